@@ -1,0 +1,33 @@
+#pragma once
+// Camera settings record; each field is stored in sys_setting.xml under its
+// own name.
+
+#include "q_orvrecords_export.h"
+
+#include <opencv2/core/persistence.hpp>
+
+#include <cstdint>
+#include <string>
+
+struct Q_ORVRECORDS_EXPORT CCameraSet
+{
+    CCameraSet();
+
+    std::int32_t cam_w;          // camera image width, pixels
+    std::int32_t cam_h;          // camera image height, pixels
+    std::int32_t cam_show_w;     // displayed image width
+    std::int32_t cam_show_h;     // displayed image height
+    std::int32_t triger_mode_on; // 0 or 1
+    std::int32_t cam_mode;       // eCamTriggerMode value
+    std::int32_t exp_time;       // microseconds
+    std::int32_t filter_type;    // item of the filter combo box
+    std::int32_t filter_para;
+    std::int32_t gray;           // 0 or 1
+    std::string ip_str;          // dotted decimal
+
+    // Writes the eleven keys at the top level of an open storage.
+    void write(cv::FileStorage &fs) const;
+    // Reads the eleven keys from the top level; a missing key gives 0 (or
+    // an empty address). Throws cv::Exception on a value of the wrong kind.
+    void read(cv::FileStorage &fs);
+};

@@ -1,0 +1,36 @@
+#pragma once
+// orv_template_setting.xml and the template bitmaps.
+
+#include "ctemplateproperty.h"
+#include "q_orvrecords_export.h"
+
+#include <QList>
+#include <QString>
+#include <opencv2/core.hpp>
+
+namespace orv {
+
+// Lists naming more templates than this are refused as damaged.
+constexpr int kMaxTemplateCount = 10000;
+
+// Replaces `list` with the file's records. Logs "read_template_pro ok\n"
+// when it read any, "read_template_pro open error\n" when the file cannot
+// be opened or parsed (list left empty), and a refusal line for a count
+// above kMaxTemplateCount (list left empty).
+Q_ORVRECORDS_EXPORT bool read_template_pro_list(QList<CTemplateProperty> &list, const QString &path);
+
+// Replaces the file with the whole list in one step. An empty list logs
+// "write_template_pro_list empty\n" and leaves the file as it was; a failure
+// logs "write_template_pro_list open error\n" and leaves the old file intact;
+// success logs "write_template_pro_list ok\n".
+Q_ORVRECORDS_EXPORT bool write_template_pro_list(const QList<CTemplateProperty> &list, const QString &path);
+
+// The bitmap as one 8-bit grey channel, or an empty matrix when the file is
+// missing or unreadable. Logs nothing.
+Q_ORVRECORDS_EXPORT cv::Mat read_template_img(const QString &path);
+
+// Writes `img` as a BMP file in one step; an image of fewer than 2 rows is
+// not written. Returns whether the file was replaced. Logs nothing.
+Q_ORVRECORDS_EXPORT bool write_template_img(const cv::Mat &img, const QString &path);
+
+} // namespace orv
