@@ -7,7 +7,10 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${ORV_JOBS:-$(nproc)}
 export QT_QPA_PLATFORM=offscreen
 
-stage() { printf '\n=== %s ===\n' "$*"; }
+stage() { printf '\n=== %s (%s UTC) ===\n' "$*" "$(date -u +%T)"; }
+
+# Names of the tests carrying a label; every test is named after its target.
+tests_labelled() { ctest --test-dir "$1" -N -L "$2" | sed -n 's/^ *Test *#[0-9]*: *//p'; }
 
 stage "release build and tests"
 ORV_BUILD_DIR=$root/build "$root/scripts/setup.sh"
@@ -21,13 +24,20 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" -LE no-asan
 
+# Only the frame-path tests run here, so only they (and the plug-in they
+# load) are built.
 stage "ThreadSanitizer: camera and frame path"
-ORV_BUILD_DIR=$root/build-tsan "$root/scripts/setup.sh" -DCMAKE_BUILD_TYPE=Debug \
+cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DORV_SANITIZE=thread -DORV_BUILD_BENCH=OFF
+mapfile -t tsan_targets < <(tests_labelled "$root/build-tsan" frame-path)
+cmake --build "$root/build-tsan" -j "$jobs" --target q_orvctrlplugin "${tsan_targets[@]}"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp \
   ctest --test-dir "$root/build-tsan" --output-on-failure -j "$jobs" -L frame-path
 
 stage "fuzzers, short runs"
-ORV_BUILD_DIR=$root/build-fuzz "$root/scripts/setup.sh" -DCMAKE_CXX_COMPILER=clang++ \
+cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++ -DORV_SANITIZE=address,undefined \
   -DORV_BUILD_FUZZ=ON -DORV_BUILD_TESTS=OFF -DORV_BUILD_BENCH=OFF
+mapfile -t fuzz_targets < <(tests_labelled "$root/build-fuzz" fuzz)
+cmake --build "$root/build-fuzz" -j "$jobs" --target "${fuzz_targets[@]}"
 ctest --test-dir "$root/build-fuzz" --output-on-failure -j "$jobs" -L fuzz
