@@ -1,0 +1,611 @@
+#include "q_orvctrl.h"
+#include "ui_q_orvctrl.h"
+
+#include "camera_settings_file.h"
+#include "h_common_pro.h"
+#include "image_window.h"
+#include "q_orvprocess.h"
+#include "qcamerainterface.h"
+#include "setting_paths.h"
+#include "template_files.h"
+#include "test_inputs.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPen>
+#include <QPixmap>
+#include <QStandardItemModel>
+#include <QTimer>
+
+#include <opencv2/core/persistence.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
+
+namespace {
+
+constexpr int kDefaultShowWidth = 646;
+constexpr int kDefaultShowHeight = 482;
+constexpr int kRepaintIntervalMs = 500;
+// The display label covers this rectangle of the widget.
+const QRect kDisplayRect(0, 0, kDefaultShowWidth, kDefaultShowHeight);
+
+void log_line(const QString &text)
+{
+    qDebug().noquote() << text;
+}
+
+bool inside_display(const QPoint &pos)
+{
+    return kDisplayRect.contains(pos, true);
+}
+
+QPoint snap_to_grid(const QPoint &pos)
+{
+    return QPoint(pos.x() / 4 * 4, pos.y() / 4 * 4);
+}
+
+// A display rectangle in camera pixels, each product in single precision and
+// truncated toward zero.
+cv::Rect to_camera_rect(const QRect &rc, const cv::Point2f &scale)
+{
+    return cv::Rect(static_cast<int>(static_cast<float>(rc.x()) * scale.x),
+                    static_cast<int>(static_cast<float>(rc.y()) * scale.y),
+                    static_cast<int>(static_cast<float>(rc.width()) * scale.x),
+                    static_cast<int>(static_cast<float>(rc.height()) * scale.y));
+}
+
+// The bound is strict on the right and bottom: a rectangle touching the last
+// column or row is refused.
+bool fits_strictly(const cv::Rect &rc, const cv::Mat &img)
+{
+    return rc.x >= 0 && rc.y >= 0 && rc.width >= 1 && rc.height >= 1
+        && rc.x + rc.width < img.cols && rc.y + rc.height < img.rows;
+}
+
+QString size_line(const char *name, const cv::Mat &m)
+{
+    return QStringLiteral("%1,x:%2,y:%3,c:%4").arg(QLatin1String(name)).arg(m.cols).arg(m.rows).arg(m.channels());
+}
+
+// Reads a second copy of a template list and discards it; a damaged file or
+// an over-large count reads nothing.
+void read_and_discard_template_list(const QString &path)
+{
+    try {
+        cv::FileStorage fs(path.toUtf8().toStdString(), cv::FileStorage::READ);
+        if (!fs.isOpened())
+            return;
+        const int count = static_cast<int>(fs["TemplateCount"]);
+        if (count > orv::kMaxTemplateCount) {
+            log_line(QStringLiteral("TemplateCount %1 above %2 refused").arg(count).arg(orv::kMaxTemplateCount));
+            return;
+        }
+        std::vector<CTemplateProperty> records(static_cast<std::size_t>(std::max(count, 0)));
+        for (int i = 0; i < count; ++i)
+            records[static_cast<std::size_t>(i)].read(fs[QStringLiteral("t%1").arg(i).toStdString()]);
+        fs.release();
+    } catch (const cv::Exception &e) {
+        log_line(QStringLiteral("test list unreadable: %1").arg(QString::fromStdString(e.msg)));
+    }
+}
+
+} // namespace
+
+Q_OrvCtrl::Q_OrvCtrl(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::Q_OrvCtrl)
+    , m_pix_show(nullptr)
+    , m_scale(0.0f, 0.0f)
+    , m_temp_model(nullptr)
+    , m_cam(nullptr)
+    , m_process(nullptr)
+    , m_search_pt(0.0f, 0.0f)
+    , m_frame_shown(0)
+{
+    ui->setupUi(this);
+    m_roi_select_on = false;
+    m_mouse_down = false;
+    m_roi_ok = false;
+    ui->tabWidget_ctrl->setTabEnabled(1, false);
+    m_pix_show = new QPixmap(kDefaultShowWidth, kDefaultShowHeight);
+
+    auto *timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, QOverload<>::of(&QWidget::update));
+    timer->start(kRepaintIntervalMs);
+
+    m_temp_model = nullptr;
+    ui->label_show_image->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    init_sys_info();
+
+    m_cam = new CameraDH;
+    connect(m_cam, &CameraDH::sig_image, this, &Q_OrvCtrl::set_cam_img);
+    m_process = new Q_OrvProcess;
+}
+
+Q_OrvCtrl::~Q_OrvCtrl()
+{
+    if (m_cam->is_open()) {
+        m_cam->stop();
+        m_cam->close();
+    }
+    delete m_cam;
+    delete m_process;
+    delete m_pix_show;
+    delete ui;
+}
+
+void Q_OrvCtrl::init_combo_items()
+{
+    const auto fill = [](QComboBox *box, std::initializer_list<const char *> items) {
+        int index = 0;
+        for (const char *text : items)
+            box->insertItem(index++, QString::fromUtf8(text), QVariant());
+    };
+    fill(ui->comboBox_learn_pos_mode, {"形状", "质量", "双L", "单L", "H点", "交点"});
+    fill(ui->comboBox_cam_filter, {"类型0", "类型1", "类型2"});
+    fill(ui->comboBox_cam_trigger_mode, {"自由", "软件", "硬件"});
+}
+
+void Q_OrvCtrl::init_sys_info()
+{
+    init_combo_items();
+    m_app_path = QCoreApplication::applicationDirPath();
+    read_template_pro_list(m_temp_list, orv::template_list_path(m_app_path));
+    show_template_pro_list(m_temp_list);
+    read_sys_set(m_cam_set, orv::sys_setting_path(m_app_path));
+    log_line(QString::fromStdString(m_cam_set.ip_str));
+    if (m_cam_set.cam_show_w <= 0 || m_cam_set.cam_show_h <= 0) {
+        log_line(QStringLiteral("display size %1 x %2 unusable, using %3 x %4")
+                     .arg(m_cam_set.cam_show_w).arg(m_cam_set.cam_show_h)
+                     .arg(kDefaultShowWidth).arg(kDefaultShowHeight));
+        m_cam_set.cam_show_w = kDefaultShowWidth;
+        m_cam_set.cam_show_h = kDefaultShowHeight;
+    }
+    show_cam_set(m_cam_set);
+    m_scale.x = static_cast<float>(m_cam_set.cam_w) / static_cast<float>(m_cam_set.cam_show_w);
+    m_scale.y = static_cast<float>(m_cam_set.cam_h) / static_cast<float>(m_cam_set.cam_show_h);
+}
+
+bool Q_OrvCtrl::read_sys_set(CCameraSet &set, QString path)
+{
+    return orv::read_sys_set(set, path);
+}
+
+bool Q_OrvCtrl::write_sys_set(CCameraSet &set, QString path)
+{
+    return orv::write_sys_set(set, path);
+}
+
+bool Q_OrvCtrl::read_template_pro_list(QList<CTemplateProperty> &list, QString path)
+{
+    return orv::read_template_pro_list(list, path);
+}
+
+bool Q_OrvCtrl::write_template_pro_list(QList<CTemplateProperty> &list, QString path)
+{
+    return orv::write_template_pro_list(list, path);
+}
+
+void Q_OrvCtrl::read_template_img(cv::Mat &img, int index)
+{
+    img = orv::read_template_img(orv::template_bitmap_path(m_app_path, index));
+}
+
+bool Q_OrvCtrl::write_template_img(cv::Mat &img, int index)
+{
+    return orv::write_template_img(img, orv::template_bitmap_path(m_app_path, index));
+}
+
+// ---- frames and painting ----------------------------------------------------
+
+void Q_OrvCtrl::set_cam_img(cv::Mat *img)
+{
+    if (!img)
+        return;
+    if (m_cam->is_frame_matrix(img)) {
+        if (!m_cam->copy_frame_if_new(m_mat_img, m_frame_shown))
+            return;
+    } else {
+        if (img->empty())
+            return;
+        img->copyTo(m_mat_img);
+    }
+    if (m_mat_img.empty())
+        return;
+    cv::resize(m_mat_img, m_mat_show, cv::Size(m_cam_set.cam_show_w, m_cam_set.cam_show_h), 0, 0,
+               cv::INTER_LINEAR);
+    m_qimg_show = cvMat2QImage(m_mat_show);
+    m_pix_show->convertFromImage(m_qimg_show);
+    ui->label_show_image->setPixmap(*m_pix_show);
+    log_line(QStringLiteral("w:%1,h:%2,c:%3").arg(m_mat_img.cols).arg(m_mat_img.rows).arg(m_mat_img.channels()));
+}
+
+void Q_OrvCtrl::paintEvent(QPaintEvent *)
+{
+    if (m_mouse_down)
+        ui->label_show_image->setPixmap(*m_pix_show);
+}
+
+void Q_OrvCtrl::on_tabWidget_ctrl_currentChanged(int index)
+{
+    if (index == 0) {
+        ui->tabWidget_ctrl->setTabEnabled(1, false);
+        show_template_pro_list(m_temp_list);
+    } else if (index == 1) {
+        const int row = ui->listView_temp->currentIndex().row();
+        if (row >= 0 && row < m_temp_list.size())
+            show_temp_property(m_temp_list[row]);
+    }
+}
+
+// ---- ROI selection ----------------------------------------------------------
+
+void Q_OrvCtrl::on_pushButton_learn_select_clicked()
+{
+}
+
+void Q_OrvCtrl::on_pushButton_learn_select_clicked(bool checked)
+{
+    if (!checked)
+        return;
+    m_roi_rc.setTopLeft(QPoint(0, 0));
+    m_roi_rc.setBottomRight(QPoint(0, 0));
+    m_roi_press = QPoint(0, 0);
+    m_roi_select_on = true;
+    m_roi_ok = false;
+}
+
+void Q_OrvCtrl::mousePressEvent(QMouseEvent *event)
+{
+    if (inside_display(event->pos()) && ui->pushButton_learn_select->isChecked()
+        && event->button() == Qt::LeftButton) {
+        m_mouse_down = true;
+        m_roi_press = snap_to_grid(event->pos());
+        m_roi_rc.setTopLeft(m_roi_press);
+    }
+    show_template_row_readout();
+}
+
+// The press point and `corner` span the rectangle whatever the direction of
+// the drag; `shorten` pulls the far edges in by one pixel on release.
+void Q_OrvCtrl::set_roi_from_drag(const QPoint &corner, int shorten)
+{
+    const QPoint top_left(std::min(m_roi_press.x(), corner.x()), std::min(m_roi_press.y(), corner.y()));
+    const QPoint bottom_right(std::max(m_roi_press.x(), corner.x()) - shorten,
+                              std::max(m_roi_press.y(), corner.y()) - shorten);
+    const QRect rc(top_left, bottom_right);
+    m_roi_rc = rc.isEmpty() ? rc : (rc & kDisplayRect);
+}
+
+void Q_OrvCtrl::mouseMoveEvent(QMouseEvent *event)
+{
+    setMouseTracking(true);
+    if (m_roi_select_on && m_mouse_down && inside_display(event->pos())) {
+        set_roi_from_drag(snap_to_grid(event->pos()), 0);
+        m_roi_ok = true;
+        sl_show_roi_rc();
+        show_roi_readout();
+    }
+    emit sig_mouse_mose(event->pos());
+}
+
+void Q_OrvCtrl::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!inside_display(event->pos()) || !ui->pushButton_learn_select->isChecked() || !m_roi_select_on
+        || event->button() != Qt::LeftButton)
+        return;
+    set_roi_from_drag(snap_to_grid(event->pos()), 1);
+    // A rectangle without width or height cannot be cut.
+    if (m_roi_rc.isEmpty())
+        m_roi_ok = false;
+    m_mouse_down = false;
+    m_roi_select_on = false;
+    ui->pushButton_learn_select->setChecked(false);
+    show_roi_readout();
+}
+
+void Q_OrvCtrl::sl_show_roi_rc()
+{
+    m_pix_show->convertFromImage(m_qimg_show);
+    if (m_pix_show->isNull())
+        return;
+    QPainter painter(m_pix_show);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(QBrush(QColor(0, 240, 1, 255), Qt::SolidPattern), 1.0, Qt::SolidLine, Qt::SquareCap,
+                        Qt::BevelJoin));
+    painter.drawRect(m_roi_rc);
+}
+
+void Q_OrvCtrl::show_roi_readout()
+{
+    ui->label_test_info->setText(tr("roi") + QStringLiteral("(%1,%2,%3,%4)")
+                                                  .arg(m_roi_rc.x())
+                                                  .arg(m_roi_rc.y())
+                                                  .arg(m_roi_rc.width())
+                                                  .arg(m_roi_rc.height()));
+}
+
+void Q_OrvCtrl::show_template_row_readout()
+{
+    ui->label_test_info->setText(tr("temp") + QStringLiteral("(%1)").arg(ui->listView_temp->currentIndex().row()));
+}
+
+// ---- camera panel -----------------------------------------------------------
+
+void Q_OrvCtrl::show_cam_set(CCameraSet &set)
+{
+    ui->checkBox_cam_2_gray->setChecked(set.gray != 0);
+    ui->comboBox_cam_filter->setCurrentIndex(set.filter_type);
+    ui->lineEdit_cam_filter_para->setText(QString::number(set.filter_para));
+    ui->checkBox_cam_trigger_on->setChecked(set.triger_mode_on != 0);
+    ui->lineEdit_cam_exp->setText(QString::number(set.exp_time));
+    ui->comboBox_cam_trigger_mode->setCurrentIndex(set.cam_mode);
+    ui->lineEdit_cam_ip->setText(QString::fromStdString(set.ip_str));
+}
+
+void Q_OrvCtrl::get_cam_set_from_tab(CCameraSet &set)
+{
+    set.gray = ui->checkBox_cam_2_gray->isChecked() ? 1 : 0;
+    set.filter_type = ui->comboBox_cam_filter->currentIndex();
+    set.filter_para = ui->lineEdit_cam_filter_para->text().toInt(nullptr, 10);
+    set.triger_mode_on = ui->checkBox_cam_trigger_on->isChecked() ? 1 : 0;
+    set.exp_time = ui->lineEdit_cam_exp->text().toInt(nullptr, 10);
+    set.cam_mode = ui->comboBox_cam_trigger_mode->currentIndex();
+    set.ip_str = ui->lineEdit_cam_ip->text().toStdString();
+}
+
+void Q_OrvCtrl::on_pushButton_cam_open_clicked(bool checked)
+{
+    if (!checked)
+        return;
+    if (m_cam->get_device_count() < 1) {
+        log_line(QStringLiteral("no camera found"));
+        ui->label_test_info->setText(QString::fromUtf8("未找到相机"));
+        ui->pushButton_cam_open->setChecked(false);
+        return;
+    }
+    m_cam->open(m_cam_set.ip_str, 0);
+    m_cam->set_camera_para(Type_QC_Freerun, 0.0);
+    m_cam->set_trigger_mode_on(m_cam_set.triger_mode_on != 0);
+    m_cam->set_trigger_mode(static_cast<eCamTriggerMode>(m_cam_set.cam_mode));
+    m_cam->start();
+    // The driver has logged why the open failed.
+    if (!m_cam->is_open()) {
+        ui->label_test_info->setText(QString::fromUtf8("相机打开失败"));
+        ui->pushButton_cam_open->setChecked(false);
+    }
+}
+
+void Q_OrvCtrl::on_pushButton_cam_close_clicked()
+{
+    m_cam->close();
+    ui->pushButton_cam_open->setChecked(false);
+}
+
+void Q_OrvCtrl::on_pushButton_software_trigger_once_clicked()
+{
+    m_cam->send_software_trigger_once();
+}
+
+void Q_OrvCtrl::on_pushButton_cam_set_clicked()
+{
+    const int exposure = ui->lineEdit_cam_exp->text().toInt(nullptr, 10);
+    if (m_cam->is_open() && exposure > 10) {
+        m_cam->set_exp_time(static_cast<double>(exposure));
+        m_cam->send_software_trigger_once();
+    }
+}
+
+void Q_OrvCtrl::on_pushButton_cam_save_clicked()
+{
+    get_cam_set_from_tab(m_cam_set);
+    write_sys_set(m_cam_set, orv::sys_setting_path(m_app_path));
+}
+
+// ---- template list and learning ---------------------------------------------
+
+void Q_OrvCtrl::show_template_pro_list(QList<CTemplateProperty> &list)
+{
+    if (list.isEmpty())
+        return;
+    if (!m_temp_model)
+        m_temp_model = new QStandardItemModel(this);
+    m_temp_model->clear();
+    for (const CTemplateProperty &rec : list)
+        m_temp_model->appendRow(new QStandardItem(QString::fromStdString(rec.name)));
+    ui->listView_temp->setModel(m_temp_model);
+    log_line(tr("show_template_pro_list \n"));
+}
+
+// The learning page shows the deviation d of a range held as 100 - d to 100 + d.
+void Q_OrvCtrl::show_temp_property(CTemplateProperty &rec)
+{
+    ui->lineEdit_learn_name->setText(QString::fromStdString(rec.name));
+    ui->comboBox_learn_pos_mode->setCurrentIndex(rec.cen_type);
+    ui->lineEdit_learn_thresh->setText(QString::number(rec.grad_th));
+    ui->lineEdit_learn_free->setText(QString::number(100 - rec.degree_start));
+    ui->lineEdit_learn_scale->setText(QString::number(100 - rec.scale_start));
+    ui->checkBox_learn_positive->setChecked(rec.positive != 0);
+}
+
+void Q_OrvCtrl::get_temp_property_from_tab(CTemplateProperty &rec)
+{
+    rec.name = ui->lineEdit_learn_name->text().toStdString();
+    rec.cen_type = static_cast<eTemplateCenType>(ui->comboBox_learn_pos_mode->currentIndex());
+    rec.grad_th = ui->lineEdit_learn_thresh->text().toInt(nullptr, 10);
+    const int degree = ui->lineEdit_learn_free->text().toInt(nullptr, 10);
+    rec.degree_start = 100 - degree;
+    rec.degree_end = 100 + degree;
+    const int scale = ui->lineEdit_learn_scale->text().toInt(nullptr, 10);
+    rec.scale_start = 100 - scale;
+    rec.scale_end = 100 + scale;
+    rec.positive = ui->checkBox_learn_positive->isChecked() ? 1 : 0;
+}
+
+void Q_OrvCtrl::on_pushButton_temp_learn_clicked()
+{
+    if (ui->listView_temp->currentIndex().row() >= 0)
+        ui->tabWidget_ctrl->setTabEnabled(1, true);
+    else
+        show_select_notice();
+}
+
+void Q_OrvCtrl::on_pushButton_learn_test_clicked()
+{
+}
+
+// Scales the selection to camera pixels, logs both rectangles and tells
+// whether the camera rectangle lies strictly inside the working image.
+bool Q_OrvCtrl::camera_roi_of_selection(cv::Rect &rc)
+{
+    rc = to_camera_rect(m_roi_rc, m_scale);
+    log_line(QStringLiteral("_rci,%1,%2,%3,%4").arg(m_roi_rc.x()).arg(m_roi_rc.y()).arg(m_roi_rc.width()).arg(m_roi_rc.height()));
+    log_line(QStringLiteral("_rc,%1,%2,%3,%4").arg(rc.x).arg(rc.y).arg(rc.width).arg(rc.height));
+    return fits_strictly(rc, m_mat_img);
+}
+
+void Q_OrvCtrl::get_temp_img_from_learn_tab(cv::Mat &img)
+{
+    if (!m_roi_ok) {
+        log_line(QStringLiteral("get_temp_img_from_learn_tab fail"));
+        return;
+    }
+    cv::Rect rc;
+    if (!camera_roi_of_selection(rc))
+        return;
+    img = m_mat_img(rc);
+}
+
+bool Q_OrvCtrl::get_temp_property_index(CTemplateProperty &rec, int &index)
+{
+    const int row = ui->listView_temp->currentIndex().row();
+    if (row < 0) {
+        log_line(tr("get_temp_property_index ind<0\n"));
+        return false;
+    }
+    if (row < m_temp_list.size()) {
+        rec = m_temp_list[row];
+        index = row;
+        log_line(tr("get_temp_property_index ok\n"));
+        return true;
+    }
+    log_line(tr("get_temp_property_index size<ind\n"));
+    return false;
+}
+
+void Q_OrvCtrl::on_pushButton_learn_save_clicked()
+{
+    const int row = ui->listView_temp->currentIndex().row();
+    const bool row_ok = row >= 0 && row < m_temp_list.size();
+    if (row_ok)
+        get_temp_property_from_tab(m_temp_list[row]);
+    cv::Mat img;
+    get_temp_img_from_learn_tab(img);
+    if (img.rows < 2)
+        log_line(QStringLiteral("write_template_img fail"));
+    else if (row_ok)
+        write_template_img(img, row);
+    write_template_pro_list(m_temp_list, orv::template_list_path(m_app_path));
+}
+
+// ---- search, open and test --------------------------------------------------
+
+void Q_OrvCtrl::show_select_notice()
+{
+    QMessageBox box(QMessageBox::Information, QString::fromUtf8("提示"), QString::fromUtf8("请选择对象"),
+                    QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+}
+
+void Q_OrvCtrl::on_pushButton_temp_search_clicked()
+{
+    const int row = ui->listView_temp->currentIndex().row();
+    if (row < 0) {
+        show_select_notice();
+        return;
+    }
+    if (row >= m_temp_list.size())
+        return;
+    read_template_img(m_mat_temp, row);
+    log_line(size_line("m_mat_temp", m_mat_temp));
+    log_line(size_line("m_mat_img", m_mat_img));
+    bool found = false;
+    if (m_mat_temp.channels() == m_mat_img.channels())
+        found = m_process->q_image_position(m_mat_temp, m_mat_img, m_temp_list[row], m_search_pt);
+    if (found)
+        log_line(QStringLiteral("pos,x:%1,y:%2")
+                     .arg(QString::number(static_cast<double>(m_search_pt.x), 'g', 6),
+                          QString::number(static_cast<double>(m_search_pt.y), 'g', 6)));
+    else
+        log_line(QStringLiteral("not found"));
+}
+
+void Q_OrvCtrl::on_pushButton_temp_open_clicked()
+{
+    const int row = ui->listView_temp->currentIndex().row();
+    if (row < 0) {
+        log_line(tr("on_pushButton_temp_open_clicked, not clicked\n"));
+        return;
+    }
+    read_template_img(m_mat_temp, row);
+    if (m_mat_temp.rows == 0)
+        return;
+    orv::show_in_window("temp", m_mat_temp);
+}
+
+void Q_OrvCtrl::show_working_image_unscaled()
+{
+    if (ui->checkBox_cam_2_gray->isChecked() && m_mat_img.channels() > 1)
+        cv::cvtColor(m_mat_img, m_mat_img, cv::COLOR_BGR2GRAY);
+    m_qimg_show = cvMat2QImage(m_mat_img);
+    m_pix_show->convertFromImage(m_qimg_show);
+    ui->label_show_image->setPixmap(*m_pix_show);
+}
+
+void Q_OrvCtrl::on_pushButton_test_clicked()
+{
+    const int n = ui->lineEdit_test_num->text().toInt(nullptr, 10);
+    switch (n) {
+    case 0:
+        m_mat_img = cv::imread(orv::test_image_path(m_app_path).toUtf8().toStdString(), cv::IMREAD_COLOR);
+        show_working_image_unscaled();
+        break;
+    case 1: {
+        cv::Rect rc;
+        if (camera_roi_of_selection(rc))
+            ui->label_show_image->setPixmap(QPixmap::fromImage(cvMat2QImage(m_mat_img(rc))));
+        break;
+    }
+    case 2: {
+        Q_OrvProcess process;
+        ui->label_test_info->setText(tr("roi") + QStringLiteral("(%1)").arg(process.test()));
+        break;
+    }
+    case 3:
+        ui->label_test_info->setText(QCoreApplication::applicationDirPath());
+        break;
+    case 4:
+        read_and_discard_template_list(orv::test_template_list_path(m_app_path));
+        break;
+    case 5: {
+        CTemplateProperty rec;
+        int index = -1;
+        get_temp_property_index(rec, index);
+        break;
+    }
+    case 6:
+        m_mat_img = m_cam->get_image();
+        show_working_image_unscaled();
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,122 @@
+#pragma once
+// Q_OrvCtrl: the operator panel for one industrial camera. Shows the live
+// picture, drives the camera, learns named templates from a rectangle dragged
+// over the picture and searches for a learnt template in the current picture.
+//
+// Everything runs on the GUI thread. Frames arrive from the camera driver's
+// acquisition thread as queued calls of set_cam_img.
+
+#include "q_orvctrl_export.h"
+
+#include <ccameraset.h>
+#include <ctemplateproperty.h>
+
+#include <QList>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <opencv2/core.hpp>
+
+#include <cstdint>
+
+class CameraDH;
+class Q_OrvProcess;
+class QPixmap;
+class QStandardItemModel;
+
+QT_BEGIN_NAMESPACE
+namespace Ui {
+class Q_OrvCtrl;
+}
+QT_END_NAMESPACE
+
+class Q_ORVCTRL_EXPORT Q_OrvCtrl : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Q_OrvCtrl(QWidget *parent = nullptr);
+    // Stops and closes the camera before the driver goes away.
+    ~Q_OrvCtrl() override;
+
+signals:
+    // Every mouse move over the widget, unsnapped widget coordinates.
+    void sig_mouse_mose(QPoint pt);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private slots:
+    void on_pushButton_test_clicked();
+    void sl_show_roi_rc();
+    void on_pushButton_learn_select_clicked();
+    void on_pushButton_learn_select_clicked(bool checked);
+    void on_pushButton_learn_test_clicked();
+    void on_pushButton_learn_save_clicked();
+    void on_pushButton_temp_search_clicked();
+    void on_pushButton_temp_open_clicked();
+    void on_pushButton_temp_learn_clicked();
+    void on_tabWidget_ctrl_currentChanged(int index);
+    void on_pushButton_cam_save_clicked();
+    void on_pushButton_cam_open_clicked(bool checked);
+    void on_pushButton_cam_close_clicked();
+    // `img` is either the driver's frame matrix, copied under the driver's
+    // lock (a frame already shown is skipped), or any other matrix, copied
+    // and shown as it stands. Null or empty matrices are ignored.
+    void set_cam_img(cv::Mat *img);
+    void on_pushButton_software_trigger_once_clicked();
+    void on_pushButton_cam_set_clicked();
+
+private:
+    void init_combo_items();
+    void init_sys_info();
+    bool read_sys_set(CCameraSet &set, QString path);
+    bool write_sys_set(CCameraSet &set, QString path);
+    void show_cam_set(CCameraSet &set);
+    void get_cam_set_from_tab(CCameraSet &set);
+    bool read_template_pro_list(QList<CTemplateProperty> &list, QString path);
+    bool write_template_pro_list(QList<CTemplateProperty> &list, QString path);
+    void read_template_img(cv::Mat &img, int index);
+    bool write_template_img(cv::Mat &img, int index);
+    void show_template_pro_list(QList<CTemplateProperty> &list);
+    void show_temp_property(CTemplateProperty &rec);
+    void get_temp_property_from_tab(CTemplateProperty &rec);
+    void get_temp_img_from_learn_tab(cv::Mat &img);
+    bool get_temp_property_index(CTemplateProperty &rec, int &index);
+
+    // Helpers of the slots above.
+    void show_working_image_unscaled();
+    bool camera_roi_of_selection(cv::Rect &rc);
+    void set_roi_from_drag(const QPoint &snapped, int shorten);
+    void show_roi_readout();
+    void show_template_row_readout();
+    void show_select_notice();
+
+    Ui::Q_OrvCtrl *ui;
+    cv::Mat m_mat_img;
+    cv::Mat m_mat_show;
+    QImage m_qimg_show;
+    QPixmap *m_pix_show;
+    cv::Point2f m_scale;
+    QRect m_roi_rc;
+    bool m_roi_select_on;
+    bool m_mouse_down;
+    bool m_roi_ok;
+    CCameraSet m_cam_set;
+    QList<CTemplateProperty> m_temp_list;
+    QStandardItemModel *m_temp_model;
+    QString m_app_path;
+    cv::Mat m_mat_temp;
+    CameraDH *m_cam;
+    Q_OrvProcess *m_process;
+    cv::Point2f m_search_pt;
+    // Snapped press point: the fixed corner of a drag in any direction.
+    QPoint m_roi_press;
+    // Number of the last driver frame shown; 0 before the first.
+    std::uint64_t m_frame_shown;
+};

@@ -1,0 +1,44 @@
+#include "image_window.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QString>
+
+#include <opencv2/highgui.hpp>
+
+namespace orv {
+
+namespace {
+
+// Empty when OpenCV can open a window, else why not.
+QString window_system_missing()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return QStringLiteral("no widget application");
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return QStringLiteral("platform %1").arg(platform);
+    return QString();
+}
+
+} // namespace
+
+bool show_in_window(const char *name, const cv::Mat &img)
+{
+    const QString missing = window_system_missing();
+    if (!missing.isEmpty()) {
+        qDebug().noquote() << QStringLiteral("window %1 not shown: %2").arg(QLatin1String(name), missing);
+        return false;
+    }
+    try {
+        cv::namedWindow(name, cv::WINDOW_AUTOSIZE);
+        cv::imshow(name, img);
+    } catch (const cv::Exception &e) {
+        qDebug().noquote() << QStringLiteral("window %1 not shown: %2").arg(QLatin1String(name), QString::fromStdString(e.msg));
+        return false;
+    }
+    return true;
+}
+
+} // namespace orv

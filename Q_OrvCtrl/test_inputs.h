@@ -1,0 +1,17 @@
+#pragma once
+// Inputs of the panel's developer test actions 0 and 4. Each path can be set
+// without code through an environment variable:
+//   ORV_TEST_IMAGE          image read by action 0
+//   ORV_TEST_TEMPLATE_LIST  template list read by action 4
+// Unset, they are "D:\test.jpg" and "C:\orvctrl\orv_template_setting.xml" on
+// Windows, and <application dir>/test/test.jpg and
+// <application dir>/test/orv_template_setting.xml elsewhere.
+
+#include <QString>
+
+namespace orv {
+
+QString test_image_path(const QString &app_dir);
+QString test_template_list_path(const QString &app_dir);
+
+} // namespace orv
