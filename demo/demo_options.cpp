@@ -1,0 +1,66 @@
+#include "demo_options.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+bool parse_demo_options(const QStringList &arguments, DemoOptions &options,
+                        QString &error, QString &help_text)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Shows the Q_OrvCtrl camera panel, loaded from its Qt Designer plug-in."));
+    const QCommandLineOption help_option(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                         QStringLiteral("Show this help."));
+    const QCommandLineOption plugin_option(
+        QStringLiteral("plugin"),
+        QStringLiteral("Load the plug-in from <file> instead of searching the plug-in directories."),
+        QStringLiteral("file"));
+    const QCommandLineOption screenshot_option(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Save the window as a PNG <file> once --frames frames were shown, then quit."),
+        QStringLiteral("file"));
+    const QCommandLineOption frames_option(
+        QStringLiteral("frames"),
+        QStringLiteral("Frames to wait for before the screenshot (default 5)."),
+        QStringLiteral("n"), QStringLiteral("5"));
+    const QCommandLineOption quit_option(
+        QStringLiteral("quit-after"),
+        QStringLiteral("Quit after <seconds>; a screenshot still missing then is an error "
+                       "(default for --screenshot: 60)."),
+        QStringLiteral("seconds"));
+    const QCommandLineOption open_option(
+        QStringLiteral("auto-open"), QStringLiteral("Press the panel's camera open button at start."));
+    parser.addOptions({help_option, plugin_option, screenshot_option, frames_option, quit_option,
+                       open_option});
+    help_text = parser.helpText();
+
+    if (!parser.parse(arguments)) {
+        error = parser.errorText();
+        return false;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        error = QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().constFirst());
+        return false;
+    }
+    options.help = parser.isSet(help_option);
+    options.plugin_file = parser.value(plugin_option);
+    options.screenshot = parser.value(screenshot_option);
+    options.auto_open = parser.isSet(open_option);
+
+    bool ok = false;
+    options.frames = parser.value(frames_option).toInt(&ok);
+    if (!ok || options.frames < 1) {
+        error = QStringLiteral("--frames needs a whole number of at least 1");
+        return false;
+    }
+    if (parser.isSet(quit_option)) {
+        options.quit_after = parser.value(quit_option).toDouble(&ok);
+        if (!ok || options.quit_after <= 0) {
+            error = QStringLiteral("--quit-after needs a number of seconds above 0");
+            return false;
+        }
+    } else if (!options.screenshot.isEmpty()) {
+        options.quit_after = kScreenshotDefaultTimeout;
+    }
+    return true;
+}

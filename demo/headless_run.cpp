@@ -1,0 +1,71 @@
+#include "headless_run.h"
+
+#include "frame_watcher.h"
+
+#include <QAbstractButton>
+#include <QDebug>
+#include <QPixmap>
+#include <QWidget>
+
+HeadlessRun::HeadlessRun(const DemoOptions &options, QWidget *window, QWidget *panel,
+                         FrameWatcher *watcher, QObject *parent)
+    : QObject(parent), m_options(options), m_window(window), m_panel(panel), m_watcher(watcher)
+{
+    m_quit_timer.setSingleShot(true);
+    connect(&m_quit_timer, &QTimer::timeout, this, &HeadlessRun::on_time_up);
+    if (!m_options.screenshot.isEmpty())
+        connect(m_watcher, &FrameWatcher::frame_shown, this, &HeadlessRun::on_frame);
+}
+
+void HeadlessRun::start()
+{
+    if (m_options.quit_after > 0)
+        m_quit_timer.start(qRound(m_options.quit_after * 1000));
+    if (m_options.auto_open)
+        QTimer::singleShot(0, this, &HeadlessRun::open_camera);
+}
+
+void HeadlessRun::open_camera()
+{
+    auto *button = m_panel ? m_panel->findChild<QAbstractButton *>(QStringLiteral("pushButton_cam_open"))
+                           : nullptr;
+    if (!button) {
+        qCritical().noquote() << "demo: the panel has no camera open button";
+        m_done = true;
+        emit finished(1);
+        return;
+    }
+    qInfo().noquote() << "demo: pressing the camera open button";
+    if (!button->isChecked())
+        button->click();
+}
+
+void HeadlessRun::on_frame(int frames)
+{
+    if (m_done || frames < m_options.frames || !m_window)
+        return;
+    m_done = true;
+    if (!m_window->grab().save(m_options.screenshot, "PNG")) {
+        qCritical().noquote() << "demo: cannot write the screenshot" << m_options.screenshot;
+        emit finished(1);
+        return;
+    }
+    qInfo().noquote() << QStringLiteral("demo: screenshot %1 after %2 frames").arg(m_options.screenshot).arg(frames);
+    emit finished(0);
+}
+
+void HeadlessRun::on_time_up()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    if (m_options.screenshot.isEmpty()) {
+        emit finished(0);
+        return;
+    }
+    qCritical().noquote() << QStringLiteral("demo: no screenshot: %1 of %2 frames shown in %3 s")
+                                 .arg(m_watcher->frames())
+                                 .arg(m_options.frames)
+                                 .arg(m_options.quit_after);
+    emit finished(1);
+}

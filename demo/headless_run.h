@@ -1,0 +1,45 @@
+#pragma once
+// The demo's unattended options: press the camera open button, save a
+// screenshot of the window after a number of shown frames, quit after a
+// time. Reports the exit status through finished().
+
+#include "demo_options.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class FrameWatcher;
+class QWidget;
+
+class HeadlessRun : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `window` is grabbed for the screenshot, `panel` is the Q_OrvCtrl inside
+    // it; `watcher` counts its frames.
+    HeadlessRun(const DemoOptions &options, QWidget *window, QWidget *panel, FrameWatcher *watcher,
+                QObject *parent = nullptr);
+
+    // Starts the timers and, with --auto-open, presses the open button once
+    // the event loop runs.
+    void start();
+
+signals:
+    // 0 on success; 1 when the screenshot could not be taken or written, or
+    // the open button is missing.
+    void finished(int exit_code);
+
+private:
+    void open_camera();
+    void on_frame(int frames);
+    void on_time_up();
+
+    DemoOptions m_options;
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_panel;
+    FrameWatcher *m_watcher;
+    QTimer m_quit_timer;
+    bool m_done = false;
+};

@@ -1,0 +1,66 @@
+#include "setting_seed.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+
+namespace {
+
+// Writes the resource into a temporary file beside `target`, then renames it
+// into place; the rename never replaces a file, so a user's file (or one a
+// second demo started at the same moment wrote) wins.
+bool copy_without_replacing(const QString &resource, const QString &target, bool &created,
+                            QString &error)
+{
+    created = false;
+    if (QFile::exists(target))
+        return true;
+    QFile source(resource);
+    if (!source.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("cannot read %1").arg(resource);
+        return false;
+    }
+    QTemporaryFile staging(target + QStringLiteral(".XXXXXX"));
+    if (!staging.open() || staging.write(source.readAll()) != source.size() || !staging.flush()) {
+        error = QStringLiteral("cannot write %1: %2").arg(staging.fileName(), staging.errorString());
+        return false;
+    }
+    staging.close();
+    if (QFile::rename(staging.fileName(), target)) {
+        staging.setAutoRemove(false);
+        created = true;
+        return true;
+    }
+    if (QFile::exists(target))
+        return true;
+    error = QStringLiteral("cannot create %1").arg(target);
+    return false;
+}
+
+} // namespace
+
+QStringList starter_file_names()
+{
+    return {QStringLiteral("orv_template_setting.xml"), QStringLiteral("sys_setting.xml")};
+}
+
+SeedResult seed_setting_dir(const QString &app_dir)
+{
+    SeedResult result;
+    const QString dir = app_dir + QStringLiteral("/setting");
+    if (!QDir().mkpath(dir)) {
+        result.error = QStringLiteral("cannot create the directory %1").arg(dir);
+        return result;
+    }
+    const QStringList names = starter_file_names();
+    for (const QString &name : names) {
+        bool created = false;
+        if (!copy_without_replacing(QStringLiteral(":/starter/") + name,
+                                    dir + QLatin1Char('/') + name, created, result.error))
+            return result;
+        if (created)
+            result.created << name;
+    }
+    result.ok = true;
+    return result;
+}
