@@ -1,0 +1,378 @@
+#include "qcamerainterface.h"
+
+#include <raw_to_rgb.h>
+
+#include <QDebug>
+#include <QString>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr std::uint32_t kListTimeoutMs = 1000;
+// Larger sensors than this are taken for a failed geometry read.
+constexpr std::int64_t kMaxSide = 65535;
+
+void log_line(const QString &text)
+{
+    qDebug().noquote() << text;
+}
+
+} // namespace
+
+CameraDH::CameraDH()
+    : QObject(nullptr)
+    , m_sdk(orv_sdk::default_sdk())
+{
+    opened = false;
+    // A failed library start leaves the driver inert instead of ending the
+    // host: every operation below then returns without touching the SDK.
+    if (m_sdk && m_sdk->init_lib() == orv_sdk::Ok) {
+        m_lib_ok = true;
+        log_line(QStringLiteral("GXInitLib ok"));
+    } else {
+        log_line(QStringLiteral("GXInitLib fail"));
+    }
+    opened = false;
+    img = nullptr;
+    acquiring = false;
+    trigger_on = false;
+}
+
+CameraDH::~CameraDH()
+{
+    if (opened)
+        log_line(QStringLiteral("close camera"));
+    // A re-open that failed may have left an earlier registration behind.
+    if (opened || m_callback_registered)
+        close();
+    if (m_lib_ok && m_sdk->close_lib() != orv_sdk::Ok)
+        log_line(QStringLiteral("GXCloseLib fail"));
+    delete img;
+    delete[] raw_buf;
+}
+
+int CameraDH::get_device_count()
+{
+    if (!m_lib_ok)
+        return 0;
+    std::uint32_t count = 0;
+    m_sdk->update_device_list(&count, kListTimeoutMs);
+    return static_cast<int>(count);
+}
+
+void CameraDH::open(std::string ip, int mode)
+{
+    // The open-parameter record names the device; address and mode don't.
+    Q_UNUSED(ip);
+    Q_UNUSED(mode);
+    if (!m_lib_ok)
+        return;
+    std::uint32_t count = 0;
+    orv_sdk::Status status = m_sdk->update_device_list(&count, kListTimeoutMs);
+    if (status == orv_sdk::Ok && count > 0) {
+        std::vector<orv_sdk::DeviceInfo> infos(count);
+        std::size_t size = count * sizeof(orv_sdk::DeviceInfo);
+        status = m_sdk->get_all_device_info(infos.data(), &size);
+    }
+    if (status != orv_sdk::Ok || count == 0)
+        return;
+
+    static const char kContent[] = "1";
+    const orv_sdk::OpenParam param{kContent, orv_sdk::OpenByIndex, orv_sdk::AccessExclusive};
+    log_line(QString::fromLatin1(param.content));
+    if (m_sdk->open_device(&param, &dev_handle) != orv_sdk::Ok) {
+        opened = false;
+        log_line(QStringLiteral("camera open fail"));
+        return;
+    }
+    opened = true;
+    log_line(QStringLiteral("camera open"));
+    init();
+    if (m_sdk->register_capture_callback(dev_handle, this, &CameraDH::capture_callback)
+        == orv_sdk::Ok) {
+        m_callback_registered = true;
+        opened = true;
+        log_line(QStringLiteral("GXRegisterCaptureCallback ok"));
+    }
+}
+
+bool CameraDH::init()
+{
+    if (!m_lib_ok)
+        return false;
+    bool colour = false;
+    m_sdk->is_implemented(dev_handle, orv_sdk::FeaturePixelColorFilter, &colour);
+    std::int64_t filter = color_filter;
+    std::int64_t w = width;
+    std::int64_t h = height;
+    std::int64_t payload = payload_size;
+    m_sdk->get_enum(dev_handle, orv_sdk::FeaturePixelColorFilter, &filter);
+    m_sdk->get_int(dev_handle, orv_sdk::FeatureWidth, &w);
+    m_sdk->get_int(dev_handle, orv_sdk::FeatureHeight, &h);
+    if (colour)
+        m_sdk->get_int(dev_handle, orv_sdk::FeaturePayloadSize, &payload);
+
+    // A matrix is only made for a geometry that cv::Mat can hold; a colour
+    // frame needs one raw byte per pixel in the staging buffer.
+    const bool geometry_ok = w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide
+        && (!colour || (payload >= w * h && payload <= 4 * w * h));
+    if (!geometry_ok) {
+        log_line(QStringLiteral("camera geometry invalid,%1,%2").arg(w).arg(h));
+        return img != nullptr;
+    }
+
+    const int type = colour ? CV_8UC3 : CV_8UC1;
+    std::lock_guard<std::mutex> lock(m_frame_mutex);
+    is_color = colour;
+    color_filter = filter;
+    width = w;
+    height = h;
+    if (!img || img->rows != h || img->cols != w || img->type() != type) {
+        // Receivers may still hold the emitted pointer: keep the old matrix.
+        if (img)
+            m_retired.emplace_back(img);
+        img = new cv::Mat(static_cast<int>(h), static_cast<int>(w), type, cv::Scalar::all(0));
+    }
+    if (colour) {
+        payload_size = payload;
+        if (static_cast<std::size_t>(payload) > m_raw_capacity) {
+            // Only the callback reads the staging buffer, and it is excluded here.
+            delete[] raw_buf;
+            raw_buf = new unsigned char[static_cast<std::size_t>(payload)];
+            m_raw_capacity = static_cast<std::size_t>(payload);
+        }
+        log_line(QStringLiteral("color"));
+    } else {
+        log_line(QStringLiteral("gray,%1,%2").arg(width).arg(height));
+    }
+    return img != nullptr;
+}
+
+void CameraDH::start()
+{
+    if (!m_lib_ok)
+        return;
+    if (m_sdk->send_command(dev_handle, orv_sdk::FeatureAcquisitionStart) == orv_sdk::Ok) {
+        acquiring = true;
+        log_line(QStringLiteral("GX_COMMAND_ACQUISITION_START ok"));
+    } else {
+        acquiring = false;
+        log_line(QStringLiteral("GX_COMMAND_ACQUISITION_START fail"));
+    }
+}
+
+void CameraDH::stop()
+{
+    if (!m_lib_ok)
+        return;
+    if (m_sdk->send_command(dev_handle, orv_sdk::FeatureAcquisitionStop) == orv_sdk::Ok) {
+        acquiring = false;
+        log_line(QStringLiteral("GX_COMMAND_ACQUISITION_STOP ok"));
+    } else {
+        log_line(QStringLiteral("GX_COMMAND_ACQUISITION_STOP fail"));
+    }
+}
+
+void CameraDH::close()
+{
+    if (!m_lib_ok)
+        return;
+    m_sdk->send_command(dev_handle, orv_sdk::FeatureAcquisitionStop);
+    m_sdk->unregister_capture_callback(dev_handle);
+    m_sdk->close_device(dev_handle);
+    m_callback_registered = false;
+    dev_handle = nullptr;
+    opened = false;
+    acquiring = false;
+}
+
+bool CameraDH::is_open()
+{
+    return opened;
+}
+
+void CameraDH::set_trigger_mode_on(bool on)
+{
+    if (!m_lib_ok)
+        return;
+    const std::int64_t value = on ? orv_sdk::TriggerModeOn : orv_sdk::TriggerModeOff;
+    if (m_sdk->set_enum(dev_handle, orv_sdk::FeatureTriggerMode, value) == orv_sdk::Ok) {
+        log_line(on ? tr("GX_TRIGGER_MODE_ON") : tr("GX_TRIGGER_MODE_OFF"));
+        trigger_on = on;
+    } else {
+        log_line(tr("set_trigger_mode fail "));
+    }
+}
+
+void CameraDH::set_trigger_mode(eCamTriggerMode mode)
+{
+    if (!m_lib_ok)
+        return;
+    switch (mode) {
+    case trig_free:
+        if (m_sdk->set_enum(dev_handle, orv_sdk::FeatureTriggerMode, orv_sdk::TriggerModeOff)
+            == orv_sdk::Ok)
+            log_line(tr("trig_free ok"));
+        break;
+    case trig_software:
+        if (m_sdk->set_enum(dev_handle, orv_sdk::FeatureTriggerSource,
+                            orv_sdk::TriggerSourceSoftware)
+            == orv_sdk::Ok)
+            log_line(tr("trig_software ok"));
+        break;
+    case trig_hardware:
+        if (m_sdk->set_enum(dev_handle, orv_sdk::FeatureTriggerSource,
+                            orv_sdk::TriggerSourceHardware)
+            == orv_sdk::Ok)
+            log_line(tr("trig_hardware ok"));
+        break;
+    }
+}
+
+void CameraDH::set_camera_para(QCameraControl_Type type, double value)
+{
+    if (!m_lib_ok || static_cast<unsigned>(type) > Type_QC_Gain)
+        return;
+    switch (type) {
+    case Type_QC_Freerun:
+        if (m_sdk->set_enum(dev_handle, orv_sdk::FeatureTriggerMode, orv_sdk::TriggerModeOff)
+            == orv_sdk::Ok)
+            log_line(tr("Type_QC_Freerun ok"));
+        break;
+    case Type_QC_TriggerSource: {
+        // Truncation of a value outside the 32-bit range is undefined: such
+        // a source is refused rather than sent as garbage.
+        const double truncated = std::trunc(value);
+        if (!(truncated >= std::numeric_limits<std::int32_t>::min()
+              && truncated <= std::numeric_limits<std::int32_t>::max()))
+            break;
+        const std::int64_t source = static_cast<std::int32_t>(truncated);
+        if (m_sdk->set_enum(dev_handle, orv_sdk::FeatureTriggerSource, source) == orv_sdk::Ok)
+            log_line(tr("TRIGGER_SOURCE ok"));
+        break;
+    }
+    case Type_QC_Exposure:
+        m_sdk->set_float(dev_handle, orv_sdk::FeatureExposureTime, value);
+        break;
+    case Type_QC_Gain:
+        if (m_sdk->set_float(dev_handle, orv_sdk::FeatureGain, value) == orv_sdk::Ok)
+            log_line(tr("GX_FLOAT_GAIN ok"));
+        break;
+    }
+}
+
+void CameraDH::set_exp_time(double value)
+{
+    set_camera_para(Type_QC_Exposure, value);
+}
+
+void CameraDH::send_software_trigger_once()
+{
+    if (!m_lib_ok)
+        return;
+    std::int64_t source = 0;
+    if (m_sdk->get_enum(dev_handle, orv_sdk::FeatureTriggerSource, &source) != orv_sdk::Ok)
+        return;
+    if (!acquiring)
+        start();
+    if (source != orv_sdk::TriggerSourceSoftware)
+        return;
+    if (m_sdk->send_command(dev_handle, orv_sdk::FeatureTriggerSoftware) == orv_sdk::Ok)
+        log_line(tr("GX_COMMAND_TRIGGER_SOFTWARE once"));
+    else
+        log_line(tr("GX_COMMAND_TRIGGER_SOFTWARE fail"));
+}
+
+long CameraDH::grab_image(cv::Mat &frame, int n)
+{
+    // The triggered frame arrives through sig_image like any other.
+    Q_UNUSED(frame);
+    Q_UNUSED(n);
+    if (!m_lib_ok)
+        return -1;
+    std::int64_t source = 0;
+    if (m_sdk->get_enum(dev_handle, orv_sdk::FeatureTriggerSource, &source) != orv_sdk::Ok)
+        return -1;
+    if (!acquiring)
+        start();
+    if (source != orv_sdk::TriggerSourceSoftware)
+        return 0;
+    if (m_sdk->send_command(dev_handle, orv_sdk::FeatureTriggerSoftware) == orv_sdk::Ok)
+        log_line(tr("once-----------"));
+    return 0;
+}
+
+cv::Mat CameraDH::get_image()
+{
+    return cv::Mat(0, 0, CV_8UC1);
+}
+
+bool CameraDH::is_frame_matrix(const cv::Mat *m) const
+{
+    std::lock_guard<std::mutex> lock(m_frame_mutex);
+    return m && m == img;
+}
+
+bool CameraDH::copy_frame_if_new(cv::Mat &dst, std::uint64_t &seen)
+{
+    std::lock_guard<std::mutex> lock(m_frame_mutex);
+    if (!img || m_frame_counter <= seen)
+        return false;
+    img->copyTo(dst);
+    seen = m_frame_counter;
+    return true;
+}
+
+std::uint64_t CameraDH::frame_count() const
+{
+    std::lock_guard<std::mutex> lock(m_frame_mutex);
+    return m_frame_counter;
+}
+
+void CameraDH::copy_to_image(cv::Mat &src, cv::Mat &dst)
+{
+    // The frame matrix is written by the callback: read it under its lock.
+    std::unique_lock<std::mutex> lock(m_frame_mutex, std::defer_lock);
+    if (&src == img)
+        lock.lock();
+    src.copyTo(dst);
+}
+
+void CameraDH::capture_callback(orv_sdk::FrameData *frame)
+{
+    if (!frame || !frame->user_param)
+        return;
+    static_cast<CameraDH *>(frame->user_param)->on_frame(*frame);
+}
+
+void CameraDH::on_frame(const orv_sdk::FrameData &frame)
+{
+    if (frame.status != orv_sdk::Ok || !frame.image_buf)
+        return;
+    cv::Mat *target = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_frame_mutex);
+        if (!img || frame.width != img->cols || frame.height != img->rows || frame.image_size < 0)
+            return;
+        const std::size_t pixels = img->total();
+        const std::size_t size = static_cast<std::size_t>(frame.image_size);
+        if (is_color) {
+            // The conversion reads one raw byte per pixel from the staging buffer.
+            if (size < pixels || size > m_raw_capacity)
+                return;
+            std::memcpy(raw_buf, frame.image_buf, size);
+            orv_sdk::raw_to_rgb24(raw_buf, img->data, frame.width, frame.height, 0,
+                                  static_cast<std::int32_t>(color_filter), 1);
+        } else {
+            if (size != pixels)
+                return;
+            std::memcpy(img->data, frame.image_buf, size);
+        }
+        ++m_frame_counter;
+        target = img;
+    }
+    emit sig_image(target);
+}

@@ -1,0 +1,42 @@
+#include "camera_sdk.h"
+
+#include "provider_config.h"
+
+#include <mutex>
+
+namespace orv_sdk {
+
+CameraSdk::~CameraSdk() = default;
+
+namespace {
+
+struct DefaultSlot {
+    std::mutex mutex;
+    std::shared_ptr<CameraSdk> sdk;
+};
+
+DefaultSlot &default_slot()
+{
+    static DefaultSlot slot;
+    return slot;
+}
+
+} // namespace
+
+std::shared_ptr<CameraSdk> default_sdk()
+{
+    DefaultSlot &slot = default_slot();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    if (!slot.sdk)
+        slot.sdk = make_configured_sdk();
+    return slot.sdk;
+}
+
+void set_default_sdk(std::shared_ptr<CameraSdk> sdk)
+{
+    DefaultSlot &slot = default_slot();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    slot.sdk = std::move(sdk);
+}
+
+} // namespace orv_sdk

@@ -1,0 +1,74 @@
+#include "source_images.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace orv_sdk {
+
+cv::Mat fit_to_sensor(const cv::Mat &image, int width, int height)
+{
+    cv::Mat colour;
+    if (image.channels() == 1)
+        cv::cvtColor(image, colour, cv::COLOR_GRAY2BGR);
+    else if (image.channels() == 4)
+        cv::cvtColor(image, colour, cv::COLOR_BGRA2BGR);
+    else
+        colour = image;
+    cv::Mat fitted(height, width, CV_8UC3, cv::Scalar::all(0));
+    const double scale = std::min(static_cast<double>(width) / colour.cols,
+                                  static_cast<double>(height) / colour.rows);
+    const int w = std::clamp(static_cast<int>(colour.cols * scale + 0.5), 1, width);
+    const int h = std::clamp(static_cast<int>(colour.rows * scale + 0.5), 1, height);
+    cv::Mat roi = fitted(cv::Rect((width - w) / 2, (height - h) / 2, w, h));
+    cv::resize(colour, roi, roi.size(), 0, 0, scale < 1.0 ? cv::INTER_AREA : cv::INTER_LINEAR);
+    return fitted;
+}
+
+std::vector<cv::Mat> load_source_images(const std::string &path, int width, int height,
+                                        std::size_t limit)
+{
+    const QString where = QString::fromLocal8Bit(path.c_str());
+    QStringList files;
+    const QFileInfo info(where);
+    if (info.isDir()) {
+        const QDir dir(where);
+        const QStringList filters{QStringLiteral("*.bmp"), QStringLiteral("*.jpg"),
+                                  QStringLiteral("*.jpeg"), QStringLiteral("*.png"),
+                                  QStringLiteral("*.tif"), QStringLiteral("*.tiff")};
+        for (const QString &name : dir.entryList(filters, QDir::Files | QDir::Readable, QDir::Name))
+            files << dir.filePath(name);
+    } else {
+        files << where;
+    }
+    if (static_cast<std::size_t>(files.size()) > limit) {
+        qDebug().noquote() << QStringLiteral("virtual camera: using the first %1 of %2 images")
+                                  .arg(limit).arg(files.size());
+        files = files.mid(0, static_cast<int>(limit));
+    }
+
+    std::vector<cv::Mat> images;
+    for (const QString &file : files) {
+        cv::Mat image;
+        try {
+            image = cv::imread(file.toLocal8Bit().toStdString(), cv::IMREAD_COLOR);
+        } catch (const cv::Exception &) {
+            image.release();
+        }
+        if (image.empty()) {
+            qDebug().noquote() << QStringLiteral("virtual camera: cannot read %1").arg(file);
+            continue;
+        }
+        images.push_back(fit_to_sensor(image, width, height));
+    }
+    return images;
+}
+
+} // namespace orv_sdk

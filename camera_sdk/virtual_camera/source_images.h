@@ -1,0 +1,23 @@
+#pragma once
+// Pictures for the virtual camera from an image file or a folder of images.
+
+#include <opencv2/core.hpp>
+
+#include <string>
+#include <vector>
+
+namespace orv_sdk {
+
+// Scales `image` to fit width x height with its aspect kept and centres it
+// on black, so that every picture has the sensor's geometry. Grey and
+// four-channel images are made three-channel blue-green-red.
+cv::Mat fit_to_sensor(const cv::Mat &image, int width, int height);
+
+// Reads `path`: one image file, or every readable image (bmp, jpg, jpeg,
+// png, tif, tiff) of a folder in name order, at most `limit` of them, each
+// fitted to width x height. Unreadable files are logged and skipped; an
+// empty result means nothing usable was found.
+std::vector<cv::Mat> load_source_images(const std::string &path, int width, int height,
+                                        std::size_t limit = 100);
+
+} // namespace orv_sdk

@@ -1,0 +1,77 @@
+#include "virtual_camera_config.h"
+
+#include <QByteArray>
+#include <QDebug>
+#include <QString>
+
+namespace orv_sdk {
+
+namespace {
+
+void log_ignored(const char *name, const QByteArray &value)
+{
+    qDebug().noquote() << QStringLiteral("%1=%2 ignored")
+                              .arg(QLatin1String(name), QString::fromLocal8Bit(value));
+}
+
+void read_flag(const char *name, bool &flag)
+{
+    if (!qEnvironmentVariableIsSet(name))
+        return;
+    const QByteArray value = qgetenv(name).trimmed();
+    if (value == "1" || value == "true" || value == "on")
+        flag = true;
+    else if (value == "0" || value == "false" || value == "off")
+        flag = false;
+    else
+        log_ignored(name, value);
+}
+
+void read_number(const char *name, double low, double high, double &number)
+{
+    if (!qEnvironmentVariableIsSet(name))
+        return;
+    const QByteArray value = qgetenv(name).trimmed();
+    bool ok = false;
+    const double parsed = value.toDouble(&ok);
+    if (ok && parsed >= low && parsed <= high)
+        number = parsed;
+    else
+        log_ignored(name, value);
+}
+
+void read_layout(const char *name, std::int64_t &filter)
+{
+    if (!qEnvironmentVariableIsSet(name))
+        return;
+    const QByteArray value = qgetenv(name).trimmed().toUpper();
+    if (value == "RG")
+        filter = ColorFilterBayerRG;
+    else if (value == "GB")
+        filter = ColorFilterBayerGB;
+    else if (value == "GR")
+        filter = ColorFilterBayerGR;
+    else if (value == "BG")
+        filter = ColorFilterBayerBG;
+    else
+        log_ignored(name, value);
+}
+
+} // namespace
+
+VirtualCameraConfig VirtualCameraConfig::from_environment()
+{
+    static const VirtualCameraConfig config = [] {
+        VirtualCameraConfig c;
+        read_flag("ORV_VIRTUAL_COLOR", c.color);
+        read_layout("ORV_VIRTUAL_BAYER", c.color_filter);
+        read_number("ORV_VIRTUAL_FPS", 0.1, 200.0, c.fps);
+        read_flag("ORV_VIRTUAL_DRIFT", c.drift);
+        read_number("ORV_VIRTUAL_NOISE", 0.0, 50.0, c.noise);
+        c.source = qgetenv("ORV_VIRTUAL_SOURCE").toStdString();
+        return c;
+    }();
+    return config;
+}
+
+} // namespace orv_sdk
