@@ -1,0 +1,91 @@
+# cmake --install: the Designer plug-in into Qt's designer/ plug-in directory,
+# the widget library with the libraries it links, their headers, a CMake
+# package (find_package(Q_OrvCtrl), target Q_OrvCtrl::q_orvctrl) and the demo.
+# Nothing installed here depends on Qt Designer's own libraries.
+
+include(CMakePackageConfigHelpers)
+
+# Qt's plug-in directory, as qmake reports it; Designer looks in its designer/.
+# A relative value is taken relative to the install prefix.
+get_target_property(_orv_qmake Qt5::qmake IMPORTED_LOCATION)
+execute_process(COMMAND ${_orv_qmake} -query QT_INSTALL_PLUGINS
+  OUTPUT_VARIABLE _orv_qt_plugins OUTPUT_STRIP_TRAILING_WHITESPACE
+  RESULT_VARIABLE _orv_qmake_result)
+if(NOT _orv_qmake_result EQUAL 0 OR _orv_qt_plugins STREQUAL "")
+  message(FATAL_ERROR "qmake -query QT_INSTALL_PLUGINS failed; set ORV_DESIGNER_PLUGIN_DIR")
+endif()
+set(ORV_DESIGNER_PLUGIN_DIR ${_orv_qt_plugins}/designer CACHE PATH
+  "Where cmake --install puts the Designer plug-in")
+
+if(IS_ABSOLUTE "${ORV_DESIGNER_PLUGIN_DIR}")
+  set(_orv_plugin_full_dir ${ORV_DESIGNER_PLUGIN_DIR})
+else()
+  set(_orv_plugin_full_dir ${CMAKE_INSTALL_PREFIX}/${ORV_DESIGNER_PLUGIN_DIR})
+endif()
+
+if(APPLE)
+  set(_orv_origin @loader_path)
+else()
+  set(_orv_origin $ORIGIN)
+endif()
+
+set(_orv_libraries q_orvctrl q_orvrecords q_orvprocess orv_camera_sdk)
+# The libraries find each other beside themselves.
+set_target_properties(${_orv_libraries} PROPERTIES INSTALL_RPATH "${_orv_origin}")
+install(TARGETS ${_orv_libraries} EXPORT Q_OrvCtrlTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/q_orvctrl)
+
+# The plug-in finds the widget library relative to itself first (this also
+# holds in a DESTDIR staging tree), then at the library directory.
+file(RELATIVE_PATH _orv_plugin_to_lib ${_orv_plugin_full_dir} ${CMAKE_INSTALL_FULL_LIBDIR})
+set_target_properties(q_orvctrlplugin PROPERTIES
+  INSTALL_RPATH "${_orv_origin}/${_orv_plugin_to_lib};${CMAKE_INSTALL_FULL_LIBDIR}")
+install(TARGETS q_orvctrlplugin LIBRARY DESTINATION ${ORV_DESIGNER_PLUGIN_DIR})
+
+# Every header that q_orvctrl.h reaches, and the ones beside it that an
+# application driving the camera layer or the engine needs.
+install(FILES
+  ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/q_orvctrl.h
+  ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/qcamerainterface.h
+  ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/ccameraset.h
+  ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/ctemplateproperty.h
+  ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/setting_paths.h
+  ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/camera_settings_file.h
+  ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/template_files.h
+  ${PROJECT_SOURCE_DIR}/share/h_common_pro.h
+  ${PROJECT_SOURCE_DIR}/camera_sdk/camera_sdk.h
+  ${PROJECT_SOURCE_DIR}/camera_sdk/provider_config.h
+  ${PROJECT_SOURCE_DIR}/Q_OrvProcess/q_orvprocess.h
+  ${CMAKE_BINARY_DIR}/include/q_orvctrl_export.h
+  ${CMAKE_BINARY_DIR}/include/q_orvrecords_export.h
+  ${CMAKE_BINARY_DIR}/include/q_orvprocess_export.h
+  ${CMAKE_BINARY_DIR}/include/orv_camera_sdk_export.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/q_orvctrl)
+
+set(_orv_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Q_OrvCtrl)
+install(EXPORT Q_OrvCtrlTargets NAMESPACE Q_OrvCtrl:: DESTINATION ${_orv_package_dir})
+file(WRITE ${CMAKE_BINARY_DIR}/package/Q_OrvCtrlConfig.cmake [=[
+# Q_OrvCtrl: the camera operator panel widget. Link Q_OrvCtrl::q_orvctrl.
+include(CMakeFindDependencyMacro)
+find_dependency(Qt5 5.12 COMPONENTS Widgets)
+find_dependency(OpenCV 4 COMPONENTS core imgproc imgcodecs highgui)
+include("${CMAKE_CURRENT_LIST_DIR}/Q_OrvCtrlTargets.cmake")
+]=])
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/Q_OrvCtrlConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${CMAKE_BINARY_DIR}/package/Q_OrvCtrlConfig.cmake
+  ${CMAKE_BINARY_DIR}/package/Q_OrvCtrlConfigVersion.cmake
+  DESTINATION ${_orv_package_dir})
+
+# The installed demo looks for the plug-in where it was installed.
+if(IS_ABSOLUTE "${ORV_DESIGNER_PLUGIN_DIR}")
+  set(_orv_demo_plugin_dir ${ORV_DESIGNER_PLUGIN_DIR})
+else()
+  file(RELATIVE_PATH _orv_demo_plugin_dir ${CMAKE_INSTALL_FULL_BINDIR} ${_orv_plugin_full_dir})
+endif()
+target_compile_definitions(orv_demo PRIVATE ORV_DEMO_INSTALLED_PLUGIN_DIR="${_orv_demo_plugin_dir}")
+install(TARGETS orv_demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -1,0 +1,24 @@
+#pragma once
+// A main window made in Qt Designer that carries the Q_OrvCtrl panel.
+
+#include <QMainWindow>
+#include <QPoint>
+#include <memory>
+
+namespace Ui {
+class PanelWindow;
+}
+
+class PanelWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit PanelWindow(QWidget *parent = nullptr);
+    ~PanelWindow() override;
+
+private:
+    void show_mouse_position(QPoint pt);
+
+    std::unique_ptr<Ui::PanelWindow> ui;
+};
