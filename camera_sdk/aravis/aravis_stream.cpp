@@ -1,0 +1,126 @@
+#include "aravis/aravis_stream.h"
+
+#include "aravis/aravis_error.h"
+
+#include <QDebug>
+#include <QString>
+
+#include <exception>
+#include <limits>
+
+namespace orv_sdk {
+
+namespace {
+
+// Enough to keep the stream busy while one buffer is in the callback.
+constexpr int kBufferCount = 4;
+
+bool frame_pixel_format(ArvPixelFormat format, std::int32_t &pixel_format)
+{
+    switch (format) {
+    case ARV_PIXEL_FORMAT_MONO_8:
+        pixel_format = PixelMono8;
+        return true;
+    case ARV_PIXEL_FORMAT_BAYER_GR_8:
+    case ARV_PIXEL_FORMAT_BAYER_RG_8:
+    case ARV_PIXEL_FORMAT_BAYER_GB_8:
+    case ARV_PIXEL_FORMAT_BAYER_BG_8:
+        pixel_format = PixelBayer8;
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+AravisStream::AravisStream(void *user_param, CaptureCallback callback)
+    : m_user_param(user_param), m_callback(callback)
+{
+}
+
+AravisStream::~AravisStream()
+{
+    if (!m_stream)
+        return;
+    m_closing.store(true);
+    arv_stream_set_emit_signals(m_stream, FALSE);
+    // The last reference: Aravis joins the stream thread and frees the
+    // queued buffers.
+    g_object_unref(m_stream);
+}
+
+Status AravisStream::open(ArvDevice *device, std::int64_t payload_size)
+{
+    if (payload_size <= 0 || payload_size > std::numeric_limits<std::int32_t>::max()) {
+        qDebug().noquote() << QStringLiteral("aravis payload size unusable: %1").arg(payload_size);
+        return ErrorInvalidParameter;
+    }
+    GError *error = nullptr;
+    m_stream = arv_device_create_stream(device, nullptr, nullptr, &error);
+    if (!m_stream)
+        return report_failure("stream creation", error);
+    if (error)
+        g_error_free(error);
+
+    g_signal_connect(m_stream, "new-buffer", G_CALLBACK(&AravisStream::on_new_buffer), this);
+    arv_stream_set_emit_signals(m_stream, TRUE);
+    for (int i = 0; i < kBufferCount; ++i)
+        arv_stream_push_buffer(m_stream, arv_buffer_new(static_cast<size_t>(payload_size), nullptr));
+    return Ok;
+}
+
+// Runs on the stream thread. Uses only the stream it is given and the
+// thread-safe queue calls, so it may run before open() has returned.
+void AravisStream::on_new_buffer(ArvStream *stream, gpointer self)
+{
+    const auto *me = static_cast<const AravisStream *>(self);
+    // Buffers left in the queues are freed with the stream.
+    if (me->m_closing.load())
+        return;
+    ArvBuffer *buffer = arv_stream_try_pop_buffer(stream);
+    if (!buffer)
+        return;
+    if (me->m_delivering.load()) {
+        // The callback is the driver's; nothing may unwind into Aravis.
+        try {
+            me->deliver(buffer);
+        } catch (const std::exception &e) {
+            qDebug().noquote() << QStringLiteral("aravis capture callback threw: %1").arg(QString::fromUtf8(e.what()));
+        } catch (...) {
+            qDebug().noquote() << QStringLiteral("aravis capture callback threw");
+        }
+    }
+    arv_stream_push_buffer(stream, buffer);
+}
+
+void AravisStream::deliver(ArvBuffer *buffer) const
+{
+    FrameData frame{};
+    frame.user_param = m_user_param;
+    frame.frame_id = arv_buffer_get_frame_id(buffer);
+    frame.timestamp_us = arv_buffer_get_timestamp(buffer) / 1000;
+
+    size_t size = 0;
+    const void *data = arv_buffer_get_status(buffer) == ARV_BUFFER_STATUS_SUCCESS
+                           ? arv_buffer_get_image_data(buffer, &size)
+                           : nullptr;
+    std::int32_t pixel_format = PixelMono8;
+    if (!data) {
+        frame.status = arv_buffer_get_status(buffer) == ARV_BUFFER_STATUS_TIMEOUT ? ErrorTimeout : ErrorGeneric;
+    } else if (!frame_pixel_format(arv_buffer_get_image_pixel_format(buffer), pixel_format)) {
+        frame.status = ErrorNotImplemented;
+    } else if (size > static_cast<size_t>(std::numeric_limits<std::int32_t>::max())) {
+        frame.status = ErrorInvalidParameter;
+    } else {
+        frame.status = Ok;
+        frame.image_buf = data;
+        frame.image_size = static_cast<std::int32_t>(size);
+        frame.width = arv_buffer_get_image_width(buffer);
+        frame.height = arv_buffer_get_image_height(buffer);
+        frame.pixel_format = pixel_format;
+    }
+    m_callback(&frame);
+}
+
+} // namespace orv_sdk

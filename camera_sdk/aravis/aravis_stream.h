@@ -1,0 +1,44 @@
+#pragma once
+// The image stream of one open device: hands each buffer that Aravis
+// completes to the SDK capture callback, on Aravis's stream thread.
+
+#include <arv.h>
+
+#include "camera_sdk.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace orv_sdk {
+
+class AravisStream
+{
+public:
+    AravisStream(void *user_param, CaptureCallback callback);
+    // After it returns no callback is running or will run: the closing flag
+    // stops new deliveries and freeing the stream joins its thread.
+    ~AravisStream();
+    AravisStream(const AravisStream &) = delete;
+    AravisStream &operator=(const AravisStream &) = delete;
+
+    // Creates the stream on `device` and queues its buffers of
+    // `payload_size` bytes. Call once, on the thread that owns `device`.
+    Status open(ArvDevice *device, std::int64_t payload_size);
+
+    // Frames complete while this is false are recycled, not delivered:
+    // some cameras (Aravis's fake one) stream whenever a buffer is queued,
+    // acquisition started or not.
+    void set_delivering(bool delivering) { m_delivering.store(delivering); }
+
+private:
+    static void on_new_buffer(ArvStream *stream, gpointer self);
+    void deliver(ArvBuffer *buffer) const;
+
+    void *const m_user_param;
+    const CaptureCallback m_callback;
+    ArvStream *m_stream = nullptr;
+    std::atomic<bool> m_closing{false};
+    std::atomic<bool> m_delivering{false};
+};
+
+} // namespace orv_sdk
