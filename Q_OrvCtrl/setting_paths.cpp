@@ -1,0 +1,25 @@
+#include "setting_paths.h"
+
+namespace orv {
+
+QString setting_dir(const QString &app_dir)
+{
+    return app_dir + QStringLiteral("/setting");
+}
+
+QString sys_setting_path(const QString &app_dir)
+{
+    return setting_dir(app_dir) + QStringLiteral("/sys_setting.xml");
+}
+
+QString template_list_path(const QString &app_dir)
+{
+    return setting_dir(app_dir) + QStringLiteral("/orv_template_setting.xml");
+}
+
+QString template_bitmap_path(const QString &app_dir, int index)
+{
+    return setting_dir(app_dir) + QLatin1Char('/') + QString::number(index) + QStringLiteral(".bmp");
+}
+
+} // namespace orv

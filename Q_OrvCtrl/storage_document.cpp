@@ -1,0 +1,97 @@
+#include "storage_document.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <opencv2/core.hpp>
+
+#include <atomic>
+#include <string>
+
+namespace orv {
+
+namespace {
+
+std::atomic<SaveFault> g_save_fault{SaveFault::None};
+
+} // namespace
+
+void set_save_fault(SaveFault fault)
+{
+    g_save_fault.store(fault);
+}
+
+SaveFault save_fault()
+{
+    return g_save_fault.load();
+}
+
+bool load_file(const QString &path, QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (file.size() > kMaxDocumentSize)
+        return false;
+    // The size is read again, bounded: the file may grow after the check.
+    QByteArray content = file.read(kMaxDocumentSize + 1);
+    if (content.size() > kMaxDocumentSize || file.error() != QFileDevice::NoError)
+        return false;
+    bytes = content;
+    return true;
+}
+
+bool save_file(const QString &path, const QByteArray &bytes)
+{
+    const SaveFault fault = save_fault();
+    // No direct-write fallback (the default): without a temporary file
+    // beside the target the save fails rather than truncating the old file.
+    QSaveFile file(path);
+    if (fault == SaveFault::AtOpen || !file.open(QIODevice::WriteOnly))
+        return false;
+    if (fault == SaveFault::MidWrite) {
+        file.write(bytes.constData(), bytes.size() / 2);
+        file.cancelWriting();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    if (fault == SaveFault::AtCommit)
+        file.cancelWriting();
+    return file.commit();
+}
+
+bool read_storage(const QString &path, const std::function<void(cv::FileStorage &)> &read)
+{
+    QByteArray bytes;
+    if (!load_file(path, bytes) || bytes.isEmpty())
+        return false;
+    try {
+        cv::FileStorage fs(bytes.toStdString(), cv::FileStorage::READ | cv::FileStorage::MEMORY);
+        if (!fs.isOpened())
+            return false;
+        read(fs);
+        fs.release();
+        return true;
+    } catch (const cv::Exception &) {
+        return false;
+    }
+}
+
+bool write_storage(const QString &path, const std::function<void(cv::FileStorage &)> &write)
+{
+    std::string document;
+    try {
+        cv::FileStorage fs(path.toUtf8().toStdString(), cv::FileStorage::WRITE | cv::FileStorage::MEMORY);
+        if (!fs.isOpened())
+            return false;
+        write(fs);
+        document = fs.releaseAndGetString();
+    } catch (const cv::Exception &) {
+        return false;
+    }
+    return save_file(path, QByteArray::fromStdString(document));
+}
+
+} // namespace orv

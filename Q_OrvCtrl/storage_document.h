@@ -1,0 +1,61 @@
+#pragma once
+// Whole-document reading and saving for the setting files. A save builds the
+// new content completely first and then replaces the file in one step, so a
+// failure at any point leaves the previous file as it was.
+
+#include "q_orvrecords_export.h"
+
+#include <QByteArray>
+#include <QString>
+#include <opencv2/core/persistence.hpp>
+
+#include <functional>
+
+namespace orv {
+
+// Files larger than this are refused as damaged: no setting file or template
+// bitmap of a real panel comes near it.
+constexpr qint64 kMaxDocumentSize = qint64(64) * 1024 * 1024;
+
+// Test seam: makes every following save fail at the given step, until reset
+// to None. AtOpen fails before anything is written, MidWrite after half of
+// the content, AtCommit after all of it, in place of the final rename.
+enum class SaveFault { None, AtOpen, MidWrite, AtCommit };
+Q_ORVRECORDS_EXPORT void set_save_fault(SaveFault fault);
+Q_ORVRECORDS_EXPORT SaveFault save_fault();
+
+// Sets a save fault for the lifetime of the guard.
+class ScopedSaveFault
+{
+public:
+    explicit ScopedSaveFault(SaveFault fault) : m_previous(save_fault()) { set_save_fault(fault); }
+    ~ScopedSaveFault() { set_save_fault(m_previous); }
+    ScopedSaveFault(const ScopedSaveFault &) = delete;
+    ScopedSaveFault &operator=(const ScopedSaveFault &) = delete;
+
+private:
+    SaveFault m_previous;
+};
+
+// Reads the whole file into `bytes`. False when the file is missing,
+// unreadable or larger than kMaxDocumentSize; `bytes` is then unchanged.
+Q_ORVRECORDS_EXPORT bool load_file(const QString &path, QByteArray &bytes);
+
+// Replaces the file with `bytes` through a temporary file beside it and one
+// rename. False, with the old file intact, when the temporary file cannot be
+// made (a missing directory is never created), written or renamed.
+Q_ORVRECORDS_EXPORT bool save_file(const QString &path, const QByteArray &bytes);
+
+// Parses the file as an OpenCV storage document and hands it to `read`.
+// False when the file cannot be loaded, is not a valid document, or `read`
+// raises cv::Exception on a value it cannot take.
+Q_ORVRECORDS_EXPORT bool read_storage(const QString &path,
+                                      const std::function<void(cv::FileStorage &)> &read);
+
+// Lets `write` fill a storage document in memory, in the format that the
+// path's ending names, then saves it with save_file. False when the document
+// cannot be built or saved; the old file is then intact.
+Q_ORVRECORDS_EXPORT bool write_storage(const QString &path,
+                                       const std::function<void(cv::FileStorage &)> &write);
+
+} // namespace orv

@@ -1,0 +1,104 @@
+#include "template_files.h"
+
+#include "storage_document.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDebug>
+#include <opencv2/imgcodecs.hpp>
+
+#include <string>
+#include <vector>
+
+namespace orv {
+
+namespace {
+
+std::string record_key(int index)
+{
+    return "t" + std::to_string(index);
+}
+
+} // namespace
+
+bool read_template_pro_list(QList<CTemplateProperty> &list, const QString &path)
+{
+    list.clear();
+    QList<CTemplateProperty> loaded;
+    int count = 0;
+    const bool parsed = read_storage(path, [&](cv::FileStorage &fs) {
+        count = static_cast<int>(fs["TemplateCount"]);
+        if (count > kMaxTemplateCount)
+            return;
+        for (int i = 0; i < count; ++i) {
+            CTemplateProperty record;
+            record.read(fs[record_key(i)]);
+            loaded.append(record);
+        }
+    });
+    if (!parsed) {
+        qDebug().noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_template_pro open error\n");
+        return false;
+    }
+    if (count > kMaxTemplateCount) {
+        qDebug().noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_template_pro TemplateCount %1 above %2 refused\n")
+                                  .arg(count)
+                                  .arg(kMaxTemplateCount);
+        return false;
+    }
+    list = loaded;
+    if (!list.isEmpty())
+        qDebug().noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_template_pro ok\n");
+    return true;
+}
+
+bool write_template_pro_list(const QList<CTemplateProperty> &list, const QString &path)
+{
+    if (list.isEmpty()) {
+        qDebug().noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list empty\n");
+        return false;
+    }
+    const bool saved = write_storage(path, [&list](cv::FileStorage &fs) {
+        fs << "TemplateCount" << list.size();
+        for (int i = 0; i < list.size(); ++i) {
+            fs << record_key(i);
+            list[i].write(fs);
+        }
+    });
+    if (!saved) {
+        qDebug().noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list open error\n");
+        return false;
+    }
+    qDebug().noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list ok\n");
+    return true;
+}
+
+cv::Mat read_template_img(const QString &path)
+{
+    QByteArray bytes;
+    if (!load_file(path, bytes) || bytes.isEmpty())
+        return cv::Mat();
+    try {
+        const cv::Mat encoded(1, bytes.size(), CV_8UC1, bytes.data());
+        return cv::imdecode(encoded, cv::IMREAD_GRAYSCALE);
+    } catch (const cv::Exception &) {
+        return cv::Mat();
+    }
+}
+
+bool write_template_img(const cv::Mat &img, const QString &path)
+{
+    if (img.rows < 2)
+        return false;
+    std::vector<uchar> encoded;
+    try {
+        if (!cv::imencode(".bmp", img, encoded))
+            return false;
+    } catch (const cv::Exception &) {
+        return false;
+    }
+    return save_file(path, QByteArray(reinterpret_cast<const char *>(encoded.data()),
+                                      static_cast<int>(encoded.size())));
+}
+
+} // namespace orv
