@@ -1,0 +1,386 @@
+// The demo host's parts, in process: the starter settings, the plug-in host,
+// the log forwarding and the window's status bar.
+
+#include "demo_options.h"
+#include "log_forwarder.h"
+#include "log_pane.h"
+#include "main_window.h"
+#include "plugin_host.h"
+#include "setting_seed.h"
+
+#include <camera_settings_file.h>
+#include <setting_paths.h>
+#include <template_files.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(QtMsgType)
+
+namespace {
+
+QByteArray read_all(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool write_all(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QString built_plugin()
+{
+    const QFileInfoList files = QDir(QStringLiteral(ORV_PLUGIN_DIR "/designer"))
+                                    .entryInfoList({QStringLiteral("*q_orvctrlplugin*")}, QDir::Files);
+    return files.isEmpty() ? QString() : files.constFirst().filePath();
+}
+
+} // namespace
+
+class TestDemoCore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qRegisterMetaType<QtMsgType>("QtMsgType"); }
+
+    void seed_fresh_directory_is_read_by_the_panel_code();
+    void seed_keeps_user_files_data();
+    void seed_keeps_user_files();
+    void seed_fails_when_setting_is_a_file();
+
+    void options_data();
+    void options();
+
+    void plugin_host_creates_the_panel();
+    void plugin_host_refuses_data();
+    void plugin_host_refuses();
+    void plugin_host_search_dirs();
+
+    void forwarder_delivers_lines_from_other_threads_in_order();
+    void forwarder_restores_previous_handler();
+    void log_pane_hides_frame_lines_until_asked();
+
+    void status_bar_follows_the_panels_mouse_signal();
+};
+
+void TestDemoCore::seed_fresh_directory_is_read_by_the_panel_code()
+{
+    QTemporaryDir app;
+    QVERIFY(app.isValid());
+    const SeedResult first = seed_setting_dir(app.path());
+    QVERIFY2(first.ok, qPrintable(first.error));
+    QCOMPARE(first.created, starter_file_names());
+
+    QList<CTemplateProperty> list;
+    QVERIFY(orv::read_template_pro_list(list, orv::template_list_path(app.path())));
+    QVERIFY(list.size() >= 3);
+    for (const CTemplateProperty &t : qAsConst(list)) {
+        QVERIFY(!t.name.empty());
+        // The file holds deviations of 10: -10..+10 degrees, 90..110 %.
+        QCOMPARE(t.degree_start, 90);
+        QCOMPARE(t.degree_end, 110);
+        QCOMPARE(t.scale_start, 90);
+        QCOMPARE(t.scale_end, 110);
+        QCOMPARE(t.grad_th, 0);
+        QCOMPARE(t.positive, 1);
+        QCOMPARE(int(t.cen_type), int(cen_shape));
+    }
+    QCOMPARE(QString::fromStdString(list.at(0).name), QStringLiteral("fiducial"));
+
+    CCameraSet loaded;
+    loaded.cam_w = -1;
+    QVERIFY(orv::read_sys_set(loaded, orv::sys_setting_path(app.path())));
+    const CCameraSet defaults;
+    QCOMPARE(loaded.cam_w, defaults.cam_w);
+    QCOMPARE(loaded.cam_h, defaults.cam_h);
+    QCOMPARE(loaded.cam_show_w, defaults.cam_show_w);
+    QCOMPARE(loaded.cam_show_h, defaults.cam_show_h);
+    QCOMPARE(loaded.triger_mode_on, defaults.triger_mode_on);
+    QCOMPARE(loaded.cam_mode, defaults.cam_mode);
+    QCOMPARE(loaded.exp_time, defaults.exp_time);
+    QCOMPARE(loaded.gray, defaults.gray);
+    QCOMPARE(loaded.ip_str, defaults.ip_str);
+
+    // A second start finds everything in place and writes nothing.
+    const SeedResult second = seed_setting_dir(app.path());
+    QVERIFY(second.ok);
+    QVERIFY(second.created.isEmpty());
+    QCOMPARE(QDir(app.path() + QStringLiteral("/setting")).entryList(QDir::Files).size(), 2);
+}
+
+void TestDemoCore::seed_keeps_user_files_data()
+{
+    QTest::addColumn<QStringList>("user_files");
+    QTest::newRow("template list") << QStringList{QStringLiteral("orv_template_setting.xml")};
+    QTest::newRow("camera settings") << QStringList{QStringLiteral("sys_setting.xml")};
+    QTest::newRow("both") << starter_file_names();
+}
+
+void TestDemoCore::seed_keeps_user_files()
+{
+    QFETCH(QStringList, user_files);
+    QTemporaryDir app;
+    QVERIFY(QDir(app.path()).mkdir(QStringLiteral("setting")));
+    const QByteArray user_bytes("user's own file, not a storage document\n");
+    for (const QString &name : user_files)
+        QVERIFY(write_all(app.path() + QStringLiteral("/setting/") + name, user_bytes));
+
+    const SeedResult seed = seed_setting_dir(app.path());
+    QVERIFY2(seed.ok, qPrintable(seed.error));
+    for (const QString &name : starter_file_names()) {
+        const QByteArray bytes = read_all(app.path() + QStringLiteral("/setting/") + name);
+        if (user_files.contains(name)) {
+            QCOMPARE(bytes, user_bytes);
+            QVERIFY(!seed.created.contains(name));
+        } else {
+            QVERIFY(bytes.startsWith("<?xml"));
+            QVERIFY(seed.created.contains(name));
+        }
+    }
+    // No staging file is left behind.
+    QCOMPARE(QDir(app.path() + QStringLiteral("/setting")).entryList(QDir::Files).size(), 2);
+}
+
+void TestDemoCore::seed_fails_when_setting_is_a_file()
+{
+    QTemporaryDir app;
+    QVERIFY(write_all(app.path() + QStringLiteral("/setting"), "x"));
+    const SeedResult seed = seed_setting_dir(app.path());
+    QVERIFY(!seed.ok);
+    QVERIFY(seed.error.contains(QStringLiteral("setting")));
+    QVERIFY(seed.created.isEmpty());
+}
+
+void TestDemoCore::options_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("screenshot");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<double>("quit_after");
+    QTest::addColumn<bool>("auto_open");
+
+    QTest::newRow("none") << QStringList{} << true << QString() << 5 << 0.0 << false;
+    QTest::newRow("screenshot waits 60 s by default")
+        << QStringList{QStringLiteral("--screenshot"), QStringLiteral("a.png")} << true
+        << QStringLiteral("a.png") << 5 << kScreenshotDefaultTimeout << false;
+    QTest::newRow("all") << QStringList{QStringLiteral("--auto-open"), QStringLiteral("--frames"),
+                                        QStringLiteral("3"), QStringLiteral("--screenshot=b.png"),
+                                        QStringLiteral("--quit-after"), QStringLiteral("2.5")}
+                         << true << QStringLiteral("b.png") << 3 << 2.5 << true;
+    QTest::newRow("frames 0") << QStringList{QStringLiteral("--frames"), QStringLiteral("0")} << false
+                              << QString() << 0 << 0.0 << false;
+    QTest::newRow("frames text") << QStringList{QStringLiteral("--frames"), QStringLiteral("many")} << false
+                                 << QString() << 0 << 0.0 << false;
+    QTest::newRow("negative time") << QStringList{QStringLiteral("--quit-after"), QStringLiteral("-1")}
+                                   << false << QString() << 5 << 0.0 << false;
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--fast")} << false << QString() << 5
+                                    << 0.0 << false;
+    QTest::newRow("stray argument") << QStringList{QStringLiteral("file.ui")} << false << QString() << 5
+                                    << 0.0 << false;
+}
+
+void TestDemoCore::options()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, ok);
+    DemoOptions options;
+    QString error;
+    QString help;
+    args.prepend(QStringLiteral("orv_demo"));
+    QCOMPARE(parse_demo_options(args, options, error, help), ok);
+    QVERIFY(help.contains(QStringLiteral("--screenshot")));
+    if (!ok) {
+        QVERIFY(!error.isEmpty());
+        return;
+    }
+    QFETCH(QString, screenshot);
+    QFETCH(int, frames);
+    QFETCH(double, quit_after);
+    QFETCH(bool, auto_open);
+    QCOMPARE(options.screenshot, screenshot);
+    QCOMPARE(options.frames, frames);
+    QCOMPARE(options.quit_after, quit_after);
+    QCOMPARE(options.auto_open, auto_open);
+}
+
+void TestDemoCore::plugin_host_creates_the_panel()
+{
+    const QString file = built_plugin();
+    QVERIFY2(!file.isEmpty(), "the plug-in is not built");
+    PluginHost host;
+    QVERIFY2(host.load_from({QStringLiteral(ORV_PLUGIN_DIR "/designer")}, QStringLiteral("Q_OrvCtrl")),
+             qPrintable(host.error()));
+    QCOMPARE(QFileInfo(host.file_name()).canonicalFilePath(), QFileInfo(file).canonicalFilePath());
+
+    std::unique_ptr<QWidget> panel(host.create_widget(nullptr));
+    QVERIFY(panel);
+    QCOMPARE(panel->metaObject()->className(), "Q_OrvCtrl");
+    QVERIFY(panel->findChild<QLabel *>(QStringLiteral("label_show_image")));
+    QVERIFY(panel->findChild<QPushButton *>(QStringLiteral("pushButton_cam_open")));
+    // Each call makes an independent widget.
+    std::unique_ptr<QWidget> second(host.create_widget(nullptr));
+    QVERIFY(second && second.get() != panel.get());
+}
+
+void TestDemoCore::plugin_host_refuses_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing file") << QStringLiteral("/nonexistent/libq_orvctrlplugin.so")
+                                  << QStringLiteral("Q_OrvCtrl") << QStringLiteral("not a Qt plug-in");
+    QTest::newRow("plain library") << QStringLiteral(ORV_BINARY_DIR "/lib/libq_orvctrl.so")
+                                   << QStringLiteral("Q_OrvCtrl") << QStringLiteral("not a Qt plug-in");
+    QTest::newRow("other widget") << built_plugin() << QStringLiteral("QLabel")
+                                  << QStringLiteral("offers no widget QLabel");
+}
+
+void TestDemoCore::plugin_host_refuses()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, widget);
+    QFETCH(QString, reason);
+    PluginHost host;
+    QVERIFY(!host.load_file(file, widget));
+    QVERIFY2(host.error().contains(file) && host.error().contains(reason), qPrintable(host.error()));
+    QVERIFY(!host.create_widget(nullptr));
+
+    QTemporaryDir empty;
+    QVERIFY(!host.load_from({empty.path()}, QStringLiteral("Q_OrvCtrl")));
+    QVERIFY2(host.error().contains(QStringLiteral("no q_orvctrlplugin plug-in in ") + empty.path()),
+             qPrintable(host.error()));
+}
+
+void TestDemoCore::plugin_host_search_dirs()
+{
+    QTemporaryDir extra;
+    QCoreApplication::addLibraryPath(extra.path());
+    const QStringList dirs = PluginHost::search_dirs(QStringLiteral("/opt/orv/bin"), QStringLiteral("../plugins/x"));
+    QCOMPARE(dirs.value(0), QStringLiteral("/opt/orv/plugins/designer"));
+    QCOMPARE(dirs.value(1), QStringLiteral("/opt/orv/plugins/x"));
+    QVERIFY(dirs.contains(extra.path() + QStringLiteral("/designer")));
+    QCOMPARE(dirs.removeDuplicates(), 0);
+    QCoreApplication::removeLibraryPath(extra.path());
+
+    const QStringList absolute = PluginHost::search_dirs(QStringLiteral("/opt/orv/bin"), QStringLiteral("/srv/designer"));
+    QCOMPARE(absolute.value(1), QStringLiteral("/srv/designer"));
+    QVERIFY(!PluginHost::search_dirs(QStringLiteral("/opt/orv/bin"), QString()).contains(QStringLiteral("/opt/orv/bin")));
+}
+
+void TestDemoCore::forwarder_delivers_lines_from_other_threads_in_order()
+{
+    LogForwarder forwarder;
+    QStringList texts;
+    QList<QThread *> threads;
+    connect(&forwarder, &LogForwarder::message_logged, this,
+            [&](QtMsgType, const QString &text, const QString &source) {
+                texts << text;
+                threads << QThread::currentThread();
+                QVERIFY(source.startsWith(QStringLiteral("tst_demo_core.cpp:")));
+            });
+    std::unique_ptr<QThread> worker(QThread::create([] {
+        for (int i = 0; i < 50; ++i)
+            qDebug().noquote() << QStringLiteral("line %1").arg(i);
+    }));
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    qWarning().noquote() << "read_sys_set open error\n";
+    QTRY_COMPARE(texts.size(), 51);
+    for (int i = 0; i < 50; ++i)
+        QCOMPARE(texts.at(i), QStringLiteral("line %1").arg(i));
+    QCOMPARE(texts.last(), QStringLiteral("read_sys_set open error\n"));
+    for (QThread *thread : qAsConst(threads))
+        QCOMPARE(thread, QThread::currentThread());
+}
+
+namespace {
+QStringList previous_lines;
+void previous_handler(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    previous_lines << message;
+}
+} // namespace
+
+void TestDemoCore::forwarder_restores_previous_handler()
+{
+    const QtMessageHandler original = qInstallMessageHandler(&previous_handler);
+    previous_lines.clear();
+    {
+        LogForwarder forwarder;
+        QSignalSpy spy(&forwarder, &LogForwarder::message_logged);
+        qDebug().noquote() << "while forwarding";
+        QCOMPARE(previous_lines, QStringList{QStringLiteral("while forwarding")});
+        QTRY_COMPARE(spy.count(), 1);
+    }
+    qDebug().noquote() << "after";
+    QCOMPARE(previous_lines, (QStringList{QStringLiteral("while forwarding"), QStringLiteral("after")}));
+    qInstallMessageHandler(original);
+}
+
+void TestDemoCore::log_pane_hides_frame_lines_until_asked()
+{
+    LogPane pane;
+    QSignalSpy frames(&pane, &LogPane::frame_line);
+    pane.append_message(QtDebugMsg, QStringLiteral("GXInitLib ok"), QStringLiteral("qcamerainterface.cpp:10"));
+    pane.append_message(QtDebugMsg, QStringLiteral("w:1292,h:964,c:1"), QString());
+    pane.append_message(QtWarningMsg, QStringLiteral("read_sys_set open error\n"), QString());
+    QCOMPARE(frames.count(), 1);
+    QString text = pane.text();
+    QVERIFY(text.contains(QStringLiteral("GXInitLib ok    [qcamerainterface.cpp:10]")));
+    QVERIFY(text.contains(QStringLiteral("warning: read_sys_set open error")));
+    QVERIFY(!text.contains(QStringLiteral("w:1292")));
+    QCOMPARE(text.count(QLatin1Char('\n')), 1); // two lines, the line feed of the text dropped
+
+    auto *show = pane.findChild<QCheckBox *>();
+    QVERIFY(show);
+    show->setChecked(true);
+    pane.append_message(QtDebugMsg, QStringLiteral("w:646,h:482,c:3"), QString());
+    QCOMPARE(frames.count(), 2);
+    QVERIFY(pane.text().contains(QStringLiteral("w:646,h:482,c:3")));
+    QVERIFY(!is_frame_line(QStringLiteral("pos,x:200.5,y:120")));
+}
+
+void TestDemoCore::status_bar_follows_the_panels_mouse_signal()
+{
+    PluginHost host;
+    QVERIFY2(host.load_file(built_plugin(), QStringLiteral("Q_OrvCtrl")), qPrintable(host.error()));
+    MainWindow window(host.create_widget(nullptr), host.file_name());
+    QVERIFY(window.mouse_connected());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QWidget *panel = window.panel();
+    QCOMPARE(panel->mapTo(&window, QPoint(0, 0)), QPoint(0, 0));
+    QTest::mouseMove(panel, QPoint(123, 45));
+    const QList<QLabel *> labels = window.statusBar()->findChildren<QLabel *>();
+    auto shows = [&](const QString &text) {
+        for (QLabel *label : labels) {
+            if (label->text() == text)
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY(shows(QStringLiteral("x 123, y 45")));
+    QTest::mouseMove(panel, QPoint(700, 300)); // over the tabs, outside the display
+    QTRY_VERIFY(shows(QStringLiteral("x 700, y 300")));
+    QVERIFY(shows(QFileInfo(built_plugin()).fileName()));
+}
+
+QTEST_MAIN(TestDemoCore)
+#include "tst_demo_core.moc"
