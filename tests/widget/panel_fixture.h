@@ -1,0 +1,226 @@
+#pragma once
+// Helpers for the widget tests: the panel is made the way Designer makes it,
+// through the plug-in, and is reached only through its children, its
+// meta-object and its debug lines.
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QAbstractItemView>
+#include <QTabWidget>
+#include <QPluginLoader>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <QtTest>
+#include <QtUiPlugin/QDesignerCustomWidgetInterface>
+
+#include <opencv2/core.hpp>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace panel {
+
+inline QString plugin_file()
+{
+    return QStringLiteral(ORV_PLUGIN_DIR "/designer/libq_orvctrlplugin.so");
+}
+
+// The plug-in's interface, loaded once per process; null when it fails.
+inline QDesignerCustomWidgetInterface *plugin()
+{
+    static QPluginLoader loader(plugin_file());
+    QObject *instance = loader.instance();
+    if (!instance)
+        qWarning("%s", qPrintable(loader.errorString()));
+    return qobject_cast<QDesignerCustomWidgetInterface *>(instance);
+}
+
+// A new panel, shown at the top-left of its own window so that mouse
+// positions in the window are display coordinates.
+inline QWidget *create()
+{
+    QDesignerCustomWidgetInterface *iface = plugin();
+    if (!iface)
+        return nullptr;
+    QWidget *w = iface->createWidget(nullptr);
+    if (!w)
+        return nullptr;
+    w->move(0, 0);
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w))
+        qWarning("panel window not exposed");
+    return w;
+}
+
+// Calls a slot the way its connection does (on this thread).
+inline bool invoke(QWidget *w, const char *slot)
+{
+    return QMetaObject::invokeMethod(w, slot, Qt::DirectConnection);
+}
+
+inline bool show_frame(QWidget *w, cv::Mat *frame)
+{
+    return QMetaObject::invokeMethod(w, "set_cam_img", Qt::DirectConnection, Q_ARG(cv::Mat *, frame));
+}
+
+// Selects `row` in the template list, presses "learn" and shows the learning
+// page, as an operator does before selecting a ROI. False when a step fails.
+inline bool open_learning_page(QWidget *w, int row)
+{
+    auto *view = w->findChild<QAbstractItemView *>(QStringLiteral("listView_temp"));
+    auto *learn = w->findChild<QAbstractButton *>(QStringLiteral("pushButton_temp_learn"));
+    auto *tabs = w->findChild<QTabWidget *>(QStringLiteral("tabWidget_ctrl"));
+    if (!view || !view->model() || !learn || !tabs)
+        return false;
+    view->setCurrentIndex(view->model()->index(row, 0));
+    QTest::mouseClick(learn, Qt::LeftButton);
+    if (!tabs->isTabEnabled(1))
+        return false;
+    tabs->setCurrentIndex(1);
+    return tabs->currentIndex() == 1;
+}
+
+// ---- files beside the application -------------------------------------------
+
+inline QString setting_dir()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/setting");
+}
+
+// The "setting" directory for one test: made empty on construction, removed
+// afterwards, so that no case sees another's files.
+class SettingDir
+{
+public:
+    explicit SettingDir(bool create = true)
+    {
+        QDir(setting_dir()).removeRecursively();
+        if (create)
+            QDir().mkpath(setting_dir());
+    }
+    ~SettingDir() { QDir(setting_dir()).removeRecursively(); }
+    SettingDir(const SettingDir &) = delete;
+    SettingDir &operator=(const SettingDir &) = delete;
+    static QString file(const QString &name) { return setting_dir() + QLatin1Char('/') + name; }
+};
+
+struct CameraFile {
+    std::string ip_str = "192.168.0.50";
+    int cam_w = 1292, cam_h = 964, cam_show_w = 646, cam_show_h = 482;
+    int triger_mode_on = 0, cam_mode = 1, exp_time = 100, filter_type = 0, filter_para = 1, gray = 1;
+};
+
+inline void write_camera_file(const CameraFile &c, const QString &path = SettingDir::file(QStringLiteral("sys_setting.xml")))
+{
+    cv::FileStorage fs(path.toStdString(), cv::FileStorage::WRITE);
+    fs << "ip_str" << c.ip_str << "cam_w" << c.cam_w << "cam_h" << c.cam_h << "cam_show_w" << c.cam_show_w
+       << "cam_show_h" << c.cam_show_h << "triger_mode_on" << c.triger_mode_on << "cam_mode" << c.cam_mode
+       << "exp_time" << c.exp_time << "filter_type" << c.filter_type << "filter_para" << c.filter_para << "gray"
+       << c.gray;
+}
+
+// One entry of the list file as the file holds it (ranges as deviations).
+struct TemplateEntry {
+    std::string name;
+    int type = 0, cen_type = 0, length = 0, degree_start = 10, degree_end = 10, scale_start = 5, scale_end = 5;
+    int count = 0, grad_th = 30, positive = 1;
+};
+
+inline void write_template_file(const std::vector<TemplateEntry> &list,
+                                const QString &path = SettingDir::file(QStringLiteral("orv_template_setting.xml")))
+{
+    cv::FileStorage fs(path.toStdString(), cv::FileStorage::WRITE);
+    fs << "TemplateCount" << static_cast<int>(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const TemplateEntry &t = list[i];
+        fs << "t" + std::to_string(i) << "{";
+        fs << "name" << t.name << "type" << t.type << "cen_type" << t.cen_type << "length" << t.length
+           << "degree_start" << t.degree_start << "degree_end" << t.degree_end << "scale_start" << t.scale_start
+           << "scale_end" << t.scale_end << "count" << t.count << "grad_th" << t.grad_th << "positive"
+           << t.positive;
+        fs << "}";
+    }
+}
+
+inline std::vector<TemplateEntry> three_templates()
+{
+    std::vector<TemplateEntry> list(3);
+    list[0].name = "alpha";
+    list[1].name = "beta";
+    list[1].cen_type = 1;
+    list[2].name = "gamma";
+    return list;
+}
+
+// ---- message boxes ----------------------------------------------------------
+
+// Answers every modal message box the way an operator would: reads it and
+// presses Return, which takes its default button.
+class MessageBoxAnswerer : public QObject
+{
+public:
+    MessageBoxAnswerer()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || m_answered.contains(box))
+                return;
+            m_answered.append(box);
+            Seen seen;
+            seen.title = box->windowTitle();
+            seen.text = box->text();
+            seen.icon = box->icon();
+            seen.has_parent = box->parentWidget() != nullptr;
+            seen.default_is_ok = box->defaultButton() == box->button(QMessageBox::Ok);
+            seen.buttons = box->buttons().size();
+            m_seen.append(seen);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        m_timer.start(10);
+    }
+    struct Seen {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        bool has_parent = true;
+        bool default_is_ok = false;
+        int buttons = 0;
+    };
+    const QList<Seen> &seen() const { return m_seen; }
+
+private:
+    QTimer m_timer;
+    QList<QPointer<QMessageBox>> m_answered;
+    QList<Seen> m_seen;
+};
+
+// ---- mouse ------------------------------------------------------------------
+
+// Mouse events through the panel's window, so that button state travels
+// with moves as it does from a real mouse.
+inline void press(QWidget *w, QPoint pos, Qt::MouseButton b = Qt::LeftButton)
+{
+    QTest::mousePress(w->windowHandle(), b, Qt::NoModifier, pos);
+}
+inline void move(QWidget *w, QPoint pos)
+{
+    QTest::mouseMove(w->windowHandle(), pos);
+}
+inline void release(QWidget *w, QPoint pos, Qt::MouseButton b = Qt::LeftButton)
+{
+    QTest::mouseRelease(w->windowHandle(), b, Qt::NoModifier, pos);
+}
+inline void drag(QWidget *w, QPoint from, QPoint to)
+{
+    press(w, from);
+    move(w, (from + to) / 2);
+    move(w, to);
+    release(w, to);
+}
+
+} // namespace panel

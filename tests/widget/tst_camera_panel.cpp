@@ -1,0 +1,299 @@
+// The camera tab against the scripted provider: the opening order, feedback
+// when no camera opens, exposure, trigger, close, and saving the settings.
+
+#include "log_capture.h"
+#include "panel_fixture.h"
+#include "scripted_camera.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using orv_sdk::ScriptedOp;
+
+namespace {
+
+template <class T>
+T *child(QWidget *w, const char *name)
+{
+    return w->findChild<T *>(QLatin1String(name));
+}
+
+// Index of each expected call in `calls`, in order; -1 where one is missing
+// or out of order.
+int index_in_order(const QStringList &calls, const QStringList &expected)
+{
+    int at = -1;
+    for (const QString &call : expected) {
+        at = calls.indexOf(call, at + 1);
+        if (at < 0)
+            return -1;
+    }
+    return at;
+}
+
+const QString kFreerunOff = QStringLiteral("set_enum(dev,0x30000bbd,0)");
+const QString kTriggerOn = QStringLiteral("set_enum(dev,0x30000bbd,1)");
+const QString kSourceSoftware = QStringLiteral("set_enum(dev,0x30000bc5,0)");
+const QString kStart = QStringLiteral("send_command(dev,0x70000bb9)");
+const QString kSoftwareTrigger = QStringLiteral("send_command(dev,0x70000bbe)");
+
+} // namespace
+
+class TestCameraPanel : public QObject
+{
+    Q_OBJECT
+
+    QScopedPointer<panel::SettingDir> settings;
+    QScopedPointer<panel::ScriptedCamera> camera;
+    QWidget *w = nullptr;
+
+    void start_panel(const panel::CameraFile &file = panel::CameraFile())
+    {
+        panel::write_camera_file(file);
+        w = panel::create();
+        QVERIFY(w);
+        camera->sdk->clear_calls();
+    }
+    void click(const char *name) { QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton); }
+    QPushButton *open_button() const { return child<QPushButton>(w, "pushButton_cam_open"); }
+
+private slots:
+    void init()
+    {
+        settings.reset(new panel::SettingDir);
+        camera.reset(new panel::ScriptedCamera);
+    }
+    void cleanup()
+    {
+        delete w;
+        w = nullptr;
+        camera.reset();
+        settings.reset();
+    }
+
+    void opening_order()
+    {
+        panel::CameraFile file;
+        file.triger_mode_on = 1;
+        file.cam_mode = 1;
+        start_panel(file);
+        click("pushButton_cam_open");
+        QVERIFY(open_button()->isChecked());
+        const QStringList calls = camera->sdk->calls();
+        QCOMPARE(calls.value(0), QStringLiteral("update_device_list(1000)"));
+        QVERIFY2(index_in_order(calls, {QStringLiteral("update_device_list(1000)"),
+                                        QStringLiteral("update_device_list(1000)"),
+                                        QStringLiteral("open_device(1,3,4)"), kFreerunOff, kTriggerOn,
+                                        kSourceSoftware, kStart})
+                     >= 0,
+                 qPrintable(calls.join(QLatin1Char('\n'))));
+        QCOMPARE(calls.last(), kStart);
+        QVERIFY(camera->sdk->has_callback());
+        // Clicking the down button only brings it up.
+        camera->sdk->clear_calls();
+        click("pushButton_cam_open");
+        QVERIFY(!open_button()->isChecked());
+        QVERIFY(camera->sdk->calls().isEmpty());
+    }
+
+    void trigger_settings_reach_the_camera_data()
+    {
+        QTest::addColumn<int>("trigger_on");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("after_freerun");
+        QTest::newRow("off, free") << 0 << 0 << QStringList{kFreerunOff, kFreerunOff, kStart};
+        QTest::newRow("on, hardware") << 1 << 2
+                                      << QStringList{kTriggerOn, QStringLiteral("set_enum(dev,0x30000bc5,1)"), kStart};
+        // A mode beyond the combo box still goes to the driver, which ignores it.
+        QTest::newRow("on, mode 5") << 1 << 5 << QStringList{kTriggerOn, kStart};
+    }
+    void trigger_settings_reach_the_camera()
+    {
+        QFETCH(int, trigger_on);
+        QFETCH(int, mode);
+        QFETCH(QStringList, after_freerun);
+        panel::CameraFile file;
+        file.triger_mode_on = trigger_on;
+        file.cam_mode = mode;
+        start_panel(file);
+        click("pushButton_cam_open");
+        const QStringList calls = camera->sdk->calls();
+        const int freerun = calls.indexOf(kFreerunOff);
+        QVERIFY(freerun >= 0);
+        QStringList tail = calls.mid(freerun);
+        tail.erase(std::remove_if(tail.begin(), tail.end(),
+                                  [](const QString &c) { return !c.startsWith(QLatin1String("set_enum"))
+                                                                && !c.startsWith(QLatin1String("send_command")); }),
+                   tail.end());
+        QStringList expected{kFreerunOff};
+        expected << after_freerun;
+        QCOMPARE(tail, expected);
+    }
+
+    void typed_address_is_not_used_until_saved()
+    {
+        panel::CameraFile file;
+        file.ip_str = "10.0.0.7";
+        start_panel(file);
+        LogCapture log;
+        child<QLineEdit>(w, "lineEdit_cam_ip")->setText(QStringLiteral("10.9.9.9"));
+        click("pushButton_cam_open");
+        QVERIFY(camera->sdk->call_count(ScriptedOp::OpenDevice) == 1);
+        QVERIFY(!log.contains(QStringLiteral("10.9.9.9")));
+        // Still the loaded address in the file and in what the next save keeps.
+        cv::FileStorage fs(panel::SettingDir::file(QStringLiteral("sys_setting.xml")).toStdString(),
+                           cv::FileStorage::READ);
+        QCOMPARE(static_cast<std::string>(fs["ip_str"]), std::string("10.0.0.7"));
+    }
+
+    void no_camera_found()
+    {
+        camera->sdk->set_device_count(0);
+        start_panel();
+        LogCapture log;
+        click("pushButton_cam_open");
+        QVERIFY(!open_button()->isChecked());
+        QCOMPARE(child<QLabel>(w, "label_test_info")->text(), QString::fromUtf8("未找到相机"));
+        QCOMPARE(camera->sdk->call_count(ScriptedOp::OpenDevice), 0);
+        QCOMPARE(log.count(QStringLiteral("no camera found")), 1);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void open_fails()
+    {
+        camera->sdk->set_status(ScriptedOp::OpenDevice, orv_sdk::ErrorGeneric);
+        start_panel();
+        click("pushButton_cam_open");
+        QVERIFY(!open_button()->isChecked());
+        QCOMPARE(child<QLabel>(w, "label_test_info")->text(), QString::fromUtf8("相机打开失败"));
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void exposure_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("10") << "10" << true << QStringList();
+        QTest::newRow("11") << "11" << true
+                            << QStringList{QStringLiteral("set_float(dev,0x20000bc1,11)"), kSoftwareTrigger};
+        QTest::newRow("abc") << "abc" << true << QStringList();
+        QTest::newRow("11, camera closed") << "11" << false << QStringList();
+    }
+    void exposure()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, open);
+        QFETCH(QStringList, expected);
+        start_panel();
+        if (open)
+            click("pushButton_cam_open");
+        camera->sdk->clear_calls();
+        child<QLineEdit>(w, "lineEdit_cam_exp")->setText(text);
+        click("pushButton_cam_set");
+        QStringList calls = camera->sdk->calls_of(ScriptedOp::SetFloat);
+        calls << camera->sdk->calls_of(ScriptedOp::SendCommand).filter(kSoftwareTrigger);
+        QCOMPARE(calls, expected);
+    }
+
+    void software_trigger_and_close()
+    {
+        start_panel();
+        click("pushButton_cam_open");
+        camera->sdk->clear_calls();
+        click("pushButton_software_trigger_once");
+        QCOMPARE(camera->sdk->calls_of(ScriptedOp::SendCommand).filter(kSoftwareTrigger).size(), 1);
+        click("pushButton_cam_close");
+        QVERIFY(!open_button()->isChecked());
+        QCOMPARE(camera->sdk->call_count(ScriptedOp::CloseDevice), 1);
+        QVERIFY(!camera->sdk->has_callback());
+    }
+
+    void close_without_open()
+    {
+        start_panel();
+        click("pushButton_cam_close");
+        QVERIFY(!open_button()->isChecked());
+    }
+
+    void out_of_range_combos_save_minus_one()
+    {
+        panel::CameraFile file;
+        file.cam_mode = 5;
+        file.filter_type = 5;
+        start_panel(file);
+        QCOMPARE(child<QComboBox>(w, "comboBox_cam_trigger_mode")->currentIndex(), -1);
+        QCOMPARE(child<QComboBox>(w, "comboBox_cam_filter")->currentIndex(), -1);
+        click("pushButton_cam_save");
+        cv::FileStorage fs(panel::SettingDir::file(QStringLiteral("sys_setting.xml")).toStdString(),
+                           cv::FileStorage::READ);
+        QCOMPARE(static_cast<int>(fs["cam_mode"]), -1);
+        QCOMPARE(static_cast<int>(fs["filter_type"]), -1);
+    }
+
+    void save_writes_the_eleven_keys()
+    {
+        panel::CameraFile file;
+        file.cam_w = 1000;
+        file.cam_h = 800;
+        file.cam_show_w = 500;
+        file.cam_show_h = 400;
+        start_panel(file);
+        child<QCheckBox>(w, "checkBox_cam_2_gray")->setChecked(false);
+        child<QComboBox>(w, "comboBox_cam_filter")->setCurrentIndex(2);
+        child<QLineEdit>(w, "lineEdit_cam_filter_para")->setText(QStringLiteral("9"));
+        child<QCheckBox>(w, "checkBox_cam_trigger_on")->setChecked(true);
+        child<QLineEdit>(w, "lineEdit_cam_exp")->setText(QStringLiteral("x"));
+        child<QComboBox>(w, "comboBox_cam_trigger_mode")->setCurrentIndex(0);
+        child<QLineEdit>(w, "lineEdit_cam_ip")->setText(QStringLiteral("172.16.0.9"));
+        LogCapture log;
+        click("pushButton_cam_save");
+        QVERIFY(log.contains(QStringLiteral("write_sys_set ok\n")));
+        cv::FileStorage fs(panel::SettingDir::file(QStringLiteral("sys_setting.xml")).toStdString(),
+                           cv::FileStorage::READ);
+        QStringList keys;
+        for (const cv::FileNode &node : fs.root())
+            keys << QString::fromStdString(node.name());
+        QCOMPARE(keys, QStringList({"ip_str", "cam_w", "cam_h", "cam_show_w", "cam_show_h", "triger_mode_on",
+                                    "cam_mode", "exp_time", "filter_type", "filter_para", "gray"}));
+        QCOMPARE(static_cast<std::string>(fs["ip_str"]), std::string("172.16.0.9"));
+        QCOMPARE(static_cast<int>(fs["cam_w"]), 1000);
+        QCOMPARE(static_cast<int>(fs["cam_h"]), 800);
+        QCOMPARE(static_cast<int>(fs["cam_show_w"]), 500);
+        QCOMPARE(static_cast<int>(fs["cam_show_h"]), 400);
+        QCOMPARE(static_cast<int>(fs["triger_mode_on"]), 1);
+        QCOMPARE(static_cast<int>(fs["cam_mode"]), 0);
+        QCOMPARE(static_cast<int>(fs["exp_time"]), 0);
+        QCOMPARE(static_cast<int>(fs["filter_type"]), 2);
+        QCOMPARE(static_cast<int>(fs["filter_para"]), 9);
+        QCOMPARE(static_cast<int>(fs["gray"]), 0);
+    }
+
+    void save_without_setting_directory()
+    {
+        start_panel();
+        QDir(panel::setting_dir()).removeRecursively();
+        LogCapture log;
+        click("pushButton_cam_save");
+        QVERIFY(log.contains(QStringLiteral("write_sys_set open error\n")));
+        QVERIFY(!QFileInfo::exists(panel::setting_dir()));
+    }
+
+    void destruction_closes_the_camera()
+    {
+        start_panel();
+        click("pushButton_cam_open");
+        camera->sdk->clear_calls();
+        delete w;
+        w = nullptr;
+        QVERIFY(!camera->sdk->has_callback());
+        QVERIFY(camera->sdk->call_count(ScriptedOp::CloseDevice) >= 1);
+        QCOMPARE(camera->sdk->call_count(ScriptedOp::CloseLib), 1);
+    }
+};
+
+QTEST_MAIN(TestCameraPanel)
+#include "tst_camera_panel.moc"

@@ -1,0 +1,199 @@
+// The plug-in as Qt Designer and applications load it: metadata, the single
+// instance, casts, the interface's answers, widgets from createWidget, from
+// QUiLoader and from a form compiled with uic.
+
+#include "panel_fixture.h"
+#include "ui_panel_host.h"
+
+#include <QJsonObject>
+#include <QMetaMethod>
+#include <QTabWidget>
+#include <QUiLoader>
+#include <QtUiPlugin/QDesignerCustomWidgetInterface>
+
+class TestPlugin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void metadata()
+    {
+        QPluginLoader loader(panel::plugin_file());
+        const QJsonObject meta = loader.metaData();
+        QCOMPARE(meta.value(QStringLiteral("IID")).toString(),
+                 QStringLiteral("org.qt-project.Qt.QDesignerCustomWidgetInterface"));
+        QCOMPARE(meta.value(QStringLiteral("className")).toString(), QStringLiteral("Q_OrvCtrlPlugin"));
+        // No metadata file is attached; this moc leaves the empty object out.
+        QVERIFY(meta.value(QStringLiteral("MetaData")).toObject().isEmpty());
+        // The plug-in follows our build and the Qt it was built against.
+#ifdef QT_NO_DEBUG
+        QCOMPARE(meta.value(QStringLiteral("debug")).toBool(), false);
+#else
+        QCOMPARE(meta.value(QStringLiteral("debug")).toBool(), true);
+#endif
+        QCOMPARE(meta.value(QStringLiteral("version")).toInt(), QT_VERSION);
+    }
+
+    void single_instance_until_deleted()
+    {
+        QPluginLoader loader(panel::plugin_file());
+        QPointer<QObject> first = loader.instance();
+        QVERIFY2(first, qPrintable(loader.errorString()));
+        QCOMPARE(loader.instance(), first.data());
+        QCOMPARE(QPluginLoader(panel::plugin_file()).instance(), first.data());
+        delete first;
+        QVERIFY(first.isNull());
+        QObject *second = loader.instance();
+        QVERIFY(second);
+        QCOMPARE(loader.instance(), second);
+        QCOMPARE(second->metaObject()->className(), "Q_OrvCtrlPlugin");
+    }
+
+    void casts()
+    {
+        QObject *obj = QPluginLoader(panel::plugin_file()).instance();
+        QVERIFY(obj);
+        auto *iface = qobject_cast<QDesignerCustomWidgetInterface *>(obj);
+        QVERIFY(iface);
+        QCOMPARE(obj->qt_metacast("Q_OrvCtrlPlugin"), static_cast<void *>(obj));
+        QCOMPARE(obj->qt_metacast("QDesignerCustomWidgetInterface"), static_cast<void *>(iface));
+        QCOMPARE(obj->qt_metacast("org.qt-project.QDesignerCustomWidgetInterface"), static_cast<void *>(iface));
+        QCOMPARE(obj->qt_metacast("QObject"), static_cast<void *>(obj));
+        QCOMPARE(obj->qt_metacast("Q_OrvCtrl"), nullptr);
+        QCOMPARE(obj->qt_metacast(nullptr), nullptr);
+        QCOMPARE(obj->metaObject()->methodCount(), QObject::staticMetaObject.methodCount());
+        QCOMPARE(obj->metaObject()->propertyCount(), QObject::staticMetaObject.propertyCount());
+    }
+
+    void interface_answers()
+    {
+        QDesignerCustomWidgetInterface *iface = panel::plugin();
+        QVERIFY(iface);
+        QCOMPARE(iface->name(), QStringLiteral("Q_OrvCtrl"));
+        QCOMPARE(iface->includeFile(), QStringLiteral("q_orvctrl.h"));
+        for (const QString &empty : {iface->group(), iface->toolTip(), iface->whatsThis()}) {
+            QVERIFY(empty.isEmpty());
+            QVERIFY(!empty.isNull());
+        }
+        QVERIFY(iface->icon().isNull());
+        QVERIFY(!iface->isContainer());
+        QCOMPARE(iface->domXml(), QStringLiteral("<widget class=\"Q_OrvCtrl\" name=\"q_OrvCtrl\">\n</widget>\n"));
+        QVERIFY(iface->codeTemplate().isNull());
+    }
+
+    void initialize_once()
+    {
+        // A fresh instance, since another case may have initialised the old one.
+        QPluginLoader loader(panel::plugin_file());
+        delete loader.instance();
+        auto *iface = qobject_cast<QDesignerCustomWidgetInterface *>(loader.instance());
+        QVERIFY(iface);
+        QVERIFY(!iface->isInitialized());
+        iface->initialize(nullptr);
+        QVERIFY(iface->isInitialized());
+        iface->initialize(nullptr);
+        QVERIFY(iface->isInitialized());
+    }
+
+    void create_widget_with_and_without_parent()
+    {
+        QDesignerCustomWidgetInterface *iface = panel::plugin();
+        QVERIFY(iface);
+        QWidget parent;
+        QWidget *child = iface->createWidget(&parent);
+        QVERIFY(child);
+        QCOMPARE(child->parentWidget(), &parent);
+        QCOMPARE(child->metaObject()->className(), "Q_OrvCtrl");
+        QCOMPARE(child->objectName(), QStringLiteral("Q_OrvCtrl"));
+        QVERIFY(child->qt_metacast("Q_OrvCtrl"));
+        QVERIFY(child->inherits("QWidget"));
+        QCOMPARE(child->qt_metacast("Q_OrvCtrlPlugin"), nullptr);
+
+        QScopedPointer<QWidget> orphan(iface->createWidget(nullptr));
+        QVERIFY(orphan);
+        QVERIFY(!orphan->parentWidget());
+        QVERIFY(orphan.data() != child);
+    }
+
+    void widget_meta_object()
+    {
+        QScopedPointer<QWidget> w(panel::plugin()->createWidget(nullptr));
+        const QMetaObject *mo = w->metaObject();
+        const QStringList expected = {
+            QStringLiteral("sig_mouse_mose(QPoint)"),
+            QStringLiteral("on_pushButton_test_clicked()"),
+            QStringLiteral("sl_show_roi_rc()"),
+            QStringLiteral("on_pushButton_learn_select_clicked()"),
+            QStringLiteral("on_pushButton_learn_select_clicked(bool)"),
+            QStringLiteral("on_pushButton_learn_test_clicked()"),
+            QStringLiteral("on_pushButton_learn_save_clicked()"),
+            QStringLiteral("on_pushButton_temp_search_clicked()"),
+            QStringLiteral("on_pushButton_temp_open_clicked()"),
+            QStringLiteral("on_pushButton_temp_learn_clicked()"),
+            QStringLiteral("on_tabWidget_ctrl_currentChanged(int)"),
+            QStringLiteral("on_pushButton_cam_save_clicked()"),
+            QStringLiteral("on_pushButton_cam_open_clicked(bool)"),
+            QStringLiteral("on_pushButton_cam_close_clicked()"),
+            QStringLiteral("set_cam_img(cv::Mat*)"),
+            QStringLiteral("on_pushButton_software_trigger_once_clicked()"),
+            QStringLiteral("on_pushButton_cam_set_clicked()"),
+        };
+        QStringList actual;
+        for (int i = mo->methodOffset(); i < mo->methodCount(); ++i)
+            actual << QString::fromLatin1(mo->method(i).methodSignature());
+        QCOMPARE(actual, expected);
+        QCOMPARE(mo->method(mo->methodOffset()).methodType(), QMetaMethod::Signal);
+        for (int i = mo->methodOffset() + 1; i < mo->methodCount(); ++i) {
+            QCOMPARE(mo->method(i).methodType(), QMetaMethod::Slot);
+            QCOMPARE(mo->method(i).access(), QMetaMethod::Private);
+        }
+    }
+
+    void ui_loader_finds_plugin_data()
+    {
+        QTest::addColumn<bool>("by_library_path");
+        QTest::newRow("plug-in path") << false;
+        QTest::newRow("library path") << true;
+    }
+    void ui_loader_finds_plugin()
+    {
+        QFETCH(bool, by_library_path);
+        QUiLoader loader;
+        if (by_library_path) {
+            QCoreApplication::addLibraryPath(QStringLiteral(ORV_PLUGIN_DIR));
+            loader.clearPluginPaths();
+            for (const QString &dir : QCoreApplication::libraryPaths())
+                loader.addPluginPath(dir + QStringLiteral("/designer"));
+        } else {
+            loader.clearPluginPaths();
+            loader.addPluginPath(QStringLiteral(ORV_PLUGIN_DIR "/designer"));
+        }
+        QVERIFY(loader.availableWidgets().contains(QStringLiteral("Q_OrvCtrl")));
+        QFile ui(QStringLiteral(ORV_SOURCE_DIR "/tests/widget/fixtures/panel_on_form.ui"));
+        QVERIFY(ui.open(QIODevice::ReadOnly));
+        QScopedPointer<QWidget> form(loader.load(&ui));
+        QVERIFY2(form, qPrintable(loader.errorString()));
+        QWidget *w = form->findChild<QWidget *>(QStringLiteral("panel"));
+        QVERIFY(w);
+        QCOMPARE(w->metaObject()->className(), "Q_OrvCtrl");
+        QCOMPARE(w->pos(), QPoint(10, 10));
+        QVERIFY(w->findChild<QWidget *>(QStringLiteral("tabWidget_ctrl")));
+    }
+
+    void form_compiled_with_uic()
+    {
+        QWidget host;
+        Ui::PanelHost ui;
+        ui.setupUi(&host);
+        QVERIFY(ui.panel);
+        QCOMPARE(ui.panel->metaObject()->className(), "Q_OrvCtrl");
+        QCOMPARE(ui.panel->objectName(), QStringLiteral("panel"));
+        QCOMPARE(ui.panel->parentWidget(), &host);
+        auto *tabs = ui.panel->findChild<QTabWidget *>(QStringLiteral("tabWidget_ctrl"));
+        QVERIFY(tabs);
+        QVERIFY(!tabs->isTabEnabled(1));
+    }
+};
+
+QTEST_MAIN(TestPlugin)
+#include "tst_plugin.moc"

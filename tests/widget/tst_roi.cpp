@@ -1,0 +1,232 @@
+// ROI selection driven by the mouse: arming, the 4-pixel grid, the finishing
+// release, drags in every direction, presses that must not start a drag, the
+// read-outs and the mouse-position signal.
+
+#include "log_capture.h"
+#include "panel_fixture.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+
+class TestRoi : public QObject
+{
+    Q_OBJECT
+
+    QWidget *w = nullptr;
+    QPushButton *select = nullptr;
+    QLabel *info = nullptr;
+
+    QString readout() const { return info->text(); }
+    void arm() { QTest::mouseClick(select, Qt::LeftButton); }
+
+    // Selects a list row, opens the learning page and saves: the log then
+    // tells whether the selection was usable.
+    QStringList save_log()
+    {
+        auto *list = w->findChild<QListView *>(QStringLiteral("listView_temp"));
+        list->setCurrentIndex(list->model()->index(0, 0));
+        LogCapture log;
+        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("pushButton_learn_save")), Qt::LeftButton);
+        return log.lines();
+    }
+
+private slots:
+    void init()
+    {
+        settings.reset(new panel::SettingDir);
+        panel::write_template_file(panel::three_templates());
+        w = panel::create();
+        QVERIFY(w);
+        select = w->findChild<QPushButton *>(QStringLiteral("pushButton_learn_select"));
+        info = w->findChild<QLabel *>(QStringLiteral("label_test_info"));
+        QVERIFY(select && info);
+        QVERIFY(select->isCheckable());
+        QVERIFY(panel::open_learning_page(w, 0));
+    }
+    void cleanup()
+    {
+        delete w;
+        w = nullptr;
+        settings.reset();
+    }
+
+    void drag_in_every_direction_data()
+    {
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<QPoint>("to");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("right and down") << QPoint(101, 61) << QPoint(133, 83) << "roi(100,60,32,20)";
+        QTest::newRow("left and up") << QPoint(133, 83) << QPoint(101, 61) << "roi(100,60,32,20)";
+        QTest::newRow("left and down") << QPoint(133, 61) << QPoint(101, 83) << "roi(100,60,32,20)";
+        QTest::newRow("right and up") << QPoint(101, 83) << QPoint(133, 61) << "roi(100,60,32,20)";
+        QTest::newRow("grid cell corners") << QPoint(100, 60) << QPoint(132, 80) << "roi(100,60,32,20)";
+        QTest::newRow("to the last inside pixel") << QPoint(1, 1) << QPoint(644, 480) << "roi(0,0,644,480)";
+        QTest::newRow("from the last inside pixel") << QPoint(644, 480) << QPoint(1, 1) << "roi(0,0,644,480)";
+    }
+    void drag_in_every_direction()
+    {
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, to);
+        QFETCH(QString, expected);
+        arm();
+        QVERIFY(select->isChecked());
+        panel::drag(w, from, to);
+        QCOMPARE(readout(), expected);
+        QVERIFY(!select->isChecked());
+        // A finished selection is usable for learning.
+        QVERIFY(!save_log().contains(QStringLiteral("get_temp_img_from_learn_tab fail")));
+    }
+
+    void moves_show_the_growing_rectangle()
+    {
+        arm();
+        panel::press(w, QPoint(101, 61));
+        QCOMPARE(readout(), QStringLiteral("temp(0)"));
+        panel::move(w, QPoint(110, 70));
+        QCOMPARE(readout(), QStringLiteral("roi(100,60,9,9)"));
+        panel::move(w, QPoint(133, 83));
+        QCOMPARE(readout(), QStringLiteral("roi(100,60,33,21)"));
+        // Moving back over the press point flips the rectangle, not its size sign.
+        panel::move(w, QPoint(90, 50));
+        QCOMPARE(readout(), QStringLiteral("roi(88,48,13,13)"));
+        QVERIFY(select->isChecked());
+        panel::release(w, QPoint(133, 83));
+        QCOMPARE(readout(), QStringLiteral("roi(100,60,32,20)"));
+    }
+
+    void presses_that_start_nothing_data()
+    {
+        QTest::addColumn<QPoint>("pos");
+        QTest::addColumn<int>("button");
+        QTest::newRow("right button") << QPoint(101, 61) << int(Qt::RightButton);
+        QTest::newRow("middle button") << QPoint(101, 61) << int(Qt::MiddleButton);
+        QTest::newRow("left border") << QPoint(0, 61) << int(Qt::LeftButton);
+        QTest::newRow("right border") << QPoint(645, 61) << int(Qt::LeftButton);
+        QTest::newRow("top border") << QPoint(101, 0) << int(Qt::LeftButton);
+        QTest::newRow("bottom border") << QPoint(101, 481) << int(Qt::LeftButton);
+        QTest::newRow("beside the display") << QPoint(650, 450) << int(Qt::LeftButton);
+    }
+    void presses_that_start_nothing()
+    {
+        QFETCH(QPoint, pos);
+        QFETCH(int, button);
+        arm();
+        info->setText(QStringLiteral("before"));
+        panel::press(w, pos, Qt::MouseButton(button));
+        QCOMPARE(readout(), QStringLiteral("temp(0)"));
+        panel::move(w, QPoint(133, 83));
+        QCOMPARE(readout(), QStringLiteral("temp(0)"));
+        panel::release(w, pos, Qt::MouseButton(button));
+        QVERIFY(select->isChecked());
+        QCOMPARE(readout(), QStringLiteral("temp(0)"));
+    }
+
+    void nothing_happens_unarmed()
+    {
+        panel::drag(w, QPoint(101, 61), QPoint(133, 83));
+        QCOMPARE(readout(), QStringLiteral("temp(0)"));
+        QVERIFY(save_log().contains(QStringLiteral("get_temp_img_from_learn_tab fail")));
+    }
+
+    void template_row_readout_follows_the_list()
+    {
+        panel::press(w, QPoint(300, 300), Qt::RightButton);
+        QCOMPARE(readout(), QStringLiteral("temp(0)"));
+        panel::release(w, QPoint(300, 300), Qt::RightButton);
+        auto *list = w->findChild<QListView *>(QStringLiteral("listView_temp"));
+        list->setCurrentIndex(list->model()->index(2, 0));
+        panel::press(w, QPoint(300, 300), Qt::RightButton);
+        QCOMPARE(readout(), QStringLiteral("temp(2)"));
+        panel::release(w, QPoint(300, 300), Qt::RightButton);
+        list->setCurrentIndex(QModelIndex());
+        panel::press(w, QPoint(300, 300), Qt::RightButton);
+        QCOMPARE(readout(), QStringLiteral("temp(-1)"));
+        panel::release(w, QPoint(300, 300), Qt::RightButton);
+    }
+
+    void unusable_selections_data()
+    {
+        QTest::addColumn<QPoint>("release_at");
+        QTest::addColumn<bool>("moved");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("press and release, no move") << QPoint(101, 61) << false << "roi(100,60,0,0)";
+        QTest::newRow("back into the press cell") << QPoint(102, 62) << true << "roi(100,60,0,0)";
+        QTest::newRow("same column") << QPoint(103, 90) << true << "roi(100,60,0,28)";
+        QTest::newRow("same row") << QPoint(140, 63) << true << "roi(100,60,40,0)";
+    }
+    void unusable_selections()
+    {
+        QFETCH(QPoint, release_at);
+        QFETCH(bool, moved);
+        QFETCH(QString, expected);
+        arm();
+        panel::press(w, QPoint(101, 61));
+        if (moved)
+            panel::move(w, QPoint(150, 100));
+        panel::release(w, release_at);
+        QVERIFY(!select->isChecked());
+        QCOMPARE(readout(), expected);
+        const QStringList log = save_log();
+        QVERIFY(log.contains(QStringLiteral("get_temp_img_from_learn_tab fail")));
+        QVERIFY(log.contains(QStringLiteral("write_template_img fail")));
+    }
+
+    void release_outside_keeps_dragging()
+    {
+        arm();
+        panel::press(w, QPoint(101, 61));
+        panel::move(w, QPoint(133, 83));
+        panel::release(w, QPoint(645, 83));
+        QVERIFY(select->isChecked());
+        QCOMPARE(readout(), QStringLiteral("roi(100,60,33,21)"));
+        // Only a left release inside finishes; a right one does not.
+        panel::press(w, QPoint(200, 200), Qt::RightButton);
+        panel::release(w, QPoint(200, 200), Qt::RightButton);
+        QVERIFY(select->isChecked());
+    }
+
+    void unchecking_leaves_the_drag_unfinished()
+    {
+        arm();
+        panel::press(w, QPoint(101, 61));
+        panel::move(w, QPoint(133, 83));
+        QTest::mouseClick(select, Qt::LeftButton); // up again
+        QVERIFY(!select->isChecked());
+        panel::release(w, QPoint(133, 83));
+        QCOMPARE(readout(), QStringLiteral("roi(100,60,33,21)"));
+        // Arming again starts afresh: the old rectangle is gone.
+        arm();
+        QVERIFY(save_log().contains(QStringLiteral("get_temp_img_from_learn_tab fail")));
+    }
+
+    void mouse_position_signal()
+    {
+        QSignalSpy spy(w, SIGNAL(sig_mouse_mose(QPoint)));
+        QVERIFY(spy.isValid());
+        // Unarmed, with a button held: every move, unsnapped.
+        panel::press(w, QPoint(10, 10), Qt::RightButton);
+        panel::move(w, QPoint(101, 61));
+        panel::move(w, QPoint(103, 63));
+        panel::release(w, QPoint(103, 63), Qt::RightButton);
+        // Armed and dragging, then hovering beside the display.
+        arm();
+        panel::press(w, QPoint(101, 61));
+        panel::move(w, QPoint(133, 83));
+        panel::release(w, QPoint(133, 83));
+        panel::move(w, QPoint(650, 450));
+        const QList<QPoint> expected = {QPoint(101, 61), QPoint(103, 63), QPoint(133, 83), QPoint(650, 450)};
+        QList<QPoint> got;
+        for (const QList<QVariant> &args : spy)
+            got << args.at(0).toPoint();
+        QCOMPARE(got, expected);
+    }
+
+private:
+    QScopedPointer<panel::SettingDir> settings;
+};
+
+QTEST_MAIN(TestRoi)
+#include "tst_roi.moc"
