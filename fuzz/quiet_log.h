@@ -2,6 +2,7 @@
 // The readers log a line per call; at thousands of calls a second that
 // would drown the fuzzer's own report. ORV_FUZZ_LOG=1 keeps the lines.
 
+#include <QString>
 #include <QtGlobal>
 
 #include <cstdio>
