@@ -7,6 +7,7 @@
 #include "q_orvprocess.h"
 #include "qcamerainterface.h"
 #include "setting_paths.h"
+#include "storage_document.h"
 #include "template_files.h"
 #include "test_inputs.h"
 
@@ -20,7 +21,6 @@
 #include <QStandardItemModel>
 #include <QTimer>
 
-#include <opencv2/core/persistence.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -74,26 +74,23 @@ QString size_line(const char *name, const cv::Mat &m)
     return QStringLiteral("%1,x:%2,y:%3,c:%4").arg(QLatin1String(name)).arg(m.cols).arg(m.rows).arg(m.channels());
 }
 
-// Reads a second copy of a template list and discards it; a damaged file or
-// an over-large count reads nothing.
+// Reads a second copy of a template list and discards it. A missing or
+// damaged file reads nothing; so does an over-large count, with a line.
 void read_and_discard_template_list(const QString &path)
 {
-    try {
-        cv::FileStorage fs(path.toUtf8().toStdString(), cv::FileStorage::READ);
-        if (!fs.isOpened())
+    int count = 0;
+    orv::read_storage(path, [&count](cv::FileStorage &fs) {
+        count = static_cast<int>(fs["TemplateCount"]);
+        if (count > orv::kMaxTemplateCount)
             return;
-        const int count = static_cast<int>(fs["TemplateCount"]);
-        if (count > orv::kMaxTemplateCount) {
-            log_line(QStringLiteral("TemplateCount %1 above %2 refused").arg(count).arg(orv::kMaxTemplateCount));
-            return;
-        }
         std::vector<CTemplateProperty> records(static_cast<std::size_t>(std::max(count, 0)));
         for (int i = 0; i < count; ++i)
             records[static_cast<std::size_t>(i)].read(fs[QStringLiteral("t%1").arg(i).toStdString()]);
-        fs.release();
-    } catch (const cv::Exception &e) {
-        log_line(QStringLiteral("test list unreadable: %1").arg(QString::fromStdString(e.msg)));
-    }
+    });
+    if (count > orv::kMaxTemplateCount)
+        log_line(Q_OrvCtrl::tr("test_template_list TemplateCount %1 above %2 refused\n")
+                     .arg(count)
+                     .arg(orv::kMaxTemplateCount));
 }
 
 } // namespace

@@ -1,0 +1,45 @@
+#pragma once
+// Operator steps shared by the learning, search and flow tests.
+
+#include "panel_fixture.h"
+
+#include <QPushButton>
+
+namespace panel {
+
+inline void click(QWidget *w, const char *name)
+{
+    QTest::mouseClick(w->findChild<QPushButton *>(QLatin1String(name)), Qt::LeftButton);
+}
+
+// Learns list row `row` from the rectangle dragged between two display
+// points over the picture now shown. False when the page cannot be opened.
+inline bool learn(QWidget *w, int row, QPoint from, QPoint to)
+{
+    if (!open_learning_page(w, row))
+        return false;
+    click(w, "pushButton_learn_select");
+    drag(w, from, to);
+    click(w, "pushButton_learn_save");
+    w->findChild<QTabWidget *>(QStringLiteral("tabWidget_ctrl"))->setCurrentIndex(0);
+    return true;
+}
+
+// Selects list row `row` on page 0 (-1 for none).
+inline void select_row(QWidget *w, int row)
+{
+    auto *view = w->findChild<QAbstractItemView *>(QStringLiteral("listView_temp"));
+    view->setCurrentIndex(row < 0 || !view->model() ? QModelIndex() : view->model()->index(row, 0));
+}
+
+// A grey picture in which every region differs from every other.
+inline cv::Mat pattern(int rows, int cols)
+{
+    cv::Mat m(rows, cols, CV_8UC1);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            m.at<std::uint8_t>(r, c) = static_cast<std::uint8_t>((r * 7 + c * 13 + (r * c) / 5) & 0xff);
+    return m;
+}
+
+} // namespace panel
