@@ -11,8 +11,9 @@ bool parse_demo_options(const QStringList &arguments, DemoOptions &options,
         "Shows the Q_OrvCtrl camera panel, loaded from its Qt Designer plug-in."));
     const QCommandLineOption help_option(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                          QStringLiteral("Show this help."));
+    // Not "--plugin": QGuiApplication takes -plugin (and --plugin) for itself.
     const QCommandLineOption plugin_option(
-        QStringLiteral("plugin"),
+        QStringLiteral("plugin-file"),
         QStringLiteral("Load the plug-in from <file> instead of searching the plug-in directories."),
         QStringLiteral("file"));
     const QCommandLineOption screenshot_option(

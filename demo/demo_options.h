@@ -6,7 +6,7 @@
 
 struct DemoOptions
 {
-    QString plugin_file;   // --plugin: load exactly this file instead of searching
+    QString plugin_file;   // --plugin-file: load exactly this file instead of searching
     QString screenshot;    // --screenshot: PNG written once `frames` frames were shown
     int frames = 5;        // --frames
     double quit_after = 0; // --quit-after: seconds, 0 runs until the window closes

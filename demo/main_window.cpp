@@ -29,6 +29,12 @@ MainWindow::MainWindow(QWidget *panel, const QString &plugin_file, QWidget *pare
     statusBar()->addWidget(m_frames);
     statusBar()->addPermanentWidget(new QLabel(QFileInfo(plugin_file).fileName(), this));
 
+    // The panel tracks the mouse only from its first drag on, and its display
+    // label drops moves without a button; with tracking on both, the status
+    // bar follows the pointer over the picture from the start.
+    m_panel->setMouseTracking(true);
+    if (auto *display = m_panel->findChild<QWidget *>(QStringLiteral("label_show_image")))
+        display->setMouseTracking(true);
     m_mouse_connected = connect(m_panel, SIGNAL(sig_mouse_mose(QPoint)), this,
                                 SLOT(show_mouse_position(QPoint)));
     if (!m_mouse_connected)

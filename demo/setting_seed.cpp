@@ -4,6 +4,13 @@
 #include <QFile>
 #include <QTemporaryFile>
 
+// The starter files are a resource of a static library, which the linker
+// keeps only when something names it.
+static void init_starter_resources()
+{
+    Q_INIT_RESOURCE(starter);
+}
+
 namespace {
 
 // Writes the resource into a temporary file beside `target`, then renames it
@@ -46,6 +53,7 @@ QStringList starter_file_names()
 
 SeedResult seed_setting_dir(const QString &app_dir)
 {
+    init_starter_resources();
     SeedResult result;
     const QString dir = app_dir + QStringLiteral("/setting");
     if (!QDir().mkpath(dir)) {

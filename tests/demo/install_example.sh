@@ -59,7 +59,7 @@ grep -q 'read_sys_set open error' "$work/example.run.log" || fail "the panel did
 
 # The installed demo on the installed plug-in: its run path finds the
 # installed libraries.
-QT_QPA_PLATFORM=offscreen ORV_CAMERA=virtual "$root/bin/orv_demo" --plugin "$plugin" --auto-open \
+QT_QPA_PLATFORM=offscreen ORV_CAMERA=virtual "$root/bin/orv_demo" --plugin-file "$plugin" --auto-open \
   --frames 2 --screenshot "$work/installed.png" --quit-after 60 >"$work/demo.run.log" 2>&1 \
   || { cat "$work/demo.run.log" >&2; fail "the installed demo did not show frames"; }
 [ -s "$work/installed.png" ] || fail "no screenshot from the installed demo"

@@ -179,7 +179,8 @@ void TestDemoCore::options_data()
     QTest::newRow("screenshot waits 60 s by default")
         << QStringList{QStringLiteral("--screenshot"), QStringLiteral("a.png")} << true
         << QStringLiteral("a.png") << 5 << kScreenshotDefaultTimeout << false;
-    QTest::newRow("all") << QStringList{QStringLiteral("--auto-open"), QStringLiteral("--frames"),
+    QTest::newRow("all") << QStringList{QStringLiteral("--auto-open"), QStringLiteral("--plugin-file"),
+                                        QStringLiteral("/p/libq_orvctrlplugin.so"), QStringLiteral("--frames"),
                                         QStringLiteral("3"), QStringLiteral("--screenshot=b.png"),
                                         QStringLiteral("--quit-after"), QStringLiteral("2.5")}
                          << true << QStringLiteral("b.png") << 3 << 2.5 << true;
@@ -217,6 +218,7 @@ void TestDemoCore::options()
     QCOMPARE(options.frames, frames);
     QCOMPARE(options.quit_after, quit_after);
     QCOMPARE(options.auto_open, auto_open);
+    QCOMPARE(options.plugin_file, auto_open ? QStringLiteral("/p/libq_orvctrlplugin.so") : QString());
 }
 
 void TestDemoCore::plugin_host_creates_the_panel()
@@ -275,7 +277,8 @@ void TestDemoCore::plugin_host_search_dirs()
     QCOMPARE(dirs.value(0), QStringLiteral("/opt/orv/plugins/designer"));
     QCOMPARE(dirs.value(1), QStringLiteral("/opt/orv/plugins/x"));
     QVERIFY(dirs.contains(extra.path() + QStringLiteral("/designer")));
-    QCOMPARE(dirs.removeDuplicates(), 0);
+    QStringList unique = dirs;
+    QCOMPARE(unique.removeDuplicates(), 0);
     QCoreApplication::removeLibraryPath(extra.path());
 
     const QStringList absolute = PluginHost::search_dirs(QStringLiteral("/opt/orv/bin"), QStringLiteral("/srv/designer"));
@@ -367,7 +370,8 @@ void TestDemoCore::status_bar_follows_the_panels_mouse_signal()
 
     QWidget *panel = window.panel();
     QCOMPARE(panel->mapTo(&window, QPoint(0, 0)), QPoint(0, 0));
-    QTest::mouseMove(panel, QPoint(123, 45));
+    // Through the window, as a real mouse move arrives.
+    QTest::mouseMove(window.windowHandle(), panel->mapTo(&window, QPoint(123, 45)));
     const QList<QLabel *> labels = window.statusBar()->findChildren<QLabel *>();
     auto shows = [&](const QString &text) {
         for (QLabel *label : labels) {
@@ -377,8 +381,9 @@ void TestDemoCore::status_bar_follows_the_panels_mouse_signal()
         return false;
     };
     QTRY_VERIFY(shows(QStringLiteral("x 123, y 45")));
-    QTest::mouseMove(panel, QPoint(700, 300)); // over the tabs, outside the display
-    QTRY_VERIFY(shows(QStringLiteral("x 700, y 300")));
+    // Between the display and the tabs: the panel itself, outside the display.
+    QTest::mouseMove(window.windowHandle(), panel->mapTo(&window, QPoint(652, 300)));
+    QTRY_VERIFY(shows(QStringLiteral("x 652, y 300")));
     QVERIFY(shows(QFileInfo(built_plugin()).fileName()));
 }
 

@@ -153,7 +153,7 @@ void TestDemoRun::copied_demo_keeps_user_files_and_finds_plugin_on_plugin_path()
 void TestDemoRun::refuses_bad_plugin_and_bad_options()
 {
     const QString missing = QStringLiteral("/nonexistent/libq_orvctrlplugin.so");
-    const Run no_plugin = run_demo(kDemo, {QStringLiteral("--plugin"), missing, QStringLiteral("--quit-after"),
+    const Run no_plugin = run_demo(kDemo, {QStringLiteral("--plugin-file"), missing, QStringLiteral("--quit-after"),
                                            QStringLiteral("5")});
     QCOMPARE(no_plugin.exit_code, 1);
     QVERIFY2(no_plugin.output.contains(QStringLiteral("demo: ") + missing), qPrintable(no_plugin.output));
