@@ -31,7 +31,7 @@ private slots:
 #else
         QCOMPARE(meta.value(QStringLiteral("debug")).toBool(), true);
 #endif
-        QCOMPARE(meta.value(QStringLiteral("version")).toInt(), QT_VERSION);
+        QCOMPARE(meta.value(QStringLiteral("version")).toInt(), QT_VERSION & 0xffff00); // major and minor
     }
 
     void single_instance_until_deleted()

@@ -1,0 +1,226 @@
+// The developer test command: the number in the test field picks one of
+// seven actions; any other number does nothing.
+
+#include "learn_steps.h"
+#include "log_capture.h"
+
+#include <q_orvprocess.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <opencv2/imgcodecs.hpp>
+
+namespace {
+
+QImage shown(QWidget *w)
+{
+    const QPixmap *pix = w->findChild<QLabel *>(QStringLiteral("label_show_image"))->pixmap();
+    return pix ? pix->toImage() : QImage();
+}
+
+QString inputs_dir()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/inputs");
+}
+
+} // namespace
+
+class TestTestActions : public QObject
+{
+    Q_OBJECT
+
+    QScopedPointer<panel::SettingDir> settings;
+    QWidget *w = nullptr;
+    QLabel *info = nullptr;
+
+    QStringList run(const QString &number)
+    {
+        w->findChild<QLineEdit *>(QStringLiteral("lineEdit_test_num"))->setText(number);
+        LogCapture log;
+        panel::click(w, "pushButton_test");
+        return log.lines();
+    }
+    void set_grey(bool on) { w->findChild<QCheckBox *>(QStringLiteral("checkBox_cam_2_gray"))->setChecked(on); }
+
+private slots:
+    void initTestCase()
+    {
+        QDir(inputs_dir()).removeRecursively();
+        QVERIFY(QDir().mkpath(inputs_dir()));
+        cv::Mat picture(150, 200, CV_8UC3, cv::Scalar(10, 20, 200));
+        QVERIFY(cv::imwrite((inputs_dir() + QStringLiteral("/picture.png")).toStdString(), picture));
+        qputenv("ORV_TEST_IMAGE", (inputs_dir() + QStringLiteral("/picture.png")).toUtf8());
+        qputenv("ORV_TEST_TEMPLATE_LIST", (inputs_dir() + QStringLiteral("/list.xml")).toUtf8());
+    }
+    void cleanupTestCase() { QDir(inputs_dir()).removeRecursively(); }
+    void init()
+    {
+        settings.reset(new panel::SettingDir);
+        panel::write_template_file(panel::three_templates());
+        w = panel::create();
+        QVERIFY(w);
+        info = w->findChild<QLabel *>(QStringLiteral("label_test_info"));
+    }
+    void cleanup()
+    {
+        delete w;
+        w = nullptr;
+        settings.reset();
+        QFile::remove(inputs_dir() + QStringLiteral("/list.xml"));
+    }
+
+    void image_from_file_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<bool>("grey");
+        QTest::addColumn<QRgb>("pixel");
+        QTest::newRow("0, grey") << "0" << true << qRgb(73, 73, 73); // OpenCV's weights
+        QTest::newRow("0, colour") << "0" << false << qRgb(200, 20, 10);
+        QTest::newRow("empty text") << "" << false << qRgb(200, 20, 10);
+        QTest::newRow("not a number") << "abc" << false << qRgb(200, 20, 10);
+    }
+    void image_from_file()
+    {
+        QFETCH(QString, number);
+        QFETCH(bool, grey);
+        QFETCH(QRgb, pixel);
+        set_grey(grey);
+        run(number);
+        const QImage img = shown(w);
+        QCOMPARE(img.size(), QSize(200, 150)); // its own size, not the display's
+        QCOMPARE(qGray(img.pixel(5, 5)) == qRed(img.pixel(5, 5)), grey);
+        if (grey)
+            QVERIFY(qAbs(qRed(img.pixel(5, 5)) - qRed(pixel)) <= 1);
+        else
+            QCOMPARE(img.pixel(5, 5), pixel);
+        // The search now works on the loaded picture.
+        panel::select_row(w, 0);
+        LogCapture log;
+        panel::click(w, "pushButton_temp_search");
+        QVERIFY(log.contains(QStringLiteral("m_mat_img,x:200,y:150,c:%1").arg(grey ? 1 : 3)));
+    }
+
+    void image_file_missing()
+    {
+        qputenv("ORV_TEST_IMAGE", (inputs_dir() + QStringLiteral("/missing.png")).toUtf8());
+        cv::Mat frame(964, 1292, CV_8UC1, cv::Scalar(3));
+        QVERIFY(panel::show_frame(w, &frame));
+        run(QStringLiteral("0"));
+        qputenv("ORV_TEST_IMAGE", (inputs_dir() + QStringLiteral("/picture.png")).toUtf8());
+        QVERIFY(shown(w).isNull());
+    }
+
+    void roi_of_the_picture()
+    {
+        cv::Mat frame = panel::pattern(964, 1292);
+        QVERIFY(panel::show_frame(w, &frame));
+        QVERIFY(panel::open_learning_page(w, 0));
+        panel::click(w, "pushButton_learn_select");
+        panel::drag(w, QPoint(101, 61), QPoint(133, 83));
+        const QStringList log = run(QStringLiteral("1"));
+        QCOMPARE(log, QStringList({QStringLiteral("_rci,100,60,32,20"), QStringLiteral("_rc,200,120,64,40")}));
+        const QImage img = shown(w);
+        QCOMPARE(img.size(), QSize(64, 40));
+        const int v = frame.at<std::uint8_t>(120, 200);
+        QCOMPARE(img.pixel(0, 0), qRgb(v, v, v));
+    }
+
+    void roi_outside_the_picture()
+    {
+        const QStringList log = run(QStringLiteral("1"));
+        QCOMPARE(log, QStringList({QStringLiteral("_rci,0,0,0,0"), QStringLiteral("_rc,0,0,0,0")}));
+        QVERIFY(shown(w).isNull() || shown(w).size() == QSize(646, 482));
+    }
+
+    void engine_self_test()
+    {
+        run(QStringLiteral("2"));
+        Q_OrvProcess process;
+        QCOMPARE(info->text(), QStringLiteral("roi(%1)").arg(process.test()));
+    }
+
+    void application_directory()
+    {
+        run(QStringLiteral("3"));
+        QCOMPARE(info->text(), QCoreApplication::applicationDirPath());
+    }
+
+    void second_template_list_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("missing") << QByteArray() << QStringList();
+        QTest::newRow("two records") << QByteArray("<?xml version=\"1.0\"?>\n<opencv_storage>\n<TemplateCount>2</TemplateCount>\n"
+                                                   "<t0><name>a</name></t0><t1><name>b</name></t1>\n</opencv_storage>\n")
+                                     << QStringList();
+        QTest::newRow("damaged") << QByteArray("<?xml version=\"1.0\"?>\n<opencv_storage><TemplateCount>2")
+                                 << QStringList();
+        QTest::newRow("over-large count")
+            << QByteArray("<?xml version=\"1.0\"?>\n<opencv_storage>\n<TemplateCount>2000000000</TemplateCount>\n</opencv_storage>\n")
+            << QStringList{QStringLiteral("test_template_list TemplateCount 2000000000 above 10000 refused\n")};
+    }
+    void second_template_list()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, expected);
+        if (!content.isEmpty()) {
+            QFile file(inputs_dir() + QStringLiteral("/list.xml"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        const QString before = info->text();
+        QCOMPARE(run(QStringLiteral("4")), expected);
+        QCOMPARE(info->text(), before);
+    }
+
+    void selected_record_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("none") << -1 << "get_temp_property_index ind<0\n";
+        QTest::newRow("row 2") << 2 << "get_temp_property_index ok\n";
+    }
+    void selected_record()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, line);
+        panel::select_row(w, row);
+        QCOMPARE(run(QStringLiteral("5")), QStringList{line});
+    }
+
+    void driver_image()
+    {
+        cv::Mat frame(964, 1292, CV_8UC1, cv::Scalar(3));
+        QVERIFY(panel::show_frame(w, &frame));
+        run(QStringLiteral("6"));
+        QVERIFY(shown(w).isNull());
+        panel::select_row(w, 0);
+        LogCapture log;
+        panel::click(w, "pushButton_temp_search");
+        QVERIFY(log.contains(QStringLiteral("m_mat_img,x:0,y:0,c:1")));
+    }
+
+    void other_numbers_do_nothing_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::newRow("7") << "7";
+        QTest::newRow("-1") << "-1";
+        QTest::newRow("100") << "100";
+    }
+    void other_numbers_do_nothing()
+    {
+        QFETCH(QString, number);
+        cv::Mat frame(964, 1292, CV_8UC1, cv::Scalar(3));
+        QVERIFY(panel::show_frame(w, &frame));
+        info->setText(QStringLiteral("unchanged"));
+        QCOMPARE(run(number), QStringList());
+        QCOMPARE(info->text(), QStringLiteral("unchanged"));
+        QCOMPARE(shown(w).size(), QSize(646, 482));
+        QCOMPARE(shown(w).pixel(0, 0), qRgb(3, 3, 3));
+    }
+};
+
+QTEST_MAIN(TestTestActions)
+#include "tst_test_actions.moc"
