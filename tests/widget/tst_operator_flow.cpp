@@ -1,0 +1,113 @@
+// The whole operator flow on the virtual camera, as a new user goes through
+// it: open the camera, pick a template, learn it from a dragged rectangle,
+// search it, restart the panel and find it again at the same spot.
+
+#include "learn_steps.h"
+#include "log_capture.h"
+
+#include <virtual_camera/virtual_camera.h>
+
+#include <QLabel>
+#include <QRegularExpression>
+
+namespace {
+
+bool has_picture(QWidget *w)
+{
+    const QPixmap *pix = w->findChild<QLabel *>(QStringLiteral("label_show_image"))->pixmap();
+    return pix && pix->size() == QSize(646, 482);
+}
+
+// The position of the one "pos,x:..,y:.." line, or false.
+bool found_at(const QStringList &log, QPointF &pos)
+{
+    const QRegularExpression re(QStringLiteral("^pos,x:(\\S+),y:(\\S+)$"));
+    int hits = 0;
+    for (const QString &line : log) {
+        const QRegularExpressionMatch m = re.match(line);
+        if (m.hasMatch()) {
+            pos = QPointF(m.captured(1).toDouble(), m.captured(2).toDouble());
+            ++hits;
+        }
+    }
+    return hits == 1;
+}
+
+} // namespace
+
+class TestOperatorFlow : public QObject
+{
+    Q_OBJECT
+
+    QScopedPointer<panel::SettingDir> settings;
+
+    QWidget *start_panel_with_camera()
+    {
+        QWidget *w = panel::create();
+        if (!w)
+            return nullptr;
+        panel::click(w, "pushButton_cam_open");
+        return w;
+    }
+
+    QStringList search(QWidget *w, int row)
+    {
+        panel::select_row(w, row);
+        LogCapture log;
+        panel::click(w, "pushButton_temp_search");
+        return log.lines();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        orv_sdk::VirtualCameraConfig config;
+        config.drift = false;
+        config.fps = 30.0;
+        orv_sdk::set_default_sdk(std::make_shared<orv_sdk::VirtualCamera>(config));
+    }
+    void cleanupTestCase() { orv_sdk::set_default_sdk(nullptr); }
+    void init()
+    {
+        settings.reset(new panel::SettingDir);
+        panel::write_template_file(panel::three_templates());
+    }
+    void cleanup() { settings.reset(); }
+
+    void learn_search_restart_find()
+    {
+        QScopedPointer<QWidget> w(start_panel_with_camera());
+        QVERIFY(w);
+        QTRY_VERIFY(has_picture(w.data()));
+
+        // The display rectangle 200,100 - 263,159 is 400,200 - 527,319 in camera pixels.
+        LogCapture learn_log;
+        QVERIFY(panel::learn(w.data(), 1, QPoint(201, 101), QPoint(265, 161)));
+        QVERIFY(learn_log.contains(QStringLiteral("_rc,400,200,128,120")));
+        QVERIFY(QFileInfo::exists(panel::SettingDir::file(QStringLiteral("1.bmp"))));
+
+        QStringList log = search(w.data(), 1);
+        QVERIFY(log.contains(QStringLiteral("m_mat_temp,x:128,y:120,c:1")));
+        QVERIFY(log.contains(QStringLiteral("m_mat_img,x:1292,y:964,c:1")));
+        QPointF first;
+        QVERIFY2(found_at(log, first), qPrintable(log.join(QLatin1Char('|'))));
+        const QPointF top_left(400, 200);
+        const QPointF centre(464, 260);
+        const bool at_spot = (first - top_left).manhattanLength() <= 2 || (first - centre).manhattanLength() <= 2;
+        QVERIFY2(at_spot, qPrintable(QStringLiteral("found at %1,%2").arg(first.x()).arg(first.y())));
+
+        // Restart: a new panel reads the learnt template back and finds it again.
+        w.reset();
+        w.reset(start_panel_with_camera());
+        QVERIFY(w);
+        QTRY_VERIFY(has_picture(w.data()));
+        log = search(w.data(), 1);
+        QPointF again;
+        QVERIFY2(found_at(log, again), qPrintable(log.join(QLatin1Char('|'))));
+        QVERIFY(qAbs(again.x() - first.x()) <= 1.0);
+        QVERIFY(qAbs(again.y() - first.y()) <= 1.0);
+    }
+};
+
+QTEST_MAIN(TestOperatorFlow)
+#include "tst_operator_flow.moc"
