@@ -1,0 +1,297 @@
+// CCameraSet and sys_setting.xml: defaults, the file's layout, round trips,
+// missing keys, missing and damaged files, and saves that fail.
+
+#include "log_capture.h"
+#include "record_files.h"
+
+#include <camera_settings_file.h>
+#include <ccameraset.h>
+#include <setting_paths.h>
+#include <storage_document.h>
+
+#include <QTest>
+
+using record_files::SettingDir;
+
+namespace {
+
+const QString kReadOk = QStringLiteral("read_sys_set ok\n");
+const QString kReadError = QStringLiteral("read_sys_set open error\n");
+const QString kWriteOk = QStringLiteral("write_sys_set ok\n");
+const QString kWriteError = QStringLiteral("write_sys_set open error\n");
+
+const QStringList kKeys = {
+    QStringLiteral("ip_str"), QStringLiteral("cam_w"), QStringLiteral("cam_h"),
+    QStringLiteral("cam_show_w"), QStringLiteral("cam_show_h"), QStringLiteral("triger_mode_on"),
+    QStringLiteral("cam_mode"), QStringLiteral("exp_time"), QStringLiteral("filter_type"),
+    QStringLiteral("filter_para"), QStringLiteral("gray"),
+};
+
+// Every field differs from its default and from the others.
+CCameraSet distinct_record()
+{
+    CCameraSet set;
+    set.cam_w = 2448;
+    set.cam_h = 2048;
+    set.cam_show_w = 612;
+    set.cam_show_h = 512;
+    set.triger_mode_on = 1;
+    set.cam_mode = 2;
+    set.exp_time = 3500;
+    set.filter_type = 2;
+    set.filter_para = 7;
+    set.gray = 0;
+    set.ip_str = "10.0.0.7";
+    return set;
+}
+
+QList<std::int64_t> fields(const CCameraSet &s)
+{
+    return {s.cam_w, s.cam_h, s.cam_show_w, s.cam_show_h, s.triger_mode_on, s.cam_mode,
+            s.exp_time, s.filter_type, s.filter_para, s.gray};
+}
+
+void compare_records(const CCameraSet &actual, const CCameraSet &expected)
+{
+    QCOMPARE(actual.ip_str, expected.ip_str);
+    QCOMPARE(fields(actual), fields(expected));
+}
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void defaults()
+    {
+        const CCameraSet set;
+        QCOMPARE(fields(set), (QList<std::int64_t>{1292, 964, 646, 482, 0, 1, 100, 0, 1, 1}));
+        QCOMPARE(set.ip_str, std::string("192.168.0.50"));
+    }
+
+    void paths()
+    {
+        const QString app = QStringLiteral("/opt/panel/bin");
+        QCOMPARE(orv::setting_dir(app), QStringLiteral("/opt/panel/bin/setting"));
+        QCOMPARE(orv::sys_setting_path(app), QStringLiteral("/opt/panel/bin/setting/sys_setting.xml"));
+        QCOMPARE(orv::template_list_path(app), QStringLiteral("/opt/panel/bin/setting/orv_template_setting.xml"));
+        QCOMPARE(orv::template_bitmap_path(app, 0), QStringLiteral("/opt/panel/bin/setting/0.bmp"));
+        QCOMPARE(orv::template_bitmap_path(app, 12), QStringLiteral("/opt/panel/bin/setting/12.bmp"));
+    }
+
+    // Eleven top-level keys in order, the address as text, the rest integers.
+    void file_layout()
+    {
+        SettingDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = orv::sys_setting_path(dir.app());
+        LogCapture log;
+        QVERIFY(orv::write_sys_set(CCameraSet(), path));
+        QCOMPARE(log.lines(), QStringList{kWriteOk});
+
+        cv::FileStorage fs(path.toStdString(), cv::FileStorage::READ);
+        QVERIFY(fs.isOpened());
+        QCOMPARE(record_files::keys_in_order(fs.root()), kKeys);
+        QVERIFY(fs["ip_str"].isString());
+        QCOMPARE(fs["ip_str"].string(), std::string("192.168.0.50"));
+        for (int i = 1; i < kKeys.size(); ++i)
+            QVERIFY2(fs[kKeys[i].toStdString()].isInt(), qPrintable(kKeys[i]));
+        QCOMPARE(static_cast<int>(fs["cam_w"]), 1292);
+        QCOMPARE(static_cast<int>(fs["cam_mode"]), 1);
+    }
+
+    void round_trip_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("defaults") << 0;
+        QTest::newRow("distinct values, trigger on, hardware") << 1;
+        QTest::newRow("empty address, negative and extreme values") << 2;
+    }
+    void round_trip()
+    {
+        QFETCH(int, which);
+        CCameraSet written = which == 0 ? CCameraSet() : distinct_record();
+        if (which == 2) {
+            written.ip_str.clear();
+            written.cam_w = std::numeric_limits<std::int32_t>::min();
+            written.exp_time = std::numeric_limits<std::int32_t>::max();
+            written.filter_para = -1;
+        }
+        SettingDir dir;
+        const QString path = orv::sys_setting_path(dir.app());
+        QVERIFY(orv::write_sys_set(written, path));
+
+        CCameraSet read = which == 0 ? distinct_record() : CCameraSet();
+        LogCapture log;
+        QVERIFY(orv::read_sys_set(read, path));
+        QCOMPARE(log.lines(), QStringList{kReadOk});
+        compare_records(read, written);
+    }
+
+    void saving_again_gives_the_same_file()
+    {
+        SettingDir dir;
+        const QString path = orv::sys_setting_path(dir.app());
+        CCameraSet set = distinct_record();
+        QVERIFY(orv::write_sys_set(set, path));
+        const QByteArray first = record_files::read_bytes(path);
+        QVERIFY(!first.isEmpty());
+        QVERIFY(orv::read_sys_set(set, path));
+        QVERIFY(orv::write_sys_set(set, path));
+        QCOMPARE(record_files::read_bytes(path), first);
+        QCOMPARE(dir.entries(), QStringList{QStringLiteral("sys_setting.xml")});
+    }
+
+    // A missing key gives 0 or the empty address, not the default.
+    void missing_keys_data()
+    {
+        QTest::addColumn<QString>("missing");
+        for (const QString &key : kKeys)
+            QTest::newRow(qPrintable(key)) << key;
+    }
+    void missing_keys()
+    {
+        QFETCH(QString, missing);
+        QByteArray body;
+        const CCameraSet full = distinct_record();
+        const QList<std::int64_t> values = fields(full);
+        for (int i = 0; i < kKeys.size(); ++i) {
+            if (kKeys[i] == missing)
+                continue;
+            const QByteArray key = kKeys[i].toLatin1();
+            const QByteArray value = i == 0 ? QByteArray("\"") + full.ip_str.c_str() + '"'
+                                            : QByteArray::number(qlonglong(values[i - 1]));
+            body += '<' + key + '>' + value + "</" + key + ">\n";
+        }
+        SettingDir dir;
+        const QString path = orv::sys_setting_path(dir.app());
+        QVERIFY(record_files::write_bytes(path, record_files::storage(body)));
+
+        CCameraSet expected = full;
+        const int index = kKeys.indexOf(missing);
+        if (index == 0)
+            expected.ip_str.clear();
+        CCameraSet read; // defaults, which the missing key must not keep
+        QVERIFY(orv::read_sys_set(read, path));
+        QList<std::int64_t> expected_fields = fields(expected);
+        if (index > 0)
+            expected_fields[index - 1] = 0;
+        QCOMPARE(read.ip_str, expected.ip_str);
+        QCOMPARE(fields(read), expected_fields);
+    }
+
+    void only_the_address()
+    {
+        SettingDir dir;
+        const QString path = orv::sys_setting_path(dir.app());
+        QVERIFY(record_files::write_bytes(path, record_files::storage("<ip_str>\"172.16.1.2\"</ip_str>\n")));
+        CCameraSet read;
+        QVERIFY(orv::read_sys_set(read, path));
+        QCOMPARE(read.ip_str, std::string("172.16.1.2"));
+        QCOMPARE(fields(read), (QList<std::int64_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    }
+
+    void missing_file()
+    {
+        SettingDir dir;
+        CCameraSet set = distinct_record();
+        LogCapture log;
+        QVERIFY(!orv::read_sys_set(set, orv::sys_setting_path(dir.app())));
+        QVERIFY(!orv::read_sys_set(set, dir.app() + QStringLiteral("/no_such_dir/setting/sys_setting.xml")));
+        QCOMPARE(log.lines(), (QStringList{kReadError, kReadError}));
+        compare_records(set, distinct_record());
+    }
+
+    // Treated like a file that cannot be opened: one error line, the record
+    // as it was.
+    void damaged_files_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QByteArray valid;
+        {
+            SettingDir dir;
+            orv::write_sys_set(distinct_record(), orv::sys_setting_path(dir.app()));
+            valid = record_files::read_bytes(orv::sys_setting_path(dir.app()));
+        }
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("not xml") << QByteArray("cam_w = 1292\ncam_h = 964\n");
+        QTest::newRow("binary") << QByteArray("\x00\xff\x13\x37\x00\x01", 6);
+        QTest::newRow("truncated") << valid.left(valid.size() / 2);
+        QTest::newRow("unclosed root") << valid.left(valid.lastIndexOf("</opencv_storage>"));
+        QTest::newRow("text for an integer") << record_files::storage("<cam_w>wide</cam_w>\n");
+        QTest::newRow("map for the address") << record_files::storage("<ip_str><a>1</a></ip_str>\n");
+    }
+    void damaged_files()
+    {
+        QFETCH(QByteArray, content);
+        SettingDir dir;
+        const QString path = orv::sys_setting_path(dir.app());
+        QVERIFY(record_files::write_bytes(path, content));
+        CCameraSet set = distinct_record();
+        LogCapture log;
+        QVERIFY(!orv::read_sys_set(set, path));
+        QCOMPARE(log.lines(), QStringList{kReadError});
+        compare_records(set, distinct_record());
+    }
+
+    void oversized_file_is_refused()
+    {
+        SettingDir dir;
+        const QString path = orv::sys_setting_path(dir.app());
+        QVERIFY(orv::write_sys_set(distinct_record(), path));
+        QFile file(path);
+        QVERIFY(file.resize(orv::kMaxDocumentSize + 1)); // sparse: the valid document, then zeros
+        CCameraSet set;
+        LogCapture log;
+        QVERIFY(!orv::read_sys_set(set, path));
+        QCOMPARE(log.lines(), QStringList{kReadError});
+        compare_records(set, CCameraSet());
+    }
+
+    // The system never makes the directory.
+    void save_without_setting_directory()
+    {
+        QTemporaryDir app;
+        LogCapture log;
+        QVERIFY(!orv::write_sys_set(CCameraSet(), orv::sys_setting_path(app.path())));
+        QCOMPARE(log.lines(), QStringList{kWriteError});
+        QVERIFY(!QDir(orv::setting_dir(app.path())).exists());
+    }
+
+    void failed_save_keeps_the_old_file_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("at open") << int(orv::SaveFault::AtOpen);
+        QTest::newRow("halfway through the write") << int(orv::SaveFault::MidWrite);
+        QTest::newRow("at the final rename") << int(orv::SaveFault::AtCommit);
+    }
+    void failed_save_keeps_the_old_file()
+    {
+        QFETCH(int, fault);
+        SettingDir dir;
+        const QString path = orv::sys_setting_path(dir.app());
+        QVERIFY(orv::write_sys_set(distinct_record(), path));
+        const QByteArray old_file = record_files::read_bytes(path);
+
+        LogCapture log;
+        {
+            const orv::ScopedSaveFault failing(static_cast<orv::SaveFault>(fault));
+            QVERIFY(!orv::write_sys_set(CCameraSet(), path));
+        }
+        QCOMPARE(log.lines(), QStringList{kWriteError});
+        QCOMPARE(record_files::read_bytes(path), old_file);
+        QCOMPARE(dir.entries(), QStringList{QStringLiteral("sys_setting.xml")});
+
+        // The seam is off again: the next save goes through.
+        QCOMPARE(orv::save_fault(), orv::SaveFault::None);
+        QVERIFY(orv::write_sys_set(CCameraSet(), path));
+        CCameraSet read = distinct_record();
+        QVERIFY(orv::read_sys_set(read, path));
+        compare_records(read, CCameraSet());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_records_settings.moc"
