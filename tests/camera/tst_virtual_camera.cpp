@@ -1,16 +1,15 @@
 // The virtual camera: device list and opening, feature kinds, free run and
-// one frame per software trigger, brightness, drift, colour, image sources,
-// and the callback guarantees.
+// one frame per software trigger, brightness, drift, colour, and the
+// callback guarantees.
 
 #include "bayer_fixture.h"
 #include "frame_sink.h"
+#include "open_virtual_camera.h"
 
 #include <raw_to_rgb.h>
 #include <virtual_camera/virtual_camera.h>
 
-#include <QTemporaryDir>
 #include <QtTest>
-#include <opencv2/imgcodecs.hpp>
 
 #include <chrono>
 #include <memory>
@@ -18,44 +17,8 @@
 
 using namespace orv_sdk;
 using namespace std::chrono_literals;
+using orv_test::OpenCamera;
 
-namespace {
-
-// A library and device opened on a small, quiet, steady sensor unless the
-// test asks otherwise; closed by the destructor.
-struct OpenCamera {
-    explicit OpenCamera(VirtualCameraConfig config = quiet())
-        : cam(config)
-    {
-        const OpenParam param{"1", OpenByIndex, AccessExclusive};
-        if (cam.init_lib() == Ok && cam.open_device(&param, &handle) == Ok)
-            cam.register_capture_callback(handle, &sink, &orv_test::FrameSink::callback);
-    }
-    static VirtualCameraConfig quiet()
-    {
-        VirtualCameraConfig config;
-        config.width = 160;
-        config.height = 120;
-        config.fps = 100.0;
-        config.drift = false;
-        config.noise = 0.0;
-        return config;
-    }
-    double mean_of_frame(std::uint64_t after)
-    {
-        if (!sink.wait_for(after))
-            return -1.0;
-        const std::vector<std::uint8_t> bytes = sink.last_bytes();
-        return cv::mean(cv::Mat(1, static_cast<int>(bytes.size()), CV_8UC1,
-                                const_cast<std::uint8_t *>(bytes.data())))[0];
-    }
-
-    orv_test::FrameSink sink;
-    VirtualCamera cam;
-    DeviceHandle handle = nullptr;
-};
-
-} // namespace
 
 class TestVirtualCamera : public QObject
 {
@@ -80,8 +43,6 @@ private slots:
     void colour_frames_data();
     void colour_frames();
     void board_has_structure();
-    void image_file_source();
-    void folder_source_cycles();
     void unregister_waits_for_the_callback();
     void close_stops_frames();
 };
@@ -432,61 +393,6 @@ void TestVirtualCamera::board_has_structure()
     cv::absdiff(grey(cv::Rect(1, 0, 1291, 964)), grey(cv::Rect(0, 0, 1291, 964)), dx);
     const double edges = cv::countNonZero(dx > 40) / double(dx.total());
     QVERIFY2(edges > 0.005 && edges < 0.2, qPrintable(QString::number(edges)));
-}
-
-void TestVirtualCamera::image_file_source()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    // 200 x 100, left half white, right half black: fitted to 160 x 120 it
-    // becomes 160 x 80, centred with black bands of 20 rows.
-    cv::Mat picture(100, 200, CV_8UC3, cv::Scalar::all(0));
-    picture(cv::Rect(0, 0, 100, 100)).setTo(cv::Scalar::all(255));
-    const QString file = dir.filePath(QStringLiteral("part.png"));
-    QVERIFY(cv::imwrite(file.toStdString(), picture));
-
-    VirtualCameraConfig config = OpenCamera::quiet();
-    config.source = file.toStdString();
-    OpenCamera open(config);
-    QCOMPARE(open.cam.send_command(open.handle, FeatureAcquisitionStart), Ok);
-    QVERIFY(open.sink.wait_for(1));
-    const FrameData record = open.sink.last_record();
-    QCOMPARE(record.width, 160);
-    QCOMPARE(record.height, 120);
-    std::vector<std::uint8_t> bytes = open.sink.last_bytes();
-    const cv::Mat grey(120, 160, CV_8UC1, bytes.data());
-    QCOMPARE(int(grey.at<std::uint8_t>(5, 40)), 0);    // band above
-    QCOMPARE(int(grey.at<std::uint8_t>(60, 40)), 255); // white half
-    QCOMPARE(int(grey.at<std::uint8_t>(60, 120)), 0);  // black half
-    QCOMPARE(int(grey.at<std::uint8_t>(114, 40)), 0);  // band below
-}
-
-void TestVirtualCamera::folder_source_cycles()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QVERIFY(cv::imwrite(dir.filePath(QStringLiteral("a.png")).toStdString(),
-                        cv::Mat(120, 160, CV_8UC3, cv::Scalar::all(50))));
-    QVERIFY(cv::imwrite(dir.filePath(QStringLiteral("b.bmp")).toStdString(),
-                        cv::Mat(120, 160, CV_8UC3, cv::Scalar::all(200))));
-    QFile junk(dir.filePath(QStringLiteral("c.jpg")));
-    QVERIFY(junk.open(QIODevice::WriteOnly));
-    junk.write("not an image");
-    junk.close();
-
-    VirtualCameraConfig config = OpenCamera::quiet();
-    config.source = dir.path().toStdString();
-    OpenCamera open(config);
-    QCOMPARE(open.cam.set_enum(open.handle, FeatureTriggerMode, TriggerModeOn), Ok);
-    QCOMPARE(open.cam.send_command(open.handle, FeatureAcquisitionStart), Ok);
-    std::vector<int> seen;
-    for (int i = 1; i <= 4; ++i) {
-        open.cam.send_command(open.handle, FeatureTriggerSoftware);
-        QVERIFY(open.sink.wait_for(i));
-        seen.push_back(open.sink.last_bytes().at(60 * 160 + 80));
-    }
-    // Frames 1..4 show b, a, b, a (frame number modulo the picture count).
-    QCOMPARE(seen, (std::vector<int>{200, 50, 200, 50}));
 }
 
 void TestVirtualCamera::unregister_waits_for_the_callback()
