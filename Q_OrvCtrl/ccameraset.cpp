@@ -1,5 +1,7 @@
 #include "ccameraset.h"
 
+#include "storage_document.h"
+
 CCameraSet::CCameraSet()
     : cam_w(1292)
     , cam_h(964)
@@ -17,8 +19,9 @@ CCameraSet::CCameraSet()
 
 void CCameraSet::write(cv::FileStorage &fs) const
 {
-    fs << "ip_str" << ip_str
-       << "cam_w" << cam_w
+    // Streamed, a text opening with "[" or "{" would start a collection.
+    cv::write(fs, "ip_str", ip_str);
+    fs << "cam_w" << cam_w
        << "cam_h" << cam_h
        << "cam_show_w" << cam_show_w
        << "cam_show_h" << cam_show_h
@@ -32,15 +35,15 @@ void CCameraSet::write(cv::FileStorage &fs) const
 
 void CCameraSet::read(cv::FileStorage &fs)
 {
-    cv::read(fs["ip_str"], ip_str, std::string());
-    cam_w = static_cast<int>(fs["cam_w"]);
-    cam_h = static_cast<int>(fs["cam_h"]);
-    cam_show_w = static_cast<int>(fs["cam_show_w"]);
-    cam_show_h = static_cast<int>(fs["cam_show_h"]);
-    triger_mode_on = static_cast<int>(fs["triger_mode_on"]);
-    cam_mode = static_cast<int>(fs["cam_mode"]);
-    exp_time = static_cast<int>(fs["exp_time"]);
-    filter_type = static_cast<int>(fs["filter_type"]);
-    filter_para = static_cast<int>(fs["filter_para"]);
-    gray = static_cast<int>(fs["gray"]);
+    ip_str = orv::text_field(fs["ip_str"]);
+    cam_w = orv::int_field(fs["cam_w"]);
+    cam_h = orv::int_field(fs["cam_h"]);
+    cam_show_w = orv::int_field(fs["cam_show_w"]);
+    cam_show_h = orv::int_field(fs["cam_show_h"]);
+    triger_mode_on = orv::int_field(fs["triger_mode_on"]);
+    cam_mode = orv::int_field(fs["cam_mode"]);
+    exp_time = orv::int_field(fs["exp_time"]);
+    filter_type = orv::int_field(fs["filter_type"]);
+    filter_para = orv::int_field(fs["filter_para"]);
+    gray = orv::int_field(fs["gray"]);
 }

@@ -1,5 +1,7 @@
 #include "ctemplateproperty.h"
 
+#include "storage_document.h"
+
 namespace {
 
 // The range fields are moved by 100 on the way into and out of the file.
@@ -35,9 +37,10 @@ CTemplateProperty::CTemplateProperty()
 
 void CTemplateProperty::write(cv::FileStorage &fs) const
 {
-    fs << "{"
-       << "name" << name
-       << "type" << static_cast<int>(type)
+    fs << "{";
+    // Streamed, a name opening with "[" or "{" would start a collection.
+    cv::write(fs, "name", name);
+    fs << "type" << static_cast<int>(type)
        << "cen_type" << static_cast<int>(cen_type)
        << "length" << length
        << "degree_start" << wrapping_sub(kRangeCentre, degree_start)
@@ -52,15 +55,17 @@ void CTemplateProperty::write(cv::FileStorage &fs) const
 
 void CTemplateProperty::read(const cv::FileNode &node)
 {
-    cv::read(node["name"], name, std::string());
-    type = static_cast<eTemplateType>(static_cast<int>(node["type"]));
-    cen_type = static_cast<eTemplateCenType>(static_cast<int>(node["cen_type"]));
-    length = static_cast<int>(node["length"]);
-    degree_start = wrapping_sub(kRangeCentre, static_cast<int>(node["degree_start"]));
-    degree_end = wrapping_add(kRangeCentre, static_cast<int>(node["degree_end"]));
-    scale_start = wrapping_sub(kRangeCentre, static_cast<int>(node["scale_start"]));
-    scale_end = wrapping_add(kRangeCentre, static_cast<int>(node["scale_end"]));
-    count = static_cast<int>(node["count"]);
-    grad_th = static_cast<int>(node["grad_th"]);
-    positive = static_cast<int>(node["positive"]);
+    if (!node.empty() && !node.isMap())
+        CV_Error(cv::Error::StsParseError, "template record expected");
+    name = orv::text_field(node["name"]);
+    type = static_cast<eTemplateType>(orv::int_field(node["type"]));
+    cen_type = static_cast<eTemplateCenType>(orv::int_field(node["cen_type"]));
+    length = orv::int_field(node["length"]);
+    degree_start = wrapping_sub(kRangeCentre, orv::int_field(node["degree_start"]));
+    degree_end = wrapping_add(kRangeCentre, orv::int_field(node["degree_end"]));
+    scale_start = wrapping_sub(kRangeCentre, orv::int_field(node["scale_start"]));
+    scale_end = wrapping_add(kRangeCentre, orv::int_field(node["scale_end"]));
+    count = orv::int_field(node["count"]);
+    grad_th = orv::int_field(node["grad_th"]);
+    positive = orv::int_field(node["positive"]);
 }

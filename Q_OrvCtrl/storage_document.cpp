@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QXmlStreamReader>
 #include <opencv2/core.hpp>
 
 #include <atomic>
@@ -12,6 +13,22 @@ namespace orv {
 namespace {
 
 std::atomic<SaveFault> g_save_fault{SaveFault::None};
+
+// OpenCV's parsers recurse once per level and read past some damaged XML
+// headers; they only get well-formed XML of modest depth.
+bool is_sound_xml(const QByteArray &bytes)
+{
+    QXmlStreamReader xml(bytes);
+    int depth = 0;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > kMaxDocumentDepth)
+            return false;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return !xml.hasError();
+}
 
 } // namespace
 
@@ -65,7 +82,7 @@ bool save_file(const QString &path, const QByteArray &bytes)
 bool read_storage(const QString &path, const std::function<void(cv::FileStorage &)> &read)
 {
     QByteArray bytes;
-    if (!load_file(path, bytes) || bytes.isEmpty())
+    if (!load_file(path, bytes) || bytes.isEmpty() || !is_sound_xml(bytes))
         return false;
     try {
         cv::FileStorage fs(bytes.toStdString(), cv::FileStorage::READ | cv::FileStorage::MEMORY);
@@ -77,6 +94,24 @@ bool read_storage(const QString &path, const std::function<void(cv::FileStorage 
     } catch (const cv::Exception &) {
         return false;
     }
+}
+
+std::int32_t int_field(const cv::FileNode &node)
+{
+    if (node.empty())
+        return 0;
+    if (!node.isInt())
+        CV_Error(cv::Error::StsParseError, "integer expected");
+    return static_cast<int>(node);
+}
+
+std::string text_field(const cv::FileNode &node)
+{
+    if (node.empty())
+        return std::string();
+    if (!node.isString())
+        CV_Error(cv::Error::StsParseError, "text expected");
+    return node.string();
 }
 
 bool write_storage(const QString &path, const std::function<void(cv::FileStorage &)> &write)
@@ -91,7 +126,12 @@ bool write_storage(const QString &path, const std::function<void(cv::FileStorage
     } catch (const cv::Exception &) {
         return false;
     }
-    return save_file(path, QByteArray::fromStdString(document));
+    // A text the reader would refuse (a control character becomes a
+    // character reference that XML forbids) must not replace a good file.
+    const QByteArray bytes = QByteArray::fromStdString(document);
+    if (!is_sound_xml(bytes))
+        return false;
+    return save_file(path, bytes);
 }
 
 } // namespace orv

@@ -9,13 +9,19 @@
 #include <QString>
 #include <opencv2/core/persistence.hpp>
 
+#include <cstdint>
 #include <functional>
+#include <string>
 
 namespace orv {
 
 // Files larger than this are refused as damaged: no setting file or template
 // bitmap of a real panel comes near it.
 constexpr qint64 kMaxDocumentSize = qint64(64) * 1024 * 1024;
+
+// Setting files nest three levels deep; far deeper ones are refused as
+// damaged before OpenCV's recursive parser could exhaust the stack.
+constexpr int kMaxDocumentDepth = 32;
 
 // Test seam: makes every following save fail at the given step, until reset
 // to None. AtOpen fails before anything is written, MidWrite after half of
@@ -47,15 +53,23 @@ Q_ORVRECORDS_EXPORT bool load_file(const QString &path, QByteArray &bytes);
 Q_ORVRECORDS_EXPORT bool save_file(const QString &path, const QByteArray &bytes);
 
 // Parses the file as an OpenCV storage document and hands it to `read`.
-// False when the file cannot be loaded, is not a valid document, or `read`
-// raises cv::Exception on a value it cannot take.
+// False when the file cannot be loaded, is not a well-formed XML document
+// nested at most kMaxDocumentDepth deep, is not a valid storage document, or
+// `read` raises cv::Exception on a value it cannot take.
 Q_ORVRECORDS_EXPORT bool read_storage(const QString &path,
                                       const std::function<void(cv::FileStorage &)> &read);
 
 // Lets `write` fill a storage document in memory, in the format that the
 // path's ending names, then saves it with save_file. False when the document
-// cannot be built or saved; the old file is then intact.
+// cannot be built, would not read back with read_storage, or cannot be
+// saved; the old file is then intact.
 Q_ORVRECORDS_EXPORT bool write_storage(const QString &path,
                                        const std::function<void(cv::FileStorage &)> &write);
+
+// Field readers for the records: an absent key reads as 0 or an empty text,
+// a value of another kind raises cv::Exception (so read_storage refuses the
+// document instead of taking a silent 0x7fffffff or empty text).
+Q_ORVRECORDS_EXPORT std::int32_t int_field(const cv::FileNode &node);
+Q_ORVRECORDS_EXPORT std::string text_field(const cv::FileNode &node);
 
 } // namespace orv

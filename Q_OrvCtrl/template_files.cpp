@@ -27,7 +27,7 @@ bool read_template_pro_list(QList<CTemplateProperty> &list, const QString &path)
     QList<CTemplateProperty> loaded;
     int count = 0;
     const bool parsed = read_storage(path, [&](cv::FileStorage &fs) {
-        count = static_cast<int>(fs["TemplateCount"]);
+        count = int_field(fs["TemplateCount"]);
         if (count > kMaxTemplateCount)
             return;
         for (int i = 0; i < count; ++i) {

@@ -113,6 +113,10 @@ void BadFilesTest::damaged_settings_file_data()
         << QByteArray(good).replace("<cam_h>964</cam_h>", "<cam_h><a>1</a></cam_h>");
     QTest::newRow("wrong type: list for the address")
         << QByteArray(good).replace("<ip_str>\"192.168.0.50\"</ip_str>", "<ip_str>1 2 3</ip_str>");
+    QTest::newRow("damaged XML declaration") << QByteArray("<?xml venen=");
+    static const char nul_head[] = "<?xml version=\0\0\0\x04\"?>\n<opencv_storage>\n"
+                                   "<ip_str>\"192.168.1.20\"</ip_str>\n</opencv_storage>\n";
+    QTest::newRow("NUL in the XML declaration") << QByteArray(nul_head, int(sizeof nul_head) - 1);
     QTest::newRow("deeply nested XML") << nested_xml("cam_w", kDeepNesting);
     QTest::newRow("deeply nested JSON") << nested_json("cam_w", kDeepNesting);
     QTest::newRow("deeply nested YAML") << nested_yaml("cam_w", kDeepNesting);
@@ -149,10 +153,12 @@ void BadFilesTest::damaged_template_list_data()
         << QByteArray(good).replace("<name>part1</name>", "<name><first>part</first></name>") << kListError;
     QTest::newRow("deeply nested record") << nested_xml("t0", kDeepNesting) << kListError;
     QTest::newRow("deeply nested JSON") << nested_json("TemplateCount", kDeepNesting) << kListError;
+    QTest::newRow("wrong type: number for a record") << QByteArray(good).replace(template_map(1, "part1"), "<t1>7</t1>\n")
+                                                     << kListError;
     QTest::newRow("huge count") << template_list_file("2000000000", 2)
-                                << QStringLiteral("TemplateCount 2000000000 above 10000 refused\n");
+                                << QStringLiteral("read_template_pro TemplateCount 2000000000 above 10000 refused\n");
     QTest::newRow("count just above the bound") << template_list_file("10001", 1)
-                                                << QStringLiteral("TemplateCount 10001 above 10000 refused\n");
+                                                << QStringLiteral("read_template_pro TemplateCount 10001 above 10000 refused\n");
 }
 
 // A list that does not load is empty afterwards (nothing stale remains, no
