@@ -1,0 +1,506 @@
+// CTemplateProperty, orv_template_setting.xml and the template bitmaps: the
+// list file's layout, round trips, the range convention, the count bound,
+// missing and damaged files, and saves that fail.
+
+#include "log_capture.h"
+#include "record_files.h"
+
+#include <ctemplateproperty.h>
+#include <setting_paths.h>
+#include <storage_document.h>
+#include <template_files.h>
+
+#include <QTest>
+#include <opencv2/imgcodecs.hpp>
+
+#include <limits>
+
+using record_files::SettingDir;
+
+namespace {
+
+const QString kReadOk = QStringLiteral("read_template_pro ok\n");
+const QString kReadError = QStringLiteral("read_template_pro open error\n");
+const QString kWriteOk = QStringLiteral("write_template_pro_list ok\n");
+const QString kWriteError = QStringLiteral("write_template_pro_list open error\n");
+const QString kWriteEmpty = QStringLiteral("write_template_pro_list empty\n");
+
+const QStringList kRecordKeys = {
+    QStringLiteral("name"), QStringLiteral("type"), QStringLiteral("cen_type"), QStringLiteral("length"),
+    QStringLiteral("degree_start"), QStringLiteral("degree_end"), QStringLiteral("scale_start"),
+    QStringLiteral("scale_end"), QStringLiteral("count"), QStringLiteral("grad_th"), QStringLiteral("positive"),
+};
+
+QString refusal(qint64 count)
+{
+    return QStringLiteral("read_template_pro TemplateCount %1 above %2 refused\n").arg(count).arg(orv::kMaxTemplateCount);
+}
+
+// A learnt record: ranges around 100, every field distinct.
+CTemplateProperty record(int i)
+{
+    CTemplateProperty r;
+    r.name = "part " + std::to_string(i);
+    r.type = static_cast<eTemplateType>(3 + i);
+    r.cen_type = static_cast<eTemplateCenType>(i % 6);
+    r.length = 40 + i;
+    r.degree_start = 90 - i;
+    r.degree_end = 110 + i;
+    r.scale_start = 95 - i;
+    r.scale_end = 120 + i;
+    r.count = 7 + i;
+    r.grad_th = 30 + i;
+    r.positive = i % 2;
+    return r;
+}
+
+QList<qint64> fields(const CTemplateProperty &r)
+{
+    return {r.type, r.cen_type, r.length, r.degree_start, r.degree_end, r.scale_start,
+            r.scale_end, r.count, r.grad_th, r.positive};
+}
+
+bool same(const CTemplateProperty &a, const CTemplateProperty &b)
+{
+    return a.name == b.name && fields(a) == fields(b);
+}
+
+QByteArray record_map(const char *key, const QByteArray &entries)
+{
+    return QByteArray("<") + key + ">\n" + entries + "</" + key + ">\n";
+}
+
+QByteArray stored(const char *key, qint64 value)
+{
+    return QByteArray("  <") + key + '>' + QByteArray::number(value) + "</" + key + ">\n";
+}
+
+QByteArray stored_name(const QByteArray &name)
+{
+    return "  <name>\"" + name + "\"</name>\n";
+}
+
+QByteArray count_entry(const QByteArray &count)
+{
+    return "<TemplateCount>" + count + "</TemplateCount>\n";
+}
+
+} // namespace
+
+class TestTemplates : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void default_record()
+    {
+        const CTemplateProperty r;
+        QVERIFY(r.name.empty());
+        QCOMPARE(fields(r), (QList<qint64>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    }
+
+    // Only the counted maps are read, in order; a further map is ignored.
+    void reads_the_counted_records()
+    {
+        SettingDir dir;
+        const QString path = orv::template_list_path(dir.app());
+        QVERIFY(record_files::write_bytes(path, record_files::storage(
+            count_entry("2")
+            + record_map("t0", stored_name("first") + stored("type", 4) + stored("length", 12) + stored("count", 3))
+            + record_map("t1", stored_name("second") + stored("cen_type", 5) + stored("grad_th", 60) + stored("positive", 1))
+            + record_map("t2", stored_name("third")))));
+
+        QList<CTemplateProperty> list{record(8), record(9), record(10)};
+        LogCapture log;
+        QVERIFY(orv::read_template_pro_list(list, path));
+        QCOMPARE(log.lines(), QStringList{kReadOk});
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list[0].name, std::string("first"));
+        QCOMPARE(fields(list[0]), (QList<qint64>{4, 0, 12, 100, 100, 100, 100, 3, 0, 0}));
+        QCOMPARE(list[1].name, std::string("second"));
+        QCOMPARE(fields(list[1]), (QList<qint64>{0, 5, 0, 100, 100, 100, 100, 0, 60, 1}));
+    }
+
+    // "TemplateCount", then t0, t1, t2, each with its eleven keys in order.
+    void file_layout()
+    {
+        SettingDir dir;
+        const QString path = orv::template_list_path(dir.app());
+        LogCapture log;
+        QVERIFY(orv::write_template_pro_list({record(0), record(1), record(2)}, path));
+        QCOMPARE(log.lines(), QStringList{kWriteOk});
+
+        cv::FileStorage fs(path.toStdString(), cv::FileStorage::READ);
+        QVERIFY(fs.isOpened());
+        QCOMPARE(record_files::keys_in_order(fs.root()),
+                 (QStringList{QStringLiteral("TemplateCount"), QStringLiteral("t0"), QStringLiteral("t1"), QStringLiteral("t2")}));
+        QVERIFY(fs["TemplateCount"].isInt());
+        QCOMPARE(static_cast<int>(fs["TemplateCount"]), 3);
+        for (int i = 0; i < 3; ++i) {
+            const cv::FileNode node = fs["t" + std::to_string(i)];
+            QVERIFY(node.isMap());
+            QCOMPARE(record_files::keys_in_order(node), kRecordKeys);
+            QVERIFY(node["name"].isString());
+            for (int k = 1; k < kRecordKeys.size(); ++k)
+                QVERIFY(node[kRecordKeys[k].toStdString()].isInt());
+            QCOMPARE(node["name"].string(), record(i).name);
+            QCOMPARE(static_cast<int>(node["type"]), 3 + i);
+            QCOMPARE(static_cast<int>(node["length"]), 40 + i);
+            QCOMPARE(static_cast<int>(node["count"]), 7 + i);
+        }
+    }
+
+    // The file keeps the deviations: 100 - start and end - 100.
+    void range_convention_data()
+    {
+        QTest::addColumn<int>("degree_start");
+        QTest::addColumn<int>("degree_end");
+        QTest::addColumn<int>("scale_start");
+        QTest::addColumn<int>("scale_end");
+        QTest::newRow("learnt deviations") << 10 << 10 << 5 << 20;
+        QTest::newRow("no deviation") << 0 << 0 << 0 << 0;
+        QTest::newRow("negative deviations") << -15 << -3 << -100 << -250;
+        QTest::newRow("extremes") << std::numeric_limits<int>::min() << std::numeric_limits<int>::max()
+                                  << std::numeric_limits<int>::max() << std::numeric_limits<int>::min();
+    }
+    void range_convention()
+    {
+        QFETCH(int, degree_start);
+        QFETCH(int, degree_end);
+        QFETCH(int, scale_start);
+        QFETCH(int, scale_end);
+        SettingDir dir;
+        const QString path = orv::template_list_path(dir.app());
+        const QByteArray file = record_files::storage(
+            count_entry("1")
+            + record_map("t0", stored_name("ranged") + stored("degree_start", degree_start)
+                                   + stored("degree_end", degree_end) + stored("scale_start", scale_start)
+                                   + stored("scale_end", scale_end)));
+        QVERIFY(record_files::write_bytes(path, file));
+
+        QList<CTemplateProperty> list;
+        QVERIFY(orv::read_template_pro_list(list, path));
+        QCOMPARE(list.size(), 1);
+        // Modular, as the 32-bit fields are.
+        const auto centred = [](qint64 v) { return qint64(std::int32_t(std::uint32_t(v))); };
+        QCOMPARE(qint64(list[0].degree_start), centred(100 - qint64(degree_start)));
+        QCOMPARE(qint64(list[0].degree_end), centred(100 + qint64(degree_end)));
+        QCOMPARE(qint64(list[0].scale_start), centred(100 - qint64(scale_start)));
+        QCOMPARE(qint64(list[0].scale_end), centred(100 + qint64(scale_end)));
+
+        const QString resaved = dir.file(QStringLiteral("resaved.xml"));
+        QVERIFY(orv::write_template_pro_list(list, resaved));
+        cv::FileStorage fs(resaved.toStdString(), cv::FileStorage::READ);
+        QCOMPARE(static_cast<int>(fs["t0"]["degree_start"]), degree_start);
+        QCOMPARE(static_cast<int>(fs["t0"]["degree_end"]), degree_end);
+        QCOMPARE(static_cast<int>(fs["t0"]["scale_start"]), scale_start);
+        QCOMPARE(static_cast<int>(fs["t0"]["scale_end"]), scale_end);
+    }
+
+    // Saved and reloaded, every field comes back exactly.
+    void round_trip_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("learnt records") << 0;
+        QTest::newRow("names in Chinese and with markup") << 1;
+        QTest::newRow("extreme values") << 2;
+        QTest::newRow("default records") << 3;
+    }
+    void round_trip()
+    {
+        QFETCH(int, which);
+        QList<CTemplateProperty> list{record(0), record(1), record(2), record(3)};
+        if (which == 1) {
+            list[0].name = "模板一";
+            list[1].name = "a<b>&\"c'";
+            list[2].name = "two\nlines";
+            list[3].name = "";
+        } else if (which == 2) {
+            for (CTemplateProperty &r : list) {
+                r.type = static_cast<eTemplateType>(std::numeric_limits<std::int32_t>::min());
+                r.length = std::numeric_limits<std::int32_t>::max();
+                r.degree_start = std::numeric_limits<std::int32_t>::min();
+                r.degree_end = std::numeric_limits<std::int32_t>::max();
+                r.scale_start = std::numeric_limits<std::int32_t>::max();
+                r.scale_end = std::numeric_limits<std::int32_t>::min();
+                r.count = -1;
+            }
+        } else if (which == 3) {
+            list = QList<CTemplateProperty>{CTemplateProperty(), CTemplateProperty()};
+        }
+        SettingDir dir;
+        const QString path = orv::template_list_path(dir.app());
+        QVERIFY(orv::write_template_pro_list(list, path));
+        QList<CTemplateProperty> read;
+        QVERIFY(orv::read_template_pro_list(read, path));
+        QCOMPARE(read.size(), list.size());
+        for (int i = 0; i < list.size(); ++i) {
+            QCOMPARE(read[i].name, list[i].name);
+            QCOMPARE(fields(read[i]), fields(list[i]));
+        }
+        // Saving what was read gives the same file.
+        const QByteArray first = record_files::read_bytes(path);
+        QVERIFY(orv::write_template_pro_list(read, path));
+        QCOMPARE(record_files::read_bytes(path), first);
+    }
+
+    // No count, none or fewer than none: an empty list and no line.
+    void counts_without_records_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("no TemplateCount") << record_map("t0", stored_name("orphan"));
+        QTest::newRow("zero") << count_entry("0") + record_map("t0", stored_name("orphan"));
+        QTest::newRow("negative") << count_entry("-4") + record_map("t0", stored_name("orphan"));
+        QTest::newRow("lowest") << count_entry(QByteArray::number(std::numeric_limits<int>::min()));
+    }
+    void counts_without_records()
+    {
+        QFETCH(QByteArray, body);
+        SettingDir dir;
+        const QString path = orv::template_list_path(dir.app());
+        QVERIFY(record_files::write_bytes(path, record_files::storage(body)));
+        QList<CTemplateProperty> list{record(1)};
+        LogCapture log;
+        QVERIFY(orv::read_template_pro_list(list, path));
+        QVERIFY(list.isEmpty());
+        QCOMPARE(log.lines(), QStringList());
+    }
+
+    // A count beyond any real list is refused instead of read.
+    void count_bound_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("at the bound") << qint64(orv::kMaxTemplateCount) << true;
+        QTest::newRow("one above") << qint64(orv::kMaxTemplateCount) + 1 << false;
+        QTest::newRow("highest") << qint64(std::numeric_limits<int>::max()) << false;
+    }
+    void count_bound()
+    {
+        QFETCH(qint64, count);
+        QFETCH(bool, accepted);
+        SettingDir dir;
+        const QString path = orv::template_list_path(dir.app());
+        QVERIFY(record_files::write_bytes(path, record_files::storage(
+            count_entry(QByteArray::number(count)) + record_map("t0", stored_name("first")))));
+        QList<CTemplateProperty> list{record(1)};
+        LogCapture log;
+        QCOMPARE(orv::read_template_pro_list(list, path), accepted);
+        if (accepted) {
+            QCOMPARE(qint64(list.size()), count);
+            QCOMPARE(list.first().name, std::string("first"));
+            QVERIFY(list.last().name.empty());
+            QCOMPARE(fields(list.last()), (QList<qint64>{0, 0, 0, 100, 100, 100, 100, 0, 0, 0}));
+            QCOMPARE(log.lines(), QStringList{kReadOk});
+        } else {
+            QVERIFY(list.isEmpty());
+            QCOMPARE(log.lines(), QStringList{refusal(count)});
+        }
+    }
+
+    void missing_file_empties_the_list()
+    {
+        SettingDir dir;
+        QList<CTemplateProperty> list{record(0), record(1)};
+        LogCapture log;
+        QVERIFY(!orv::read_template_pro_list(list, orv::template_list_path(dir.app())));
+        QVERIFY(list.isEmpty());
+        QCOMPARE(log.lines(), QStringList{kReadError});
+    }
+
+    void damaged_files_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QByteArray valid;
+        {
+            SettingDir dir;
+            orv::write_template_pro_list({record(0), record(1)}, orv::template_list_path(dir.app()));
+            valid = record_files::read_bytes(orv::template_list_path(dir.app()));
+        }
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("not xml") << QByteArray("TemplateCount: 2\n");
+        QTest::newRow("binary") << QByteArray("\x7f" "ELF\x02\x01\x01\x00", 8);
+        QTest::newRow("truncated") << valid.left(valid.size() * 2 / 3);
+        QTest::newRow("record is a number") << record_files::storage(count_entry("1") + "<t0>5</t0>\n");
+        QTest::newRow("record is a list") << record_files::storage(count_entry("1") + "<t0>1 2 3</t0>\n");
+        QTest::newRow("text for the count") << record_files::storage(count_entry("many"));
+    }
+    void damaged_files()
+    {
+        QFETCH(QByteArray, content);
+        SettingDir dir;
+        const QString path = orv::template_list_path(dir.app());
+        QVERIFY(record_files::write_bytes(path, content));
+        QList<CTemplateProperty> list{record(0)};
+        LogCapture log;
+        QVERIFY(!orv::read_template_pro_list(list, path));
+        QVERIFY(list.isEmpty());
+        QCOMPARE(log.lines(), QStringList{kReadError});
+    }
+
+    void empty_list_leaves_the_file()
+    {
+        SettingDir dir;
+        const QString path = orv::template_list_path(dir.app());
+        QVERIFY(orv::write_template_pro_list({record(0)}, path));
+        const QByteArray old_file = record_files::read_bytes(path);
+        LogCapture log;
+        QVERIFY(!orv::write_template_pro_list({}, path));
+        QCOMPARE(log.lines(), QStringList{kWriteEmpty});
+        QCOMPARE(record_files::read_bytes(path), old_file);
+
+        // Nor is a file made where there was none.
+        const QString absent = dir.file(QStringLiteral("absent.xml"));
+        QVERIFY(!orv::write_template_pro_list({}, absent));
+        QVERIFY(!QFile::exists(absent));
+    }
+
+    void save_without_setting_directory()
+    {
+        QTemporaryDir app;
+        LogCapture log;
+        QVERIFY(!orv::write_template_pro_list({record(0)}, orv::template_list_path(app.path())));
+        QCOMPARE(log.lines(), QStringList{kWriteError});
+        QVERIFY(!QDir(orv::setting_dir(app.path())).exists());
+    }
+
+    void failed_save_keeps_the_old_file_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("at open") << int(orv::SaveFault::AtOpen);
+        QTest::newRow("halfway through the write") << int(orv::SaveFault::MidWrite);
+        QTest::newRow("at the final rename") << int(orv::SaveFault::AtCommit);
+    }
+    void failed_save_keeps_the_old_file()
+    {
+        QFETCH(int, fault);
+        SettingDir dir;
+        const QString path = orv::template_list_path(dir.app());
+        QVERIFY(orv::write_template_pro_list({record(0), record(1)}, path));
+        const QByteArray old_file = record_files::read_bytes(path);
+        LogCapture log;
+        {
+            const orv::ScopedSaveFault failing(static_cast<orv::SaveFault>(fault));
+            QVERIFY(!orv::write_template_pro_list({record(5), record(6), record(7)}, path));
+        }
+        QCOMPARE(log.lines(), QStringList{kWriteError});
+        QCOMPARE(record_files::read_bytes(path), old_file);
+        QCOMPARE(dir.entries(), QStringList{QStringLiteral("orv_template_setting.xml")});
+        QList<CTemplateProperty> list;
+        QVERIFY(orv::read_template_pro_list(list, path));
+        QCOMPARE(list.size(), 2);
+        QVERIFY(same(list[1], record(1)));
+    }
+
+    // ---- bitmaps ------------------------------------------------------------
+
+    void bitmap_round_trip_data()
+    {
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("2 rows, the least written") << 9 << 2;
+        QTest::newRow("odd width, padded BMP rows") << 37 << 23;
+        QTest::newRow("template size") << 120 << 80;
+    }
+    void bitmap_round_trip()
+    {
+        QFETCH(int, cols);
+        QFETCH(int, rows);
+        cv::Mat img(rows, cols, CV_8UC1);
+        cv::randu(img, 0, 256);
+        SettingDir dir;
+        const QString path = orv::template_bitmap_path(dir.app(), 3);
+        QVERIFY(path.endsWith(QLatin1String("/setting/3.bmp")));
+        LogCapture log;
+        QVERIFY(orv::write_template_img(img, path));
+        const cv::Mat back = orv::read_template_img(path);
+        QCOMPARE(log.lines(), QStringList());
+        QCOMPARE(back.type(), CV_8UC1);
+        QCOMPARE(back.size(), img.size());
+        QCOMPARE(cv::norm(back, img, cv::NORM_INF), 0.0);
+        QVERIFY(record_files::read_bytes(path).startsWith("BM"));
+        QCOMPARE(dir.entries(), QStringList{QStringLiteral("3.bmp")});
+    }
+
+    // Whatever the file holds, the template is one 8-bit grey channel.
+    void colour_bitmap_reads_as_grey()
+    {
+        SettingDir dir;
+        const QString path = orv::template_bitmap_path(dir.app(), 0);
+        cv::Mat colour(4, 6, CV_8UC3, cv::Scalar(200, 100, 50));
+        std::vector<uchar> encoded;
+        QVERIFY(cv::imencode(".bmp", colour, encoded));
+        QVERIFY(record_files::write_bytes(path, QByteArray(reinterpret_cast<const char *>(encoded.data()), int(encoded.size()))));
+        const cv::Mat grey = orv::read_template_img(path);
+        QCOMPARE(grey.type(), CV_8UC1);
+        QCOMPARE(grey.size(), cv::Size(6, 4));
+        // Luma of blue 200, green 100, red 50.
+        double low = 0, high = 0;
+        cv::minMaxLoc(grey, &low, &high);
+        QVERIFY2(low >= 95 && high <= 97, qPrintable(QStringLiteral("%1..%2").arg(low).arg(high)));
+    }
+
+    void unreadable_bitmaps_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("missing") << QByteArray() << false;
+        QTest::newRow("empty") << QByteArray() << true;
+        QTest::newRow("not an image") << QByteArray("just text, no picture") << true;
+        QTest::newRow("BMP header only") << QByteArray("BM\x36\x00\x00\x00", 6) << true;
+    }
+    void unreadable_bitmaps()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, exists);
+        SettingDir dir;
+        const QString path = orv::template_bitmap_path(dir.app(), 1);
+        if (exists)
+            QVERIFY(record_files::write_bytes(path, content));
+        LogCapture log;
+        QVERIFY(orv::read_template_img(path).empty());
+        QCOMPARE(log.lines(), QStringList());
+    }
+
+    void short_images_are_not_written_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("one row") << 1;
+    }
+    void short_images_are_not_written()
+    {
+        QFETCH(int, rows);
+        SettingDir dir;
+        const QString path = orv::template_bitmap_path(dir.app(), 2);
+        const cv::Mat old_img(5, 5, CV_8UC1, cv::Scalar(77));
+        QVERIFY(orv::write_template_img(old_img, path));
+        const QByteArray old_file = record_files::read_bytes(path);
+        const cv::Mat img = rows == 0 ? cv::Mat() : cv::Mat(rows, 50, CV_8UC1, cv::Scalar(1));
+        QVERIFY(!orv::write_template_img(img, path));
+        QCOMPARE(record_files::read_bytes(path), old_file);
+    }
+
+    void failed_bitmap_save_keeps_the_old_bitmap_data() { failed_save_keeps_the_old_file_data(); }
+    void failed_bitmap_save_keeps_the_old_bitmap()
+    {
+        QFETCH(int, fault);
+        SettingDir dir;
+        const QString path = orv::template_bitmap_path(dir.app(), 4);
+        QVERIFY(orv::write_template_img(cv::Mat(6, 6, CV_8UC1, cv::Scalar(9)), path));
+        const QByteArray old_file = record_files::read_bytes(path);
+        {
+            const orv::ScopedSaveFault failing(static_cast<orv::SaveFault>(fault));
+            QVERIFY(!orv::write_template_img(cv::Mat(30, 30, CV_8UC1, cv::Scalar(200)), path));
+        }
+        QCOMPARE(record_files::read_bytes(path), old_file);
+        QCOMPARE(dir.entries(), QStringList{QStringLiteral("4.bmp")});
+
+        QTemporaryDir app; // no "setting" directory: nothing is made
+        QVERIFY(!orv::write_template_img(cv::Mat(6, 6, CV_8UC1), orv::template_bitmap_path(app.path(), 0)));
+        QVERIFY(!QDir(orv::setting_dir(app.path())).exists());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTemplates)
+#include "tst_records_templates.moc"
