@@ -82,18 +82,19 @@ private slots:
 
         // The display rectangle 200,100 - 263,159 is 400,200 - 527,319 in camera pixels.
         LogCapture learn_log;
-        QVERIFY(panel::learn(w.data(), 1, QPoint(201, 101), QPoint(265, 161)));
+        // Row 2 locates by shape: the engine reports the template's centre.
+        QVERIFY(panel::learn(w.data(), 2, QPoint(201, 101), QPoint(265, 161)));
         QVERIFY(learn_log.contains(QStringLiteral("_rc,400,200,128,120")));
-        QVERIFY(QFileInfo::exists(panel::SettingDir::file(QStringLiteral("1.bmp"))));
+        QVERIFY(QFileInfo::exists(panel::SettingDir::file(QStringLiteral("2.bmp"))));
 
-        QStringList log = search(w.data(), 1);
+        QStringList log = search(w.data(), 2);
         QVERIFY(log.contains(QStringLiteral("m_mat_temp,x:128,y:120,c:1")));
         QVERIFY(log.contains(QStringLiteral("m_mat_img,x:1292,y:964,c:1")));
         QPointF first;
         QVERIFY2(found_at(log, first), qPrintable(log.join(QLatin1Char('|'))));
-        const QPointF top_left(400, 200);
-        const QPointF centre(464, 260);
-        const bool at_spot = (first - top_left).manhattanLength() <= 2 || (first - centre).manhattanLength() <= 2;
+        // Pixel centres at whole numbers: the 128 x 120 cut at 400,200 has its
+        // centre at 463.5, 259.5.
+        const bool at_spot = qAbs(first.x() - 463.5) <= 1.0 && qAbs(first.y() - 259.5) <= 1.0;
         QVERIFY2(at_spot, qPrintable(QStringLiteral("found at %1,%2").arg(first.x()).arg(first.y())));
 
         // Restart: a new panel reads the learnt template back and finds it again.
@@ -101,7 +102,7 @@ private slots:
         w.reset(start_panel_with_camera());
         QVERIFY(w);
         QTRY_VERIFY(has_picture(w.data()));
-        log = search(w.data(), 1);
+        log = search(w.data(), 2);
         QPointF again;
         QVERIFY2(found_at(log, again), qPrintable(log.join(QLatin1Char('|'))));
         QVERIFY(qAbs(again.x() - first.x()) <= 1.0);
