@@ -49,8 +49,10 @@ bool load_file(const QString &path, QByteArray &bytes)
         return false;
     if (file.size() > kMaxDocumentSize)
         return false;
-    // The size is read again, bounded: the file may grow after the check.
-    QByteArray content = file.read(kMaxDocumentSize + 1);
+    // Bounded by the size just checked, since read() allocates its whole
+    // limit up front; a file that grows meanwhile reads cut short and fails
+    // to parse.
+    QByteArray content = file.read(file.size() + 1);
     if (content.size() > kMaxDocumentSize || file.error() != QFileDevice::NoError)
         return false;
     bytes = content;
