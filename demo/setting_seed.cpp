@@ -33,6 +33,9 @@ bool copy_without_replacing(const QString &resource, const QString &target, bool
         return false;
     }
     staging.close();
+    // A temporary file is private to its owner; the settings are not.
+    staging.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                           | QFileDevice::ReadOther);
     if (QFile::rename(staging.fileName(), target)) {
         staging.setAutoRemove(false);
         created = true;

@@ -85,6 +85,10 @@ void TestDemoCore::seed_fresh_directory_is_read_by_the_panel_code()
     const SeedResult first = seed_setting_dir(app.path());
     QVERIFY2(first.ok, qPrintable(first.error));
     QCOMPARE(first.created, starter_file_names());
+    for (const QString &name : starter_file_names()) {
+        const QFileDevice::Permissions p = QFile::permissions(app.path() + QStringLiteral("/setting/") + name);
+        QVERIFY2((p & QFileDevice::WriteOwner) && (p & QFileDevice::ReadOther), qPrintable(name));
+    }
 
     QList<CTemplateProperty> list;
     QVERIFY(orv::read_template_pro_list(list, orv::template_list_path(app.path())));
