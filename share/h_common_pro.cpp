@@ -23,14 +23,14 @@ QImage cvMat2QImage(const cv::Mat &mat)
         return image;
     }
     case CV_8UC3: {
-        const QImage wrapped(mat.data, mat.cols, mat.rows, static_cast<int>(mat.step),
-                             QImage::Format_RGB888);
+        const QImage wrapped(static_cast<const uchar *>(mat.data), mat.cols, mat.rows,
+                             static_cast<int>(mat.step), QImage::Format_RGB888);
         return wrapped.rgbSwapped();
     }
     case CV_8UC4: {
         qDebug().noquote() << QStringLiteral("CV_8UC4");
-        const QImage wrapped(mat.data, mat.cols, mat.rows, static_cast<int>(mat.step),
-                             QImage::Format_ARGB32);
+        const QImage wrapped(static_cast<const uchar *>(mat.data), mat.cols, mat.rows,
+                             static_cast<int>(mat.step), QImage::Format_ARGB32);
         return wrapped.copy();
     }
     default:
