@@ -1,6 +1,6 @@
 // Per-frame cost of CameraDH's capture callback on a 1292 x 964 sensor,
 // grey and Bayer colour, beside a plain memcpy of the same raw frame, and the
-// heap allocations per frame. Run:
+// heap allocations per frame; and the cost of one virtual-camera frame. Run:
 //   build/bin/bench_frame_callback
 // The summary after the table gives callback / memcpy for both sensors.
 
@@ -12,7 +12,12 @@
 
 #include <QCoreApplication>
 
+#include <virtual_camera/virtual_camera.h>
+
 #include <benchmark/benchmark.h>
+
+#include <condition_variable>
+#include <mutex>
 
 #include <cstdio>
 #include <cstring>
@@ -94,9 +99,62 @@ void BM_memcpy_frame(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kBytes));
 }
 
+// One software-triggered frame of the virtual camera at the default sensor,
+// noise and drift: the cost of making a frame, plus the thread hand-off.
+struct TriggeredFrames {
+    static void callback(orv_sdk::FrameData *frame)
+    {
+        auto *self = static_cast<TriggeredFrames *>(frame->user_param);
+        {
+            std::lock_guard<std::mutex> lock(self->mutex);
+            ++self->count;
+        }
+        self->arrived.notify_one();
+    }
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::uint64_t count = 0;
+};
+
+void virtual_frame(benchmark::State &state, bool colour)
+{
+    orv_sdk::VirtualCameraConfig config;
+    config.color = colour;
+    orv_sdk::VirtualCamera cam(config);
+    TriggeredFrames frames;
+    const orv_sdk::OpenParam param{"1", orv_sdk::OpenByIndex, orv_sdk::AccessExclusive};
+    orv_sdk::DeviceHandle handle = nullptr;
+    cam.init_lib();
+    if (cam.open_device(&param, &handle) != orv_sdk::Ok) {
+        state.SkipWithError("virtual camera did not open");
+        return;
+    }
+    cam.register_capture_callback(handle, &frames, &TriggeredFrames::callback);
+    cam.set_enum(handle, orv_sdk::FeatureTriggerMode, orv_sdk::TriggerModeOn);
+    cam.send_command(handle, orv_sdk::FeatureAcquisitionStart);
+    std::size_t allocations = 0;
+    std::uint64_t expected = 0;
+    for (auto _ : state) {
+        orv_bench::AllocationScope scope;
+        cam.send_command(handle, orv_sdk::FeatureTriggerSoftware);
+        std::unique_lock<std::mutex> lock(frames.mutex);
+        ++expected;
+        frames.arrived.wait(lock, [&] { return frames.count >= expected; });
+        allocations += scope.count();
+    }
+    cam.close_lib();
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+}
+
+void BM_virtual_camera_frame_grey(benchmark::State &state) { virtual_frame(state, false); }
+void BM_virtual_camera_frame_colour(benchmark::State &state) { virtual_frame(state, true); }
+
 BENCHMARK(BM_memcpy_frame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_callback_grey)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_callback_colour)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_virtual_camera_frame_grey)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_virtual_camera_frame_colour)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Prints the table as usual and keeps each run's time for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter
