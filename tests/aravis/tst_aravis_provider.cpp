@@ -116,9 +116,9 @@ private slots:
     void networkInterfacesNeverCreated()
     {
         {
+            FrameSink sink; // outlives the camera's stream
             FakeCamera camera;
             QVERIFY(camera.ready());
-            FrameSink sink;
             QCOMPARE(camera.sdk->register_capture_callback(camera.handle, &sink, &FrameSink::callback), Ok);
             QCOMPARE(camera.sdk->send_command(camera.handle, FeatureAcquisitionStart), Ok);
             QVERIFY(sink.wait_for(1));
@@ -428,6 +428,7 @@ private slots:
         QFETCH(qint64, filter);
         QFETCH(int, pixel_format);
 
+        FrameSink sink; // outlives the camera's stream
         FakeCamera camera("Width=1292 Height=964 PixelFormat=" + format.toStdString());
         QVERIFY(camera.ready());
         bool implemented = !colour;
@@ -438,7 +439,6 @@ private slots:
                  colour ? Ok : ErrorNotImplemented);
         QCOMPARE(qint64(value), filter);
 
-        FrameSink sink;
         QCOMPARE(camera.sdk->register_capture_callback(camera.handle, &sink, &FrameSink::callback), Ok);
         QCOMPARE(camera.sdk->send_command(camera.handle, FeatureAcquisitionStart), Ok);
         QVERIFY(sink.wait_for(1));
@@ -449,9 +449,9 @@ private slots:
     // Frames of a Mono16 camera don't fit the SDK's 8-bit frame record.
     void unsupportedFormatIsNotComplete()
     {
+        FrameSink sink; // outlives the camera's stream
         FakeCamera camera("PixelFormat=Mono16");
         QVERIFY(camera.ready());
-        FrameSink sink;
         QCOMPARE(camera.sdk->register_capture_callback(camera.handle, &sink, &FrameSink::callback), Ok);
         QCOMPARE(camera.sdk->send_command(camera.handle, FeatureAcquisitionStart), Ok);
         QVERIFY(sink.wait_for(1));
@@ -462,9 +462,9 @@ private slots:
 
     void framesFlowFromStartToStop()
     {
+        FrameSink sink; // outlives the camera's stream
         FakeCamera camera;
         QVERIFY(camera.ready());
-        FrameSink sink;
         QCOMPARE(camera.sdk->register_capture_callback(camera.handle, &sink, &FrameSink::callback), Ok);
         // The fake camera streams as soon as buffers are queued; nothing is
         // handed on before acquisition starts.
@@ -497,9 +497,9 @@ private slots:
     // picture with its raw gain.
     void gainReachesThePicture()
     {
+        FrameSink sink; // outlives the camera's stream
         FakeCamera camera;
         QVERIFY(camera.ready());
-        FrameSink sink;
         QCOMPARE(camera.sdk->set_float(camera.handle, FeatureGain, 0.0), Ok);
         QCOMPARE(camera.sdk->register_capture_callback(camera.handle, &sink, &FrameSink::callback), Ok);
         QCOMPARE(camera.sdk->send_command(camera.handle, FeatureAcquisitionStart), Ok);
@@ -516,9 +516,9 @@ private slots:
 
     void registration()
     {
+        FrameSink sink; // outlives the camera's stream
         FakeCamera camera;
         QVERIFY(camera.ready());
-        FrameSink sink;
         QCOMPARE(camera.sdk->unregister_capture_callback(camera.handle), Ok);
         QCOMPARE(camera.sdk->register_capture_callback(camera.handle, &sink, nullptr), ErrorInvalidParameter);
         QCOMPARE(camera.sdk->register_capture_callback(camera.handle, &sink, &FrameSink::callback), Ok);
@@ -542,9 +542,9 @@ private slots:
     void teardownWaitsForTheCallback()
     {
         QFETCH(int, teardown);
+        FrameSink sink; // outlives the camera's stream
         FakeCamera camera;
         QVERIFY(camera.ready());
-        FrameSink sink;
         sink.set_delay(std::chrono::milliseconds(150));
         QCOMPARE(camera.sdk->register_capture_callback(camera.handle, &sink, &FrameSink::callback), Ok);
         QCOMPARE(camera.sdk->send_command(camera.handle, FeatureAcquisitionStart), Ok);
@@ -597,9 +597,9 @@ private slots:
     void throwingCallbackIsContained()
     {
         LogCapture log;
+        FrameSink sink; // outlives the camera's stream
         FakeCamera camera;
         QVERIFY(camera.ready());
-        FrameSink sink;
         QCOMPARE(camera.sdk->register_capture_callback(camera.handle, &sink, &throwing_callback), Ok);
         QCOMPARE(camera.sdk->send_command(camera.handle, FeatureAcquisitionStart), Ok);
         QVERIFY(sink.wait_for(2));
