@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDebug>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -19,7 +20,7 @@ AravisConfig parse_aravis_config(const char *interfaces, const char *features)
         return config;
 
     std::vector<std::string> chosen;
-    const QStringList names = QString::fromUtf8(interfaces).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList names = QString::fromUtf8(interfaces).split(QLatin1Char(','));
     for (const QString &raw : names) {
         const std::string name = raw.trimmed().toStdString();
         if (name.empty())
