@@ -33,6 +33,9 @@ namespace {
 constexpr int kDefaultShowWidth = 646;
 constexpr int kDefaultShowHeight = 482;
 constexpr int kRepaintIntervalMs = 500;
+// No display is larger; a bigger size in the settings is a damaged file and
+// would make every frame a gigabyte allocation.
+constexpr int kMaxShowSide = 4096;
 // The display label covers this rectangle of the widget.
 const QRect kDisplayRect(0, 0, kDefaultShowWidth, kDefaultShowHeight);
 
@@ -158,7 +161,8 @@ void Q_OrvCtrl::init_sys_info()
     show_template_pro_list(m_temp_list);
     read_sys_set(m_cam_set, orv::sys_setting_path(m_app_path));
     log_line(QString::fromStdString(m_cam_set.ip_str));
-    if (m_cam_set.cam_show_w <= 0 || m_cam_set.cam_show_h <= 0) {
+    if (m_cam_set.cam_show_w <= 0 || m_cam_set.cam_show_h <= 0 || m_cam_set.cam_show_w > kMaxShowSide
+        || m_cam_set.cam_show_h > kMaxShowSide) {
         log_line(QStringLiteral("display size %1 x %2 unusable, using %3 x %4")
                      .arg(m_cam_set.cam_show_w).arg(m_cam_set.cam_show_h)
                      .arg(kDefaultShowWidth).arg(kDefaultShowHeight));
@@ -216,8 +220,15 @@ void Q_OrvCtrl::set_cam_img(cv::Mat *img)
     }
     if (m_mat_img.empty())
         return;
-    cv::resize(m_mat_img, m_mat_show, cv::Size(m_cam_set.cam_show_w, m_cam_set.cam_show_h), 0, 0,
-               cv::INTER_LINEAR);
+    try {
+        cv::resize(m_mat_img, m_mat_show, cv::Size(m_cam_set.cam_show_w, m_cam_set.cam_show_h), 0, 0,
+                   cv::INTER_LINEAR);
+    } catch (const cv::Exception &e) {
+        // A host may hand in a matrix that OpenCV cannot resize; the
+        // exception must not reach Qt's event loop.
+        log_line(QStringLiteral("set_cam_img cannot resize: %1").arg(QString::fromStdString(e.msg)));
+        return;
+    }
     m_qimg_show = cvMat2QImage(m_mat_show);
     m_pix_show->convertFromImage(m_qimg_show);
     ui->label_show_image->setPixmap(*m_pix_show);
