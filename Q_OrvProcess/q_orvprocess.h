@@ -1,6 +1,66 @@
 #pragma once
 // Q_OrvProcess: finds a learnt template in a camera image.
-// (The contract of each call is documented here by the engine's authors.)
+//
+// The search is a shape match: the template's edges, each with its gradient
+// direction, are looked for in the image over a range of rotations and
+// scales. Contrast, uniform gain and offset changes and partial occlusion
+// leave the score largely unchanged.
+//
+// bool q_image_position(temp, img, pro, pos)
+//   temp  the template, one 8-bit channel (the learnt bitmap).
+//   img   the camera image, one 8-bit channel.
+//   pro   the record as the panel holds it (ranges around 100):
+//         rotation  [degree_start - 100, degree_end - 100] degrees; a span of
+//                   360 or more searches the whole turn.
+//         scale     [scale_start, scale_end] percent. Scales at which the
+//                   template would be wider or taller than the image are
+//                   not searched.
+//         grad_th   minimum gradient magnitude, in grey levels per pixel
+//                   (3x3 Sobel / 8), of the edge points that make the model
+//                   and of the image pixels that count; 0 chooses it from
+//                   the template (30 % of its 95th-percentile magnitude,
+//                   3..40, and a quarter of that, at least 2, in the image).
+//         positive  1: edge polarity must match; 0: an object of inverted
+//                   contrast matches too.
+//         length    minimum score in percent, 1..100; 0 means 50.
+//         cen_type  what `pos` reports, see below.
+//         type, count and name do not steer the search.
+//   pos   written only on success.
+//
+//   Score: the mean over the model's edge points of the dot product of the
+//   model's unit gradient direction and the image's unit gradient direction
+//   at the posed point (0 where the image has no edge). Range 0..1 (with
+//   positive 0 its absolute value), 1 for a perfect match; a point that
+//   falls outside the image counts 0.
+//
+//   Returns true when the best match's score reaches the minimum score.
+//   Then pos is the sub-pixel position, in camera-image pixel coordinates
+//   (pixel centres at whole numbers), of:
+//     cen_type 0 ("形状")  the template's centre ((w - 1) / 2, (h - 1) / 2)
+//                          under the found pose;
+//     cen_type 1 ("质量")  the template's grey-level centroid under the
+//                          found pose;
+//     cen_type 2..5        ("双L", "单L", "H点", "交点") the centre, as for 0:
+//                          this engine derives no such features.
+//
+//   Refused (false, pos unchanged): an empty template or image, either not
+//   CV_8UC1, a template larger than the image or smaller than 3 x 3, a
+//   rotation or scale range whose start exceeds its end, scale_start of 0 or
+//   less, grad_th below 0, length outside 0..100, positive other than 0 or 1,
+//   cen_type outside 0..5, and a template with too few edges to make a
+//   model. The call never throws and writes nothing but pos.
+//
+//   Deterministic: the same inputs give the same result, whatever the
+//   number of threads OpenCV runs with.
+//
+//   Cache: the models of the last four templates are kept, keyed by the
+//   template's pixels, grad_th and scale_start, so searching one template
+//   again does not rebuild its model. The object is not thread-safe: call
+//   it from one thread at a time.
+//
+// int test()
+//   Runs a self-check on synthetic scenes with known poses and returns the
+//   number of checks that passed, out of 7 (see self_test.h).
 
 #include "q_orvprocess_export.h"
 

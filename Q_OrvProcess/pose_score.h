@@ -1,0 +1,31 @@
+#pragma once
+// The exact score of one pose: the mean over the model's points of the dot
+// product of the model direction and the image's unit gradient there.
+
+#include "pose.h"
+#include "shape_model.h"
+
+#include <opencv2/core.hpp>
+
+#include <vector>
+
+namespace orv {
+
+// Model points rotated and scaled for one angle and scale, rounded to
+// whole-pixel offsets from the centre.
+struct PlacedPoints
+{
+    std::vector<int> ox, oy;
+    std::vector<float> dx, dy;
+    cv::Rect bounds; // of the offsets
+};
+
+void place_points(const std::vector<ModelPoint> &points, double angle, double scale, PlacedPoints &out);
+
+// Signed mean agreement of `placed` centred at pixel (x, y) of a unit
+// gradient field (CV_32FC2, zero where there is no edge). Points outside the
+// field count 0. Stops as soon as the result can no longer reach `floor` in
+// magnitude (with `polarity`, in sign too) and then returns a value below it.
+float score_at(const cv::Mat &field, const PlacedPoints &placed, int x, int y, bool polarity, float floor);
+
+} // namespace orv

@@ -1,0 +1,117 @@
+#include "refinement.h"
+
+#include "edge_points.h"
+#include "pose_score.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orv {
+
+namespace {
+
+// Offset of a parabola's vertex through three equally spaced samples, in
+// units of their spacing; 0 when they do not bend downwards.
+double vertex(double minus, double centre, double plus)
+{
+    const double denom = minus - 2 * centre + plus;
+    if (denom >= 0)
+        return 0;
+    return std::clamp(0.5 * (minus - plus) / denom, -0.5, 0.5);
+}
+
+void fit_scores(UnitGradient &gradient, const ShapeModel &model, Candidate &cand, double angle_step,
+                double scale_step, const TrackLimits &limits)
+{
+    const LevelModel &level = model.levels[0];
+    const int cx = int(cand.pose.x), cy = int(cand.pose.y);
+    const int reach = int(std::ceil(level.radius * limits.scale_max)) + 3;
+    gradient.ensure(cv::Rect(cx - reach, cy - reach, 2 * reach + 1, 2 * reach + 1));
+    const cv::Mat &field = gradient.field();
+    PlacedPoints placed;
+    auto score = [&](double a, double s, int x, int y) {
+        place_points(level.points, a, s, placed);
+        return double(cand.sign) * score_at(field, placed, x, y, true, -2.f);
+    };
+    const Pose p = cand.pose;
+    const double s0 = score(p.angle, p.scale, cx, cy);
+    cand.pose.x = cx + vertex(score(p.angle, p.scale, cx - 1, cy), s0, score(p.angle, p.scale, cx + 1, cy));
+    cand.pose.y = cy + vertex(score(p.angle, p.scale, cx, cy - 1), s0, score(p.angle, p.scale, cx, cy + 1));
+    cand.pose.angle = p.angle + angle_step * vertex(score(p.angle - angle_step, p.scale, cx, cy), s0,
+                                                    score(p.angle + angle_step, p.scale, cx, cy));
+    if (limits.scale_max > limits.scale_min) {
+        const double r = 1 + scale_step;
+        cand.pose.scale = p.scale * std::pow(r, vertex(score(p.angle, p.scale / r, cx, cy), s0,
+                                                        score(p.angle, p.scale * r, cx, cy)));
+    }
+}
+
+// Gauss-Newton on point-to-line distances for x' = s R(angle) p + t, with
+// the scale held when the searched range is a single value.
+bool fit_edges(const cv::Mat &image, const ShapeModel &model, Candidate &cand, const TrackLimits &limits)
+{
+    const Pose start = cand.pose;
+    Pose pose = start;
+    const bool free_scale = limits.scale_max > limits.scale_min;
+    const int reach = int(std::ceil(model.levels[0].radius * start.scale * 1.1)) + 6;
+    const cv::Rect roi = cv::Rect(int(pose.x) - reach, int(pose.y) - reach, 2 * reach + 1, 2 * reach + 1)
+                         & cv::Rect(0, 0, image.cols, image.rows);
+    if (roi.width < 3 || roi.height < 3)
+        return false;
+    const cv::Mat grad = gradient_field(image(roi));
+    const cv::Point2f origin(float(roi.x), float(roi.y));
+    static constexpr float kReach[] = {2.f, 1.5f, 1.f, 1.f};
+    for (float search : kReach) {
+        const double c = std::cos(pose.angle), s = std::sin(pose.angle);
+        cv::Matx44d jtj = cv::Matx44d::zeros();
+        cv::Vec4d jtr(0, 0, 0, 0);
+        int used = 0;
+        for (const ModelPoint &p : model.refine) {
+            const cv::Point2d rp(c * p.x - s * p.y, s * p.x + c * p.y); // R p
+            const cv::Point2d q(pose.scale * rp.x + pose.x, pose.scale * rp.y + pose.y);
+            const cv::Point2f m(float(c * p.dx - s * p.dy), float(s * p.dx + c * p.dy));
+            cv::Point2f e;
+            if (!locate_edge(grad, cv::Point2f(float(q.x), float(q.y)) - origin, m, float(cand.sign), search, e))
+                continue;
+            e += origin;
+            const double r = m.x * (e.x - q.x) + m.y * (e.y - q.y);
+            const double w = std::abs(r) <= 0.5 ? 1.0 : 0.5 / std::abs(r);
+            // d q / d angle = s * perp(R p); d q / d scale = R p.
+            const cv::Vec4d row(pose.scale * (m.y * rp.x - m.x * rp.y), free_scale ? m.x * rp.x + m.y * rp.y : 0.0,
+                                m.x, m.y);
+            for (int i = 0; i < 4; ++i) {
+                jtr[i] += w * row[i] * r;
+                for (int k = 0; k < 4; ++k)
+                    jtj(i, k) += w * row[i] * row[k];
+            }
+            ++used;
+        }
+        if (used < 8)
+            return false;
+        if (!free_scale)
+            jtj(1, 1) = 1; // keeps the system regular; its step is 0
+        cv::Vec4d step;
+        if (!cv::solve(jtj, jtr, step, cv::DECOMP_CHOLESKY))
+            return false;
+        pose.angle += step[0];
+        pose.scale = std::clamp(pose.scale + step[1], limits.scale_min, limits.scale_max);
+        pose.x += step[2];
+        pose.y += step[3];
+    }
+    // A fit that wandered off its start locked onto other edges; keep the start.
+    if (std::hypot(pose.x - start.x, pose.y - start.y) > 1.5 || std::abs(pose.scale / start.scale - 1) > 0.05)
+        return false;
+    cand.pose = pose;
+    return true;
+}
+
+} // namespace
+
+void refine_pose(const cv::Mat &image, UnitGradient &gradient, const ShapeModel &model, Candidate &cand,
+                 double angle_step, double scale_step, const TrackLimits &limits)
+{
+    fit_scores(gradient, model, cand, angle_step, scale_step, limits);
+    fit_edges(image, model, cand, limits);
+}
+
+} // namespace orv

@@ -1,0 +1,19 @@
+#pragma once
+// Sub-pixel pose of the best level-0 candidate: a parabola through the
+// scores either side in position, angle and scale, then a least-squares fit
+// of the similarity transform against sub-pixel image edges found along
+// the model's normals.
+
+#include "image_pyramid.h"
+#include "pose.h"
+#include "shape_model.h"
+#include "tracking.h"
+
+namespace orv {
+
+// Refines `cand` (a level-0 candidate at whole pixels) in place. `gradient`
+// is the level-0 unit gradient field; `image` the level-0 picture.
+void refine_pose(const cv::Mat &image, UnitGradient &gradient, const ShapeModel &model, Candidate &cand,
+                 double angle_step, double scale_step, const TrackLimits &limits);
+
+} // namespace orv

@@ -1,0 +1,104 @@
+#include "tracking.h"
+
+#include "pose_score.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orv {
+
+namespace {
+
+std::vector<double> neighbours(double v, double step, double lo, double hi, bool clamp)
+{
+    std::vector<double> out;
+    for (double c : {v - step, v, v + step}) {
+        if (clamp)
+            c = std::clamp(c, lo, hi);
+        if (out.empty() || std::abs(out.back() - c) > 1e-12)
+            out.push_back(c);
+    }
+    return out;
+}
+
+Candidate best_around(const cv::Mat &field, const LevelModel &model, const Candidate &start, int cx, int cy,
+                      int window, double angle_step, double scale_step, const TrackLimits &limits, float floor)
+{
+    Candidate best = start;
+    best.score = -1;
+    float best_abs = -1;
+    PlacedPoints placed;
+    const std::vector<double> angles = neighbours(start.pose.angle, angle_step, limits.angle_min,
+                                                  limits.angle_max, !limits.full_circle);
+    const double ratio = 1 + scale_step;
+    std::vector<double> scales;
+    for (double s : {start.pose.scale / ratio, start.pose.scale, start.pose.scale * ratio}) {
+        s = std::clamp(s, limits.scale_min, limits.scale_max);
+        if (scales.empty() || std::abs(scales.back() - s) > 1e-12)
+            scales.push_back(s);
+    }
+    for (double s : scales) {
+        for (double a : angles) {
+            place_points(model.points, a, s, placed);
+            for (int y = cy - window; y <= cy + window; ++y) {
+                for (int x = cx - window; x <= cx + window; ++x) {
+                    const float gate = std::max(floor, best_abs);
+                    const float v = score_at(field, placed, x, y, limits.polarity, gate);
+                    const float mag = limits.polarity ? v : std::abs(v);
+                    if (mag > best_abs) {
+                        best_abs = mag;
+                        best.pose = Pose{double(x), double(y), a, s};
+                        best.score = mag;
+                        best.sign = v < 0 ? -1 : 1;
+                    }
+                }
+            }
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+std::vector<Candidate> track_level(UnitGradient &gradient, const LevelModel &model, std::vector<Candidate> cands,
+                                   bool same_level, int window, double angle_step, double scale_step,
+                                   const TrackLimits &limits, float floor, size_t max_count)
+{
+    const int factor = same_level ? 1 : 2;
+    std::vector<cv::Point> centres(cands.size());
+    for (size_t i = 0; i < cands.size(); ++i) {
+        centres[i] = cv::Point(int(std::lround(cands[i].pose.x * factor)), int(std::lround(cands[i].pose.y * factor)));
+        const int reach = int(std::ceil(model.radius * limits.scale_max)) + window + 2;
+        gradient.ensure(cv::Rect(centres[i].x - reach, centres[i].y - reach, 2 * reach + 1, 2 * reach + 1));
+    }
+    const cv::Mat &field = gradient.field();
+    std::vector<Candidate> moved(cands.size());
+    cv::parallel_for_(cv::Range(0, int(cands.size())), [&](const cv::Range &r) {
+        for (int i = r.start; i < r.end; ++i)
+            moved[size_t(i)] = best_around(field, model, cands[size_t(i)], centres[size_t(i)].x,
+                                           centres[size_t(i)].y, window, angle_step, scale_step, limits, floor);
+    });
+
+    std::stable_sort(moved.begin(), moved.end(),
+                     [](const Candidate &a, const Candidate &b) { return a.score > b.score; });
+    std::vector<Candidate> out;
+    for (const Candidate &c : moved) {
+        if (c.score < floor || out.size() >= max_count)
+            continue;
+        bool duplicate = false;
+        for (const Candidate &o : out) {
+            const double dx = o.pose.x - c.pose.x, dy = o.pose.y - c.pose.y;
+            double da = std::abs(o.pose.angle - c.pose.angle);
+            da = std::min(da, 2 * CV_PI - da);
+            if (dx * dx + dy * dy <= 4.0 && da <= 2.5 * angle_step) {
+                duplicate = true;
+                break;
+            }
+        }
+        if (!duplicate)
+            out.push_back(c);
+    }
+    return out;
+}
+
+} // namespace orv

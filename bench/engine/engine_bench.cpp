@@ -1,0 +1,453 @@
+// Accuracy, robustness and speed of the shape matcher on synthetic scenes
+// with known poses (fixed seeds), beside OpenCV's matchTemplate
+// (TM_CCOEFF_NORMED) run over the same angle and scale grid.
+//
+//   orv_engine_bench            full run (a few minutes)
+//   orv_engine_bench --quick    fewer scenes, same table
+//   options: --case N (only case N, 0..3), --verbose (list every miss)
+
+#include "synthetic_scene.h"
+
+#include <shape_matcher.h>
+
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const cv::Size kImage(1292, 964);
+
+struct Case
+{
+    const char *name;
+    cv::Size templ;
+    int deviation;   // degrees either side
+    int scale_dev;   // percent either side
+};
+
+const Case kCases[] = {
+    {"64x40, +-180", {64, 40}, 180, 0},
+    {"200x200, +-180", {200, 200}, 180, 0},
+    {"64x40, +-10, 90-110%", {64, 40}, 10, 10},
+    {"200x200, +-10, 90-110%", {200, 200}, 10, 10},
+};
+
+enum class Condition { clean, noise, light, occlusion, inverted };
+
+struct Truth
+{
+    cv::Point2d centre;
+    double angle;
+    double scale;
+};
+
+struct Stats
+{
+    std::vector<double> values;
+    void add(double v) { values.push_back(v); }
+    double rms() const
+    {
+        double s = 0;
+        for (double v : values)
+            s += v * v;
+        return values.empty() ? 0 : std::sqrt(s / values.size());
+    }
+    double quantile(double q) const
+    {
+        if (values.empty())
+            return 0;
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, size_t(q * (v.size() - 1) + 0.5))];
+    }
+    double max() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
+};
+
+struct Errors
+{
+    Stats pos, angle, scale;
+    int tried = 0, success = 0;
+};
+
+double angle_diff(double a, double b)
+{
+    double d = std::fmod(a - b, 360.0);
+    if (d > 180)
+        d -= 360;
+    if (d < -180)
+        d += 360;
+    return std::abs(d);
+}
+
+bool g_verbose = false;
+
+void score(Errors &e, bool found, const Truth &t, cv::Point2d c, double angle, double scale)
+{
+    ++e.tried;
+    const double dp = std::hypot(c.x - t.centre.x, c.y - t.centre.y);
+    const double da = angle_diff(angle, t.angle);
+    const double ds = std::abs(scale / t.scale - 1) * 100;
+    const bool ok = found && dp <= 1 && da <= 0.5 && ds <= 1;
+    if (g_verbose && !ok)
+        std::printf("    miss: truth (%.2f, %.2f) %.2f deg x%.3f, %s (%.2f, %.2f) %.2f deg x%.3f\n", t.centre.x,
+                    t.centre.y, t.angle, t.scale, found ? "found" : "not found", c.x, c.y, angle, scale);
+    if (ok) {
+        ++e.success;
+        e.pos.add(dp);
+        e.angle.add(da);
+        e.scale.add(ds);
+    }
+}
+
+CTemplateProperty record_for(const Case &c, int positive)
+{
+    CTemplateProperty pro;
+    pro.type = temp_type_default;
+    pro.cen_type = cen_shape;
+    pro.length = 0;
+    pro.degree_start = 100 - c.deviation;
+    pro.degree_end = 100 + c.deviation;
+    pro.scale_start = 100 - c.scale_dev;
+    pro.scale_end = 100 + c.scale_dev;
+    pro.count = 0;
+    pro.grad_th = 0;
+    pro.positive = positive;
+    return pro;
+}
+
+struct Scene
+{
+    cv::Mat image;
+    cv::Mat templ;
+    Truth truth;
+};
+
+// Nearby seeds give correlated first draws from cv::RNG; mix them first.
+std::uint64_t mix(std::uint64_t x)
+{
+    x += 0x9e3779b97f4a7c15ull;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+}
+
+Scene make_scene(const Case &c, Condition cond, int index)
+{
+    const std::uint64_t seed = mix(std::uint64_t(index) * 1000 + std::uint64_t(cond) * 100 + 17);
+    cv::RNG rng(seed);
+    const cv::Mat source = orv_test::make_object_source(c.templ, seed + 1);
+    orv_test::SceneSpec spec;
+    spec.seed = seed;
+    spec.angle_deg = rng.uniform(-double(c.deviation), double(c.deviation));
+    spec.scale = 1 + rng.uniform(-double(c.scale_dev), double(c.scale_dev)) / 100.0;
+    const double half = 0.5 * spec.scale * std::hypot(c.templ.width, c.templ.height) + 4;
+    spec.centre = cv::Point2d(rng.uniform(half, kImage.width - half), rng.uniform(half, kImage.height - half));
+    switch (cond) {
+    case Condition::clean:
+        break;
+    case Condition::noise:
+        spec.noise_sigma = 15;
+        break;
+    case Condition::light:
+        spec.gain = rng.uniform(0.4, 2.0);
+        spec.offset = rng.uniform(-60.0, 60.0);
+        spec.ramp = rng.uniform(-80.0, 80.0);
+        break;
+    case Condition::occlusion:
+        spec.occlusion = 0.3;
+        break;
+    case Condition::inverted:
+        spec.inverted = true;
+        break;
+    }
+    const cv::Mat background = orv_test::make_background(kImage, seed + 2);
+    Scene s;
+    s.image = orv_test::render_scene(background, source, spec);
+    s.templ = orv_test::template_from_source(source);
+    s.truth = {spec.centre, spec.angle_deg, spec.scale};
+    return s;
+}
+
+double ms_since(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// matchTemplate over the grid: rotate the image, scale the template.
+struct Baseline
+{
+    std::vector<double> angles, scales; // full grid (degrees, factors)
+
+    // Best pose among grid poses within `window` steps of the truth, the
+    // angle and scale refined by parabolas through the neighbouring scores.
+    bool run(const Scene &s, int window, cv::Point2d &c, double &angle, double &scale) const
+    {
+        const size_t ai0 = nearest(angles, s.truth.angle), si0 = nearest(scales, s.truth.scale);
+        const int lo_s = std::max(0, int(si0) - window), hi_s = std::min(int(scales.size()) - 1, int(si0) + window);
+        const int na = 2 * window + 1;
+        std::vector<double> v(size_t(na) * size_t(hi_s - lo_s + 1));
+        std::vector<cv::Point2d> centres(v.size());
+        int best = 0;
+        for (int si = lo_s; si <= hi_s; ++si) {
+            for (int k = 0; k < na; ++k) {
+                const size_t ai = (ai0 + angles.size() * 2 + size_t(k) - size_t(window)) % angles.size();
+                const size_t i = size_t(si - lo_s) * na + size_t(k);
+                v[i] = one_pose(s, angles[ai], scales[size_t(si)], centres[i]);
+                if (v[i] > v[size_t(best)])
+                    best = int(i);
+            }
+        }
+        const int bk = best % na, bs = best / na;
+        c = centres[size_t(best)];
+        const double astep = angles.size() > 1 ? angles[1] - angles[0] : 0;
+        angle = angles[(ai0 + angles.size() * 2 + size_t(bk) - size_t(window)) % angles.size()];
+        if (bk > 0 && bk + 1 < na)
+            angle += astep * vertex(v[size_t(best - 1)], v[size_t(best)], v[size_t(best + 1)]);
+        scale = scales[size_t(lo_s + bs)];
+        if (bs > 0 && lo_s + bs < hi_s)
+            scale *= std::pow(scales[1] / scales[0], vertex(v[size_t(best - na)], v[size_t(best)], v[size_t(best + na)]));
+        return v[size_t(best)] >= 0.5;
+    }
+
+    static double vertex(double m, double c0, double p)
+    {
+        const double d = m - 2 * c0 + p;
+        return d < 0 ? std::clamp(0.5 * (m - p) / d, -0.5, 0.5) : 0.0;
+    }
+
+    static size_t nearest(const std::vector<double> &v, double x)
+    {
+        size_t best = 0;
+        for (size_t i = 1; i < v.size(); ++i)
+            if (std::abs(v[i] - x) < std::abs(v[best] - x))
+                best = i;
+        return best;
+    }
+
+    // Correlation peak for one angle and scale, mapped back to the scene.
+    static double one_pose(const Scene &s, double angle, double scale, cv::Point2d &centre)
+    {
+        cv::Mat templ;
+        cv::resize(s.templ, templ, cv::Size(), scale, scale, cv::INTER_AREA);
+        const cv::Point2d ic((s.image.cols - 1) * 0.5, (s.image.rows - 1) * 0.5);
+        // Rotating the image by -angle makes the object upright.
+        const cv::Mat rot = cv::getRotationMatrix2D(ic, angle, 1.0);
+        cv::Mat upright, result;
+        cv::warpAffine(s.image, upright, rot, s.image.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        cv::matchTemplate(upright, templ, result, cv::TM_CCOEFF_NORMED);
+        double maxv;
+        cv::Point p;
+        cv::minMaxLoc(result, nullptr, &maxv, nullptr, &p);
+        double sx = 0, sy = 0;
+        if (p.x > 0 && p.x + 1 < result.cols) {
+            const float *r = result.ptr<float>(p.y);
+            const double d = r[p.x - 1] - 2 * r[p.x] + r[p.x + 1];
+            if (d < 0)
+                sx = 0.5 * (r[p.x - 1] - r[p.x + 1]) / d;
+        }
+        if (p.y > 0 && p.y + 1 < result.rows) {
+            const double a = result.at<float>(p.y - 1, p.x), b = result.at<float>(p.y, p.x),
+                         cc = result.at<float>(p.y + 1, p.x);
+            const double d = a - 2 * b + cc;
+            if (d < 0)
+                sy = 0.5 * (a - cc) / d;
+        }
+        const cv::Point2d up(p.x + sx + (templ.cols - 1) * 0.5, p.y + sy + (templ.rows - 1) * 0.5);
+        cv::Mat inv;
+        cv::invertAffineTransform(rot, inv);
+        centre = cv::Point2d(inv.at<double>(0, 0) * up.x + inv.at<double>(0, 1) * up.y + inv.at<double>(0, 2),
+                             inv.at<double>(1, 0) * up.x + inv.at<double>(1, 1) * up.y + inv.at<double>(1, 2));
+        return maxv;
+    }
+};
+
+Baseline baseline_grid(const Case &c)
+{
+    // The engine's finest steps: one over the model radius in pixels.
+    const double radius = 0.5 * std::hypot(c.templ.width, c.templ.height) * (1 + c.scale_dev / 100.0);
+    const double step_deg = 180.0 / CV_PI / radius;
+    Baseline b;
+    const int na = std::max(1, int(std::ceil(2.0 * c.deviation / step_deg)));
+    for (int i = 0; i < na; ++i)
+        b.angles.push_back(-c.deviation + 2.0 * c.deviation * i / na);
+    if (c.scale_dev == 0) {
+        b.scales.push_back(1.0);
+    } else {
+        const double lo = 1 - c.scale_dev / 100.0, hi = 1 + c.scale_dev / 100.0;
+        const int ns = int(std::ceil(std::log(hi / lo) / std::log1p(1 / radius))) + 1;
+        for (int i = 0; i < ns; ++i)
+            b.scales.push_back(lo * std::pow(hi / lo, double(i) / (ns - 1)));
+    }
+    return b;
+}
+
+void print_errors(const char *who, const char *what, const Errors &e)
+{
+    std::printf("  %-9s %-22s success %6.2f %% (%d/%d)  pos rms/p95/max %.3f/%.3f/%.3f px  "
+                "angle %.3f/%.3f/%.3f deg  scale %.3f/%.3f/%.3f %%\n",
+                who, what, e.tried ? 100.0 * e.success / e.tried : 0.0, e.success, e.tried, e.pos.rms(),
+                e.pos.quantile(0.95), e.pos.max(), e.angle.rms(), e.angle.quantile(0.95), e.angle.max(),
+                e.scale.rms(), e.scale.quantile(0.95), e.scale.max());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    bool quick = false;
+    int only = -1;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--quick"))
+            quick = true;
+        else if (!std::strcmp(argv[i], "--verbose"))
+            g_verbose = true;
+        else if (!std::strcmp(argv[i], "--case") && i + 1 < argc)
+            only = std::atoi(argv[++i]);
+    }
+    const int n_clean = quick ? 30 : 200;
+    const int n_degraded = quick ? 20 : 100;
+    const int n_inverted = quick ? 10 : 25;
+    const int n_empty = quick ? 50 : 250;
+    const int n_baseline = quick ? 3 : 10;
+    const int timing_runs = 30;
+    std::printf("orv_engine_bench%s: image %dx%d, success = within 1 px, 0.5 deg, 1 %%\n", quick ? " --quick" : "",
+                kImage.width, kImage.height);
+
+    int total_false = 0, total_empty = 0;
+    for (int ci = 0; ci < int(sizeof(kCases) / sizeof(kCases[0])); ++ci) {
+        if (only >= 0 && ci != only)
+            continue;
+        const Case &c = kCases[ci];
+        std::printf("\n== %s ==\n", c.name);
+        std::fflush(stdout);
+        cv::setNumThreads(1);
+
+        // Model build, on fresh matchers.
+        {
+            const Scene s = make_scene(c, Condition::clean, 0);
+            std::vector<double> t;
+            size_t bytes = 0;
+            for (int i = 0; i < 15; ++i) {
+                orv::ShapeMatcher m;
+                const auto t0 = Clock::now();
+                m.prepare(s.templ, record_for(c, 1), &bytes);
+                t.push_back(ms_since(t0));
+            }
+            Stats st{t};
+            std::printf("  model build (1 core): median %.2f ms, p95 %.2f ms, model %.1f kB\n", st.quantile(0.5),
+                        st.quantile(0.95), bytes / 1024.0);
+        }
+
+        orv::ShapeMatcher matcher;
+        struct Cond { Condition cond; const char *name; int count; };
+        const Cond conds[] = {{Condition::clean, "clean", n_clean},
+                              {Condition::noise, "noise sigma 15", n_degraded},
+                              {Condition::light, "gain/offset/ramp", n_degraded},
+                              {Condition::occlusion, "30 % occluded", n_degraded}};
+        std::vector<Scene> timing_scenes;
+        for (const Cond &cd : conds) {
+            Errors e;
+            for (int i = 0; i < cd.count; ++i) {
+                Scene s = make_scene(c, cd.cond, i);
+                orv::MatchResult r;
+                const bool found = matcher.find(s.templ, s.image, record_for(c, 1), r);
+                score(e, found, s.truth, r.centre, r.angle, r.scale);
+                if (cd.cond == Condition::clean && int(timing_scenes.size()) < timing_runs)
+                    timing_scenes.push_back(std::move(s));
+            }
+            print_errors("engine", cd.name, e);
+            std::fflush(stdout);
+        }
+        {
+            Errors found0;
+            int rejected1 = 0;
+            for (int i = 0; i < n_inverted; ++i) {
+                const Scene s = make_scene(c, Condition::inverted, i);
+                orv::MatchResult r;
+                const bool f0 = matcher.find(s.templ, s.image, record_for(c, 0), r);
+                score(found0, f0 && r.inverted, s.truth, r.centre, r.angle, r.scale);
+                if (!matcher.find(s.templ, s.image, record_for(c, 1), r))
+                    ++rejected1;
+            }
+            std::printf("  engine    inverted contrast      found with positive 0: %d/%d, rejected with positive 1: %d/%d\n",
+                        found0.success, found0.tried, rejected1, n_inverted);
+        }
+        {
+            int alarms = 0;
+            for (int i = 0; i < n_empty; ++i) {
+                const std::uint64_t seed = mix(900000 + std::uint64_t(ci) * 10000 + std::uint64_t(i));
+                const cv::Mat bg = orv_test::make_background(kImage, seed);
+                const cv::Mat templ = orv_test::template_from_source(orv_test::make_object_source(c.templ, seed + 5));
+                orv::MatchResult r;
+                for (int positive : {1, 0}) {
+                    if (matcher.find(templ, bg, record_for(c, positive), r))
+                        ++alarms;
+                }
+            }
+            total_false += alarms;
+            total_empty += 2 * n_empty;
+            std::printf("  engine    object-free scenes     false alarms %d in %d searches\n", alarms, 2 * n_empty);
+        }
+
+        // Speed: the same clean scenes, after a warm-up, one and two cores.
+        for (int threads : {1, 2}) {
+            cv::setNumThreads(threads);
+            orv::MatchResult r;
+            for (int w = 0; w < 3; ++w)
+                matcher.find(timing_scenes[0].templ, timing_scenes[0].image, record_for(c, 1), r);
+            std::vector<double> t;
+            for (const Scene &s : timing_scenes) {
+                matcher.prepare(s.templ, record_for(c, 1)); // a learnt template: model cached
+                const auto t0 = Clock::now();
+                matcher.find(s.templ, s.image, record_for(c, 1), r);
+                t.push_back(ms_since(t0));
+            }
+            Stats st{t};
+            std::printf("  engine    search time, %d core%s   median %.2f ms, p95 %.2f ms (%zu runs)\n", threads,
+                        threads > 1 ? "s" : " ", st.quantile(0.5), st.quantile(0.95), t.size());
+        }
+
+        // Baseline: accuracy from the grid poses near the truth (which
+        // flatters it), time extrapolated from a few poses to the full grid.
+        const Baseline base = baseline_grid(c);
+        {
+            cv::setNumThreads(1);
+            Errors e;
+            for (int i = 0; i < n_baseline; ++i) {
+                const Scene &s = timing_scenes[size_t(i) % timing_scenes.size()];
+                cv::Point2d pc;
+                double a = 0, sc = 1;
+                const bool found = base.run(s, 2, pc, a, sc);
+                score(e, found, s.truth, pc, a, sc);
+            }
+            print_errors("baseline", "clean (near-truth grid)", e);
+        }
+        for (int threads : {1, 2}) {
+            cv::setNumThreads(threads);
+            std::vector<double> t;
+            cv::Point2d pc;
+            for (int i = 0; i < 5; ++i) {
+                const auto t0 = Clock::now();
+                Baseline::one_pose(timing_scenes[0], base.angles[size_t(i) % base.angles.size()], base.scales[0], pc);
+                t.push_back(ms_since(t0));
+            }
+            Stats st{t};
+            const double poses = double(base.angles.size() * base.scales.size());
+            std::printf("  baseline  search time, %d core%s   %.0f ms (extrapolated: %.0f poses x %.1f ms)\n", threads,
+                        threads > 1 ? "s" : " ", st.quantile(0.5) * poses, poses, st.quantile(0.5));
+        }
+        std::fflush(stdout);
+    }
+    std::printf("\nfalse alarms in all object-free searches: %d in %d\n", total_false, total_empty);
+    return 0;
+}

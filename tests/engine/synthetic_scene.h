@@ -1,0 +1,37 @@
+#pragma once
+// Synthetic scenes with a known pose for the engine's tests and benchmark:
+// a cluttered board-like background, an object cut from a separate
+// textured source, warped in at 8x resolution and reduced by area
+// averaging, then degraded (noise, gain, offset, ramp, occlusion).
+
+#include <opencv2/core.hpp>
+
+#include <cstdint>
+
+namespace orv_test {
+
+struct SceneSpec
+{
+    cv::Point2d centre{200, 150}; // template centre in the scene
+    double angle_deg = 0;         // positive turns x towards y
+    double scale = 1;
+    bool with_object = true;
+    bool inverted = false;        // object drawn with inverted contrast
+    double occlusion = 0;         // share of the object's width hidden
+    double noise_sigma = 0;
+    double gain = 1;              // about mid-grey: g * (v - 128) + 128 + offset
+    double offset = 0;
+    double ramp = 0;              // grey levels added across the width
+    std::uint64_t seed = 1;
+};
+
+// The object at 8x resolution; the learnt template is its area reduction.
+cv::Mat make_object_source(cv::Size templ, std::uint64_t seed);
+// The template as the panel would learn it from an unrotated, unscaled view.
+cv::Mat template_from_source(const cv::Mat &source8);
+// Filtered noise with lines, rectangles and circles.
+cv::Mat make_background(cv::Size size, std::uint64_t seed);
+// Draws the scene described by `spec` over `background` (the scene's size).
+cv::Mat render_scene(const cv::Mat &background, const cv::Mat &source8, const SceneSpec &spec);
+
+} // namespace orv_test
