@@ -11,8 +11,10 @@
 // as 0x%08x, floats in their shortest exact form.
 //
 // Unless scripted otherwise every call succeeds, one grey 1292 x 964 camera
-// is listed, enumerations and floats that are written are read back, and the
-// colour-filter feature is not implemented.
+// is listed, enumerations and floats that are written are read back, every
+// feature except the colour filter is implemented, and reads of a feature
+// without a value (set_int, set_enum_value, configure_*) answer
+// ErrorNotImplemented. Trigger mode and source start at 0.
 //
 // Thread-safe: scripting and inspection may happen while frames are
 // delivered.

@@ -28,6 +28,8 @@ private slots:
     void concurrent_first_use();
     void environment_choice_data();
     void environment_choice();
+    void virtual_camera_settings_data();
+    void virtual_camera_settings();
     void null_sdk_finds_nothing();
 };
 
@@ -117,6 +119,51 @@ void TestCameraSdk::environment_choice()
     const QString log = QString::fromLocal8Bit(probe.readAllStandardError());
     QCOMPARE(log.contains(QStringLiteral("ORV_CAMERA=bogus unknown, using the virtual camera")),
              value == QLatin1String("bogus"));
+}
+
+void TestCameraSdk::virtual_camera_settings_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("logged");
+    const QString defaults = QStringLiteral("color=0 filter=1 fps=30 drift=1 noise=2 source=");
+    QTest::newRow("defaults") << QStringList{} << defaults << QString();
+    QTest::newRow("all set") << QStringList{"ORV_VIRTUAL_COLOR=1", "ORV_VIRTUAL_BAYER=gb",
+                                            "ORV_VIRTUAL_FPS=12.5", "ORV_VIRTUAL_DRIFT=off",
+                                            "ORV_VIRTUAL_NOISE=0", "ORV_VIRTUAL_SOURCE=/data/parts"}
+                             << "color=1 filter=2 fps=12.5 drift=0 noise=0 source=/data/parts" << QString();
+    QTest::newRow("fps not a number") << QStringList{"ORV_VIRTUAL_FPS=fast"} << defaults
+                                      << "ORV_VIRTUAL_FPS=fast ignored";
+    QTest::newRow("fps too high") << QStringList{"ORV_VIRTUAL_FPS=1000"} << defaults
+                                  << "ORV_VIRTUAL_FPS=1000 ignored";
+    QTest::newRow("negative noise") << QStringList{"ORV_VIRTUAL_NOISE=-1"} << defaults
+                                    << "ORV_VIRTUAL_NOISE=-1 ignored";
+    QTest::newRow("colour flag unclear") << QStringList{"ORV_VIRTUAL_COLOR=yes please"} << defaults
+                                         << "ORV_VIRTUAL_COLOR=yes please ignored";
+    QTest::newRow("unknown layout") << QStringList{"ORV_VIRTUAL_BAYER=XY"} << defaults
+                                    << "ORV_VIRTUAL_BAYER=XY ignored";
+}
+
+void TestCameraSdk::virtual_camera_settings()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QString, output);
+    QFETCH(QString, logged);
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &key : env.keys()) {
+        if (key.startsWith(QLatin1String("ORV_VIRTUAL_")))
+            env.remove(key);
+    }
+    for (const QString &setting : environment)
+        env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    probe.setProcessEnvironment(env);
+    probe.start(QStringLiteral(ORV_PROVIDER_PROBE), QStringList{QStringLiteral("config")});
+    QVERIFY(probe.waitForFinished(20000));
+    QCOMPARE(probe.exitCode(), 0);
+    QCOMPARE(QString::fromLatin1(probe.readAllStandardOutput()).trimmed(), output);
+    const QString log = QString::fromLocal8Bit(probe.readAllStandardError()).trimmed();
+    QCOMPARE(log, logged);
 }
 
 void TestCameraSdk::null_sdk_finds_nothing()
