@@ -14,8 +14,10 @@ execute_process(COMMAND ${_orv_qmake} -query QT_INSTALL_PLUGINS
 if(NOT _orv_qmake_result EQUAL 0 OR _orv_qt_plugins STREQUAL "")
   message(FATAL_ERROR "qmake -query QT_INSTALL_PLUGINS failed; set ORV_DESIGNER_PLUGIN_DIR")
 endif()
-set(ORV_DESIGNER_PLUGIN_DIR ${_orv_qt_plugins}/designer CACHE PATH
-  "Where cmake --install puts the Designer plug-in")
+# A string, not a path: CMake would make a relative path absolute against the
+# directory cmake was started in.
+set(ORV_DESIGNER_PLUGIN_DIR ${_orv_qt_plugins}/designer CACHE STRING
+  "Where cmake --install puts the Designer plug-in (relative: under the install prefix)")
 
 if(IS_ABSOLUTE "${ORV_DESIGNER_PLUGIN_DIR}")
   set(_orv_plugin_full_dir ${ORV_DESIGNER_PLUGIN_DIR})

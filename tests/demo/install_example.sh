@@ -1,22 +1,47 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary staging root (DESTDIR, as packagers do),
-# then builds the example application against the installed package and runs
-# it, and runs the installed demo on the installed plug-in.
-#   install_example.sh <cmake> <build dir> <source dir> <work dir>
+# Installs the project and builds the example application against the
+# installed package, runs it, and runs the installed demo on the installed
+# plug-in. Two ways, as integrators and packagers install:
+#   staged  the test's own build tree into a staging root (DESTDIR), with
+#           the plug-in in Qt's own designer/ directory
+#   prefix  a fresh build configured for a temporary prefix, with the plug-in
+#           directory set relative to it (ORV_DESIGNER_PLUGIN_DIR)
+#   install_example.sh staged|prefix <cmake> <build dir> <source dir> <work dir>
 set -euo pipefail
-cmake=$1 build=$2 source=$3 work=$4
-cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
-prefix=$(cached CMAKE_INSTALL_PREFIX)
-plugin_dir=$(cached ORV_DESIGNER_PLUGIN_DIR)
-[[ $plugin_dir = /* ]] || plugin_dir=$prefix/$plugin_dir
+mode=$1 cmake=$2 build=$3 source=$4 work=$5
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+logged() { # logged <log> <command...>: runs it, shows the log if it fails
+  local log=$1; shift
+  "$@" >"$log" 2>&1 || { cat "$log" >&2; fail "$*"; }
+}
 
 rm -rf "$work"
-stage=$work/stage
-DESTDIR=$stage "$cmake" --install "$build" >"$work.install.log" 2>&1 || { cat "$work.install.log" >&2; fail "cmake --install"; }
-root=$stage$prefix
-plugin=$stage$plugin_dir/libq_orvctrlplugin.so
+mkdir -p "$work"
+case $mode in
+  staged)
+    cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+    prefix=$(cached CMAKE_INSTALL_PREFIX)
+    plugin_dir=$(cached ORV_DESIGNER_PLUGIN_DIR)
+    [[ $plugin_dir = /* ]] || plugin_dir=$prefix/$plugin_dir
+    stage=$work/stage
+    DESTDIR=$stage logged "$work/install.log" "$cmake" --install "$build"
+    root=$stage$prefix
+    plugin=$stage$plugin_dir/libq_orvctrlplugin.so
+    demo_args=(--plugin-file "$plugin")
+    ;;
+  prefix)
+    root=$work/prefix
+    logged "$work/configure.log" "$cmake" -S "$source" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_INSTALL_PREFIX="$root" -DORV_DESIGNER_PLUGIN_DIR=lib/qt5/plugins/designer \
+      -DORV_BUILD_TESTS=OFF -DORV_BUILD_BENCH=OFF
+    logged "$work/build.log" "$cmake" --build "$work/build" -j "${ORV_JOBS:-4}"
+    logged "$work/install.log" "$cmake" --install "$work/build"
+    plugin=$root/lib/qt5/plugins/designer/libq_orvctrlplugin.so
+    demo_args=() # the installed demo finds the plug-in it was installed with
+    ;;
+  *) fail "unknown mode $mode" ;;
+esac
 
 for f in "$plugin" "$root/lib/libq_orvctrl.so" "$root/include/q_orvctrl/q_orvctrl.h" \
          "$root/lib/cmake/Q_OrvCtrl/Q_OrvCtrlConfig.cmake" "$root/bin/orv_demo"; do
@@ -41,17 +66,14 @@ fi
 readelf -d "$plugin" | grep -q 'R.*PATH.*\$ORIGIN' || fail "the plug-in has no \$ORIGIN run path"
 
 # The example, built as an integrator builds it.
-"$cmake" -S "$source/examples/panel_window" -B "$work/example" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_PREFIX_PATH="$root" >"$work/example.configure.log" 2>&1 \
-  || { cat "$work/example.configure.log" >&2; fail "configuring the example"; }
-"$cmake" --build "$work/example" >"$work/example.build.log" 2>&1 \
-  || { cat "$work/example.build.log" >&2; fail "building the example"; }
+logged "$work/example.configure.log" "$cmake" -S "$source/examples/panel_window" -B "$work/example" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$root"
+logged "$work/example.build.log" "$cmake" --build "$work/example"
 example=$work/example/panel_window
 readelf -d "$example" | grep -q 'NEEDED.*libq_orvctrl\.so' || fail "the example does not link libq_orvctrl"
 readelf -d "$example" | grep -E 'NEEDED.*(Designer|UiPlugin)' && fail "the example links Qt Designer's libraries"
 
 # Its form creates the real panel: the panel's camera driver starts the SDK.
-mkdir -p "$work/example/setting"
 QT_QPA_PLATFORM=offscreen ORV_CAMERA=virtual "$example" --quit-after 1500 >"$work/example.run.log" 2>&1 \
   || { cat "$work/example.run.log" >&2; fail "the example did not run"; }
 grep -q 'GXInitLib ok' "$work/example.run.log" || { cat "$work/example.run.log" >&2; fail "no panel in the example"; }
@@ -59,8 +81,9 @@ grep -q 'read_sys_set open error' "$work/example.run.log" || fail "the panel did
 
 # The installed demo on the installed plug-in: its run path finds the
 # installed libraries.
-QT_QPA_PLATFORM=offscreen ORV_CAMERA=virtual "$root/bin/orv_demo" --plugin-file "$plugin" --auto-open \
+QT_QPA_PLATFORM=offscreen ORV_CAMERA=virtual "$root/bin/orv_demo" "${demo_args[@]}" --auto-open \
   --frames 2 --screenshot "$work/installed.png" --quit-after 60 >"$work/demo.run.log" 2>&1 \
   || { cat "$work/demo.run.log" >&2; fail "the installed demo did not show frames"; }
 [ -s "$work/installed.png" ] || fail "no screenshot from the installed demo"
-echo "installed, example built and run, installed plug-in shows frames"
+grep -q "demo: plug-in $plugin" "$work/demo.run.log" || { cat "$work/demo.run.log" >&2; fail "the demo used another plug-in"; }
+echo "$mode: installed, example built and run, installed plug-in shows frames"
