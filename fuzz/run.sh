@@ -25,9 +25,11 @@ status=0
 for t in "${targets[@]}"; do
   mkdir -p "$long/$t"
   echo "=== fuzz_$t, $seconds s"
+  rc=0
   "$build/bin/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$long/artifacts/$t-" \
-    "$long/$t" "$root/fuzz/corpus/$t" 2>&1 | grep -E '^stat::|ERROR|invariant|Test unit written' || true
-  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+    "$long/$t" "$root/fuzz/corpus/$t" >"$long/$t.log" 2>&1 || rc=$?
+  grep -E '^stat::|ERROR|invariant|Test unit written' "$long/$t.log" || true
+  [ "$rc" -eq 0 ] || status=1
 done
 exit $status
