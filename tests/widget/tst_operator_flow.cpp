@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QRegularExpression>
 
+#include <opencv2/core/utility.hpp>
+
 namespace {
 
 bool has_picture(QWidget *w)
@@ -61,6 +63,10 @@ class TestOperatorFlow : public QObject
 private slots:
     void initTestCase()
     {
+        // The engine's result does not depend on OpenCV's thread count, and
+        // the TBB pool's hand-offs are invisible to ThreadSanitizer, which
+        // runs this test: search on the calling thread.
+        cv::setNumThreads(0);
         orv_sdk::VirtualCameraConfig config;
         config.drift = false;
         config.fps = 30.0;
