@@ -61,6 +61,7 @@ private slots:
     void dropped_frames();
     void two_frames_before_the_gui_thread_runs();
     void copy_frame_if_new();
+    void reopen_same_geometry_reuses_the_matrix_data();
     void reopen_same_geometry_reuses_the_matrix();
     void reopen_new_geometry_keeps_the_old_matrix();
     void destruction_while_frames_arrive();
@@ -229,10 +230,21 @@ void TestCameraFrames::copy_frame_if_new()
     QVERIFY(!d.cam->copy_frame_if_new(dst, ahead));
 }
 
+void TestCameraFrames::reopen_same_geometry_reuses_the_matrix_data()
+{
+    QTest::addColumn<bool>("colour");
+    QTest::newRow("grey") << false;
+    QTest::newRow("colour") << true;
+}
+
 void TestCameraFrames::reopen_same_geometry_reuses_the_matrix()
 {
+    QFETCH(bool, colour);
     Driver d;
-    d.sdk->configure_grey(64, 48);
+    if (colour)
+        d.sdk->configure_colour(64, 48, ColorFilterBayerBG);
+    else
+        d.sdk->configure_grey(64, 48);
     d.cam->open("192.168.0.10", 0);
     FrameReceiver receiver(d.cam.get());
     d.sdk->deliver_async({pattern_frame(64, 48, 1)});
@@ -247,6 +259,7 @@ void TestCameraFrames::reopen_same_geometry_reuses_the_matrix()
         QCOMPARE(p, receiver.pointers.front());
     QVERIFY(!receiver.foreign_pointer);
     QCOMPARE(receiver.copies.size(), std::size_t(4));
+    QCOMPARE(receiver.copies.back().type(), colour ? CV_8UC3 : CV_8UC1);
 }
 
 void TestCameraFrames::reopen_new_geometry_keeps_the_old_matrix()
