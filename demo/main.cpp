@@ -16,10 +16,6 @@
 
 #include <cstdio>
 
-#ifndef ORV_DEMO_INSTALLED_PLUGIN_DIR
-#define ORV_DEMO_INSTALLED_PLUGIN_DIR ""
-#endif
-
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -48,6 +44,8 @@ int main(int argc, char *argv[])
         qInfo().noquote() << QStringLiteral("demo: created %1/setting/%2").arg(app_dir, name);
 
     PluginHost host;
+    // ORV_DEMO_INSTALLED_PLUGIN_DIR comes from the install rules: where the
+    // installed demo finds the installed plug-in.
     const QString widget_name = QStringLiteral("Q_OrvCtrl");
     const bool loaded = options.plugin_file.isEmpty()
                             ? host.load_from(PluginHost::search_dirs(
