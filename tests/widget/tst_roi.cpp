@@ -202,6 +202,42 @@ private slots:
         QVERIFY(save_log().contains(QStringLiteral("get_temp_img_from_learn_tab fail")));
     }
 
+    void green_overlay_while_dragging()
+    {
+        auto *label = w->findChild<QLabel *>(QStringLiteral("label_show_image"));
+        const auto shown = [label] { return label->pixmap() ? label->pixmap()->toImage() : QImage(); };
+        cv::Mat frame(964, 1292, CV_8UC1, cv::Scalar(50));
+        QVERIFY(panel::show_frame(w, &frame));
+        // Not dragging: a repaint leaves the label alone.
+        QPixmap marker(10, 10);
+        marker.fill(Qt::red);
+        label->setPixmap(marker);
+        w->repaint();
+        QCOMPARE(shown().size(), QSize(10, 10));
+
+        arm();
+        panel::press(w, QPoint(101, 61));
+        panel::move(w, QPoint(133, 83));
+        w->repaint();
+        QImage img = shown();
+        QCOMPARE(img.size(), QSize(646, 482));
+        // The antialiased 1-pixel pen blends green (0, 240, 1) into the grey.
+        const auto greenish = [](QRgb p) { return qGreen(p) - qRed(p) > 60 && qGreen(p) - qBlue(p) > 60; };
+        QVERIFY(greenish(img.pixel(100, 60)));
+        QVERIFY(greenish(img.pixel(132, 80)));
+        QVERIFY(greenish(img.pixel(116, 60)));
+        QVERIFY(greenish(img.pixel(100, 70)));
+        QCOMPARE(img.pixel(116, 70), qRgb(50, 50, 50));
+        QCOMPARE(img.pixel(97, 57), qRgb(50, 50, 50));
+        QCOMPARE(img.pixel(135, 83), qRgb(50, 50, 50));
+
+        // The next frame replaces the picture without the rectangle.
+        panel::release(w, QPoint(133, 83));
+        QVERIFY(panel::show_frame(w, &frame));
+        img = shown();
+        QCOMPARE(img.pixel(100, 60), qRgb(50, 50, 50));
+    }
+
     void mouse_position_signal()
     {
         QSignalSpy spy(w, SIGNAL(sig_mouse_mose(QPoint)));
