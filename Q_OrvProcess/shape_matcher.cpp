@@ -130,7 +130,8 @@ bool ShapeMatcher::prepare(const cv::Mat &temp, const CTemplateProperty &pro, si
         || !search_params_from_record(pro, params))
         return false;
     try {
-        const std::shared_ptr<const ShapeModel> model = d->cache.get(temp, params.grad_threshold, params.scale_min);
+        const cv::Mat t = temp.isSubmatrix() ? temp.clone() : temp;
+        const std::shared_ptr<const ShapeModel> model = d->cache.get(t, params.grad_threshold, params.scale_min);
         if (!model)
             return false;
         if (bytes) {
@@ -155,7 +156,11 @@ bool ShapeMatcher::find(const cv::Mat &temp, const cv::Mat &img, const CTemplate
     if (!search_params_from_record(pro, params))
         return false;
     try {
-        return d->search(temp, img, params, out);
+        // A view into a larger picture is searched as the picture it shows:
+        // filters must not read the pixels around it.
+        const cv::Mat t = temp.isSubmatrix() ? temp.clone() : temp;
+        const cv::Mat i = img.isSubmatrix() ? img.clone() : img;
+        return d->search(t, i, params, out);
     } catch (const std::exception &e) {
         // cv::Exception and std::bad_alloc alike: the search just fails.
         qDebug().noquote() << QStringLiteral("q_image_position fail: %1").arg(QString::fromLocal8Bit(e.what()));

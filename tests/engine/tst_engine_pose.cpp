@@ -1,0 +1,115 @@
+// The engine finds known poses: sizes, angles and scales, the reported
+// point of each positioning mode, and the same answer through the panel's
+// interface.
+
+#include "engine_fixture.h"
+
+#include <q_orvprocess.h>
+#include <shape_matcher.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include <QtTest>
+
+class TstEnginePose : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void finds_known_pose_data();
+    void finds_known_pose();
+    void reports_grey_centroid_in_quality_mode();
+    void finds_object_on_image_border_side();
+};
+
+void TstEnginePose::finds_known_pose_data()
+{
+    QTest::addColumn<QSize>("templ");
+    QTest::addColumn<double>("angle");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("deviation");
+    QTest::addColumn<int>("scale_lo");
+    QTest::addColumn<int>("scale_hi");
+
+    QTest::newRow("64x40 upright, +-10") << QSize(64, 40) << 0.0 << 1.0 << 10 << 100 << 100;
+    QTest::newRow("64x40 turned 137, full turn") << QSize(64, 40) << 137.2 << 1.0 << 180 << 100 << 100;
+    QTest::newRow("64x40 turned -171, full turn") << QSize(64, 40) << -171.4 << 1.0 << 180 << 100 << 100;
+    QTest::newRow("64x40 scaled 108 %") << QSize(64, 40) << -6.5 << 1.08 << 10 << 90 << 110;
+    QTest::newRow("96x96 at 93 %, turned -75") << QSize(96, 96) << -75.4 << 0.93 << 180 << 90 << 110;
+    QTest::newRow("48x32 at the range's end") << QSize(48, 32) << 20.0 << 1.0 << 20 << 100 << 100;
+    QTest::newRow("120x30 upright on its side") << QSize(120, 30) << 90.3 << 1.0 << 100 << 100 << 100;
+}
+
+void TstEnginePose::finds_known_pose()
+{
+    QFETCH(QSize, templ);
+    QFETCH(double, angle);
+    QFETCH(double, scale);
+    QFETCH(int, deviation);
+    QFETCH(int, scale_lo);
+    QFETCH(int, scale_hi);
+
+    const EngineScene s = engine_scene(cv::Size(templ.width(), templ.height()), cv::Point2d(158.37, 121.81), angle,
+                                       scale, 3 + quint64(templ.width()));
+    CTemplateProperty pro = engine_record(deviation, scale_lo, scale_hi);
+
+    orv::ShapeMatcher matcher;
+    orv::MatchResult r;
+    QVERIFY(matcher.find(s.temp, s.image, pro, r));
+    QVERIFY2(std::hypot(r.centre.x - s.centre.x, r.centre.y - s.centre.y) < 0.25,
+             qPrintable(QStringLiteral("found %1,%2").arg(r.centre.x).arg(r.centre.y)));
+    QVERIFY2(angle_error(r.angle, s.angle) < 0.4, qPrintable(QString::number(r.angle)));
+    QVERIFY2(std::abs(r.scale / s.scale - 1) < 0.005, qPrintable(QString::number(r.scale)));
+    QVERIFY(r.score >= 0.5 && r.score <= 1.0);
+    QVERIFY(!r.inverted);
+
+    // The panel's call reports the same centre.
+    Q_OrvProcess process;
+    cv::Mat temp = s.temp, image = s.image;
+    cv::Point2f pos(-1, -1);
+    QVERIFY(process.q_image_position(temp, image, pro, pos));
+    QCOMPARE(pos.x, float(r.centre.x));
+    QCOMPARE(pos.y, float(r.centre.y));
+}
+
+void TstEnginePose::reports_grey_centroid_in_quality_mode()
+{
+    // A template whose bright mass sits off its centre.
+    const double angle = 31.0, scale = 1.05;
+    EngineScene s = engine_scene(cv::Size(80, 48), cv::Point2d(161.2, 118.7), angle, scale, 41);
+    const cv::Moments m = cv::moments(s.temp, false);
+    const cv::Point2d c((s.temp.cols - 1) * 0.5, (s.temp.rows - 1) * 0.5);
+    const cv::Point2d g(m.m10 / m.m00 - c.x, m.m01 / m.m00 - c.y);
+    const double a = angle * CV_PI / 180.0;
+    const cv::Point2d expected = s.centre + scale * cv::Point2d(std::cos(a) * g.x - std::sin(a) * g.y,
+                                                               std::sin(a) * g.x + std::cos(a) * g.y);
+    QVERIFY(std::hypot(g.x, g.y) > 0.5); // the check could not tell the two modes apart otherwise
+
+    Q_OrvProcess process;
+    CTemplateProperty pro = engine_record(40, 95, 110);
+    cv::Point2f centre, centroid;
+    QVERIFY(process.q_image_position(s.temp, s.image, pro, centre));
+    pro.cen_type = cen_quality;
+    QVERIFY(process.q_image_position(s.temp, s.image, pro, centroid));
+    QVERIFY(std::hypot(centre.x - s.centre.x, centre.y - s.centre.y) < 0.25);
+    QVERIFY2(std::hypot(centroid.x - expected.x, centroid.y - expected.y) < 0.25,
+             qPrintable(QStringLiteral("%1,%2 expected %3,%4").arg(centroid.x).arg(centroid.y).arg(expected.x).arg(expected.y)));
+    // The modes this engine has no features for report the centre.
+    pro.cen_type = cen_intersection;
+    cv::Point2f other;
+    QVERIFY(process.q_image_position(s.temp, s.image, pro, other));
+    QCOMPARE(other, centre);
+}
+
+void TstEnginePose::finds_object_on_image_border_side()
+{
+    // Close to the left edge: the pyramid's padded borders must not hide it.
+    const EngineScene s = engine_scene(cv::Size(64, 40), cv::Point2d(36.6, 200.2), 3.0, 1.0, 77);
+    orv::ShapeMatcher matcher;
+    orv::MatchResult r;
+    QVERIFY(matcher.find(s.temp, s.image, engine_record(10), r));
+    QVERIFY(std::hypot(r.centre.x - s.centre.x, r.centre.y - s.centre.y) < 0.25);
+}
+
+QTEST_APPLESS_MAIN(TstEnginePose)
+#include "tst_engine_pose.moc"
