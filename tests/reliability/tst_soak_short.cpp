@@ -13,14 +13,6 @@
 
 #include <memory>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The allocator's quarantine of freed blocks would otherwise count as growth.
-extern "C" const char *__asan_default_options()
-{
-    return "quarantine_size_mb=16";
-}
-#endif
-
 namespace {
 
 // At 200 frames a second and 20 ms busy rounds a round queues a handful of
