@@ -43,8 +43,21 @@ void draw_hole(cv::Mat &m, const Frame &f, cv::Point c)
     cv::circle(m, c, f.len(24), kHole, cv::FILLED, cv::LINE_AA);
 }
 
+// Printed marking on a chip body: without it a cut from a row of pins is
+// the same at every pin pitch.
+void draw_marking(cv::Mat &m, const Frame &f, const cv::Rect &body, const std::string &line1,
+                  const std::string &line2)
+{
+    const cv::Scalar ink(150, 150, 150);
+    const double scale = 0.0045 * body.width;
+    cv::putText(m, line1, body.tl() + cv::Point(body.width / 8, body.height * 2 / 5),
+                cv::FONT_HERSHEY_SIMPLEX, scale, ink, f.len(2), cv::LINE_AA);
+    cv::putText(m, line2, body.tl() + cv::Point(body.width / 8, body.height * 3 / 4),
+                cv::FONT_HERSHEY_SIMPLEX, scale * 0.8, ink, 1, cv::LINE_AA);
+}
+
 void draw_chip(cv::Mat &m, const Frame &f, cv::Point tl, cv::Size size, int pins,
-               const std::string &label)
+               const std::string &label, const std::string &line1, const std::string &line2)
 {
     const cv::Rect body(tl, size);
     const int pitch = std::max(2, size.width / (pins + 1));
@@ -57,6 +70,7 @@ void draw_chip(cv::Mat &m, const Frame &f, cv::Point tl, cv::Size size, int pins
                       kMetal, cv::FILLED);
     }
     cv::rectangle(m, body, kChip, cv::FILLED);
+    draw_marking(m, f, body, line1, line2);
     cv::circle(m, tl + cv::Point(f.len(12), f.len(12)), f.len(5), kMetal * 0.7, cv::FILLED,
                cv::LINE_AA);
     cv::putText(m, label, tl + cv::Point(f.len(4), -pin_len - f.len(8)), cv::FONT_HERSHEY_SIMPLEX,
@@ -162,9 +176,9 @@ cv::Mat render_board(int width, int height)
     draw_fiducial(board, f, f.at(0.85, 0.86));
     draw_fiducial(board, f, f.at(0.85, 0.14));
 
-    draw_chip(board, f, f.at(0.26, 0.22), cv::Size(f.len(220), f.len(150)), 10, "U1");
-    draw_chip(board, f, f.at(0.58, 0.24), cv::Size(f.len(120), f.len(120)), 6, "U2");
-    draw_chip(board, f, f.at(0.58, 0.60), cv::Size(f.len(160), f.len(70)), 8, "U3");
+    draw_chip(board, f, f.at(0.26, 0.22), cv::Size(f.len(220), f.len(150)), 10, "U1", "ORV32F7", "2618 KR");
+    draw_chip(board, f, f.at(0.58, 0.24), cv::Size(f.len(120), f.len(120)), 6, "U2", "LM358", "A41");
+    draw_chip(board, f, f.at(0.58, 0.60), cv::Size(f.len(160), f.len(70)), 8, "U3", "74HC595", "T2209");
     draw_resistor(board, f, f.at(0.22, 0.60), false, "R12");
     draw_resistor(board, f, f.at(0.22, 0.70), false, "R13");
     draw_resistor(board, f, f.at(0.44, 0.72), true, "R7");
