@@ -4,6 +4,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace orv {
 
@@ -48,40 +50,63 @@ void UnitGradient::compute_tile(int tile)
 {
     const int tx = tile % m_tiles_x;
     const int ty = tile / m_tiles_x;
-    const cv::Rect rect = cv::Rect(tx * kTile, ty * kTile, kTile, kTile)
-                          & cv::Rect(0, 0, m_level.cols, m_level.rows);
-    // Sobel on a sub-matrix reads the real neighbours outside it, so tiles
-    // agree with a whole-image computation.
-    cv::Mat gx, gy;
-    cv::Sobel(m_level(rect), gx, CV_16S, 1, 0, 3, 1, 0, cv::BORDER_REPLICATE);
-    cv::Sobel(m_level(rect), gy, CV_16S, 0, 1, 3, 1, 0, cv::BORDER_REPLICATE);
+    const int w = m_level.cols, h = m_level.rows;
+    const cv::Rect rect = cv::Rect(tx * kTile, ty * kTile, kTile, kTile) & cv::Rect(0, 0, w, h);
+    // A 3x3 Sobel of our own: tiles are small, and a library filter call
+    // costs more to set up than the tile takes to compute. Borders
+    // replicate, as for the whole image.
     const float thr = 8.f * m_threshold; // Sobel sums are 8 x grey levels per pixel
     const float thr2 = std::max(thr * thr, 1e-6f);
-    for (int y = 0; y < rect.height; ++y) {
-        const short *px = gx.ptr<short>(y);
-        const short *py = gy.ptr<short>(y);
-        float *out = m_field.ptr<float>(rect.y + y) + 2 * rect.x;
-        int x = 0;
+    auto store = [&](float *out, float fx, float fy) {
+        const float m2 = fx * fx + fy * fy;
+        const float inv = m2 >= thr2 ? 1.f / std::sqrt(m2) : 0.f;
+        out[0] = fx * inv;
+        out[1] = fy * inv;
+    };
+    for (int y = rect.y; y < rect.br().y; ++y) {
+        const std::uint8_t *r0 = m_level.ptr<std::uint8_t>(std::max(y - 1, 0));
+        const std::uint8_t *r1 = m_level.ptr<std::uint8_t>(y);
+        const std::uint8_t *r2 = m_level.ptr<std::uint8_t>(std::min(y + 1, h - 1));
+        float *out = m_field.ptr<float>(y);
+        auto scalar = [&](int x) {
+            const int xl = std::max(x - 1, 0), xr = std::min(x + 1, w - 1);
+            const int fx = (r0[xr] - r0[xl]) + 2 * (r1[xr] - r1[xl]) + (r2[xr] - r2[xl]);
+            const int fy = (r2[xl] + 2 * r2[x] + r2[xr]) - (r0[xl] + 2 * r0[x] + r0[xr]);
+            store(out + 2 * x, float(fx), float(fy));
+        };
+        int x = rect.x;
+        const int end = rect.br().x;
+        for (; x < end && x < 1; ++x)
+            scalar(x);
 #if CV_SIMD128
         const cv::v_float32x4 vthr2 = cv::v_setall_f32(thr2);
         const cv::v_float32x4 zero = cv::v_setzero_f32();
-        for (; x + 4 <= rect.width; x += 4) {
-            const cv::v_float32x4 fx = cv::v_cvt_f32(cv::v_load_expand(px + x));
-            const cv::v_float32x4 fy = cv::v_cvt_f32(cv::v_load_expand(py + x));
-            const cv::v_float32x4 m2 = fx * fx + fy * fy;
-            const cv::v_float32x4 keep = m2 >= vthr2;
-            const cv::v_float32x4 inv = cv::v_select(keep, cv::v_invsqrt(cv::v_max(m2, vthr2)), zero);
-            cv::v_store_interleave(out + 2 * x, fx * inv, fy * inv);
+        for (; x + 8 <= end && x + 8 < w; x += 8) {
+            const cv::v_int16x8 a0 = cv::v_reinterpret_as_s16(cv::v_load_expand(r0 + x - 1));
+            const cv::v_int16x8 b0 = cv::v_reinterpret_as_s16(cv::v_load_expand(r0 + x));
+            const cv::v_int16x8 c0 = cv::v_reinterpret_as_s16(cv::v_load_expand(r0 + x + 1));
+            const cv::v_int16x8 a1 = cv::v_reinterpret_as_s16(cv::v_load_expand(r1 + x - 1));
+            const cv::v_int16x8 c1 = cv::v_reinterpret_as_s16(cv::v_load_expand(r1 + x + 1));
+            const cv::v_int16x8 a2 = cv::v_reinterpret_as_s16(cv::v_load_expand(r2 + x - 1));
+            const cv::v_int16x8 b2 = cv::v_reinterpret_as_s16(cv::v_load_expand(r2 + x));
+            const cv::v_int16x8 c2 = cv::v_reinterpret_as_s16(cv::v_load_expand(r2 + x + 1));
+            const cv::v_int16x8 gx = (c0 - a0) + ((c1 - a1) << 1) + (c2 - a2);
+            const cv::v_int16x8 gy = (a2 + (b2 << 1) + c2) - (a0 + (b0 << 1) + c0);
+            cv::v_int32x4 gx_lo, gx_hi, gy_lo, gy_hi;
+            cv::v_expand(gx, gx_lo, gx_hi);
+            cv::v_expand(gy, gy_lo, gy_hi);
+            const cv::v_float32x4 fxs[2] = {cv::v_cvt_f32(gx_lo), cv::v_cvt_f32(gx_hi)};
+            const cv::v_float32x4 fys[2] = {cv::v_cvt_f32(gy_lo), cv::v_cvt_f32(gy_hi)};
+            for (int k = 0; k < 2; ++k) {
+                const cv::v_float32x4 m2 = fxs[k] * fxs[k] + fys[k] * fys[k];
+                const cv::v_float32x4 keep = m2 >= vthr2;
+                const cv::v_float32x4 inv = cv::v_select(keep, cv::v_invsqrt(cv::v_max(m2, vthr2)), zero);
+                cv::v_store_interleave(out + 2 * (x + 4 * k), fxs[k] * inv, fys[k] * inv);
+            }
         }
 #endif
-        for (; x < rect.width; ++x) {
-            const float fx = px[x];
-            const float fy = py[x];
-            const float m2 = fx * fx + fy * fy;
-            const float inv = m2 >= thr2 ? 1.f / std::sqrt(m2) : 0.f;
-            out[2 * x] = fx * inv;
-            out[2 * x + 1] = fy * inv;
-        }
+        for (; x < end; ++x)
+            scalar(x);
     }
 }
 

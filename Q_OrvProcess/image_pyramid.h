@@ -23,7 +23,7 @@ public:
 private:
     void compute_tile(int tile);
 
-    static constexpr int kTile = 64;
+    static constexpr int kTile = 32;
     cv::Mat m_level;
     cv::Mat m_field;
     float m_threshold = 0;

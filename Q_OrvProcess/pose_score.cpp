@@ -4,6 +4,15 @@
 
 namespace orv {
 
+namespace {
+
+// How much of the remaining points' possible agreement the greedy stop
+// counts on: 1 would be the safe bound, 0 stops as soon as the running mean
+// dips below the floor.
+constexpr float kGreedySlack = 0.5f;
+
+} // namespace
+
 void place_points(const std::vector<ModelPoint> &points, double angle, double scale, PlacedPoints &out)
 {
     const size_t n = points.size();
@@ -16,8 +25,8 @@ void place_points(const std::vector<ModelPoint> &points, double angle, double sc
     int minx = 0, maxx = 0, miny = 0, maxy = 0;
     for (size_t i = 0; i < n; ++i) {
         const ModelPoint &p = points[i];
-        const int ox = int(std::lround(scale * (c * p.x - s * p.y)));
-        const int oy = int(std::lround(scale * (s * p.x + c * p.y)));
+        const int ox = cvRound(scale * (c * p.x - s * p.y));
+        const int oy = cvRound(scale * (s * p.x + c * p.y));
         out.ox[i] = ox;
         out.oy[i] = oy;
         out.dx[i] = float(c * p.dx - s * p.dy);
@@ -49,10 +58,14 @@ float score_at(const cv::Mat &field, const PlacedPoints &placed, int x, int y, b
             sum += placed.dx[size_t(i)] * g[0] + placed.dy[size_t(i)] * g[1];
         }
         if ((i & 7) == 7) {
-            const float rest = float(n - 1 - i);
-            const float reach = polarity ? sum + rest : std::abs(sum) + rest;
-            if (reach < need)
-                return sum / float(n); // below `floor`, since reach < need
+            // Safe bound: even perfect agreement of the remaining points
+            // would not reach `floor`; greedy bound: the points so far lag
+            // so far behind that the rest would have to agree almost fully.
+            const float done = float(i + 1);
+            const float rest = float(n) - done;
+            const float got = polarity ? sum : std::abs(sum);
+            if (got + rest < need || got < floor * done - kGreedySlack * rest)
+                return sum / float(n); // below `floor`
         }
     }
     return sum / float(n);

@@ -1,5 +1,6 @@
 #include "response_maps.h"
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <array>
@@ -10,7 +11,7 @@ namespace orv {
 namespace {
 
 // Similarity by circular bin distance (22.5 degrees per bin).
-constexpr std::array<std::uint8_t, 3> kSimilarity{4, 2, 0};
+constexpr std::array<std::uint8_t, 2> kSimilarity{4, 2};
 
 } // namespace
 
@@ -32,17 +33,18 @@ void build_response_maps(const cv::Mat &level, float threshold, bool polarity, i
 
     const int bins = polarity ? kMaxBins : kMaxBins / 2;
     const float per_degree = bins / (polarity ? 360.f : 180.f);
-    cv::Mat bin_of(h, w, CV_8S, cv::Scalar(-1));
+    constexpr std::uint8_t kNone = 0x80; // far from every bin after wrapping
+    cv::Mat bin_of(h, w, CV_8U, cv::Scalar(kNone));
     const float thr2 = threshold * threshold;
     for (int y = 0; y < h; ++y) {
         const float *px = gx.ptr<float>(y);
         const float *py = gy.ptr<float>(y);
         const float *pa = angle.ptr<float>(y);
-        std::int8_t *pb = bin_of.ptr<std::int8_t>(y);
+        std::uint8_t *pb = bin_of.ptr<std::uint8_t>(y);
         for (int x = 0; x < w; ++x) {
             if (px[x] * px[x] + py[x] * py[x] < thr2 || (px[x] == 0 && py[x] == 0))
                 continue;
-            pb[x] = std::int8_t(int(pa[x] * per_degree + 0.5f) % bins);
+            pb[x] = std::uint8_t(int(pa[x] * per_degree + 0.5f) % bins);
         }
     }
 
@@ -53,18 +55,33 @@ void build_response_maps(const cv::Mat &level, float threshold, bool polarity, i
     out.stride = w + 2 * pad + extra;
     out.map_size = size_t(h + 2 * pad) * size_t(out.stride);
     out.data.assign(out.map_size * size_t(bins), 0);
+    const std::uint8_t mask = std::uint8_t(bins - 1);
     for (int m = 0; m < bins; ++m) {
-        std::uint8_t lut[kMaxBins];
-        for (int b = 0; b < bins; ++b) {
-            int dist = std::abs(m - b);
-            dist = std::min(dist, bins - dist);
-            lut[b] = dist < int(kSimilarity.size()) ? kSimilarity[size_t(dist)] : 0;
-        }
         for (int y = 0; y < h; ++y) {
-            const std::int8_t *o = bin_of.ptr<std::int8_t>(y);
+            const std::uint8_t *o = bin_of.ptr<std::uint8_t>(y);
             std::uint8_t *dst = out.data.data() + size_t(m) * out.map_size + size_t(y + pad) * out.stride + size_t(pad);
-            for (int x = 0; x < w; ++x)
-                dst[x] = o[x] < 0 ? 0 : lut[o[x]];
+            int x = 0;
+#if CV_SIMD128
+            // Circular distance d = (bin - m) mod bins: 4 at 0, 2 at +-1.
+            const cv::v_uint8x16 vm = cv::v_setall_u8(std::uint8_t(m)), vmask = cv::v_setall_u8(mask);
+            const cv::v_uint8x16 none = cv::v_setall_u8(kNone), zero = cv::v_setzero_u8();
+            const cv::v_uint8x16 one = cv::v_setall_u8(1), last = cv::v_setall_u8(mask);
+            const cv::v_uint8x16 four = cv::v_setall_u8(kSimilarity[0]), two = cv::v_setall_u8(kSimilarity[1]);
+            for (; x + 16 <= w; x += 16) {
+                const cv::v_uint8x16 b = cv::v_load(o + x);
+                const cv::v_uint8x16 d = cv::v_sub_wrap(b, vm) & vmask;
+                const cv::v_uint8x16 valid = ~(b == none);
+                const cv::v_uint8x16 r = ((d == zero) & four) | (((d == one) | (d == last)) & two);
+                cv::v_store(dst + x, r & valid);
+            }
+#endif
+            for (; x < w; ++x) {
+                if (o[x] == kNone)
+                    continue;
+                int dist = std::abs(m - int(o[x]));
+                dist = std::min(dist, bins - dist);
+                dst[x] = dist < int(kSimilarity.size()) ? kSimilarity[size_t(dist)] : 0;
+            }
         }
     }
 }

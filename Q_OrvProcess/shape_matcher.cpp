@@ -80,10 +80,11 @@ bool ShapeMatcher::Impl::search(const cv::Mat &temp, const cv::Mat &img, const S
 
     for (int l = top == 0 ? 0 : top - 1; l >= 0 && !cands.empty(); --l) {
         gradients[size_t(l)].reset(pyramid[size_t(l)], model->image_threshold);
-        const bool first = l == top - 1 || top == 0;
         const float floor = float(p.min_score) * (l > 0 ? kUpperShare : 1.f);
+        // The coarse maxima may sit a pixel off; tracked poses are closer.
+        const int window = l == top - 1 || top == 0 ? 2 : 1;
         cands = track_level(gradients[size_t(l)], model->levels[size_t(l)], std::move(cands), top == 0,
-                            first ? 3 : 2, angle_steps[size_t(l)], scale_steps[size_t(l)], limits, floor,
+                            window, angle_steps[size_t(l)], scale_steps[size_t(l)], limits, floor,
                             l > 0 ? kTrackedCandidates : kFinalCandidates);
     }
     if (cands.empty())
