@@ -86,21 +86,21 @@ private slots:
         QVERIFY(w);
         QTRY_VERIFY(has_picture(w.data()));
 
-        // The display rectangle 200,100 - 263,159 is 400,200 - 527,319 in camera pixels.
+        // Around the board's 2-D code, which is found nowhere else: display
+        // 56,164 72 x 72, camera 112,328 144 x 144.
         LogCapture learn_log;
         // Row 2 locates by shape: the engine reports the template's centre.
-        QVERIFY(panel::learn(w.data(), 2, QPoint(201, 101), QPoint(265, 161)));
-        QVERIFY(learn_log.contains(QStringLiteral("_rc,400,200,128,120")));
+        QVERIFY(panel::learn(w.data(), 2, QPoint(57, 165), QPoint(129, 237)));
+        QVERIFY(learn_log.contains(QStringLiteral("_rc,112,328,144,144")));
         QVERIFY(QFileInfo::exists(panel::SettingDir::file(QStringLiteral("2.bmp"))));
 
         QStringList log = search(w.data(), 2);
-        QVERIFY(log.contains(QStringLiteral("m_mat_temp,x:128,y:120,c:1")));
+        QVERIFY(log.contains(QStringLiteral("m_mat_temp,x:144,y:144,c:1")));
         QVERIFY(log.contains(QStringLiteral("m_mat_img,x:1292,y:964,c:1")));
         QPointF first;
         QVERIFY2(found_at(log, first), qPrintable(log.join(QLatin1Char('|'))));
-        // Pixel centres at whole numbers: the 128 x 120 cut at 400,200 has its
-        // centre at 463.5, 259.5.
-        const bool at_spot = qAbs(first.x() - 463.5) <= 1.0 && qAbs(first.y() - 259.5) <= 1.0;
+        // Pixel centres at whole numbers: the cut's centre is 183.5, 399.5.
+        const bool at_spot = qAbs(first.x() - 183.5) <= 1.0 && qAbs(first.y() - 399.5) <= 1.0;
         QVERIFY2(at_spot, qPrintable(QStringLiteral("found at %1,%2").arg(first.x()).arg(first.y())));
 
         // Restart: a new panel reads the learnt template back and finds it again.
