@@ -164,6 +164,7 @@ private slots:
         QTest::newRow("configured") << 320 << 240 << QSize(320, 240) << false;
         QTest::newRow("zero width") << 0 << 482 << QSize(646, 482) << true;
         QTest::newRow("negative height") << 646 << -5 << QSize(646, 482) << true;
+        QTest::newRow("above any display") << 5000 << 482 << QSize(646, 482) << true;
     }
     void display_size_from_settings()
     {
