@@ -15,11 +15,6 @@ constexpr std::uint32_t kListTimeoutMs = 1000;
 // Larger sensors than this are taken for a failed geometry read.
 constexpr std::int64_t kMaxSide = 65535;
 
-void log_line(const QString &text)
-{
-    qDebug().noquote() << text;
-}
-
 } // namespace
 
 CameraDH::CameraDH()
@@ -31,9 +26,9 @@ CameraDH::CameraDH()
     // host: every operation below then returns without touching the SDK.
     if (m_sdk && m_sdk->init_lib() == orv_sdk::Ok) {
         m_lib_ok = true;
-        log_line(QStringLiteral("GXInitLib ok"));
+        qDebug().noquote() << QStringLiteral("GXInitLib ok");
     } else {
-        log_line(QStringLiteral("GXInitLib fail"));
+        qDebug().noquote() << QStringLiteral("GXInitLib fail");
     }
     opened = false;
     img = nullptr;
@@ -44,12 +39,12 @@ CameraDH::CameraDH()
 CameraDH::~CameraDH()
 {
     if (opened)
-        log_line(QStringLiteral("close camera"));
+        qDebug().noquote() << QStringLiteral("close camera");
     // A re-open that failed may have left an earlier registration behind.
     if (opened || m_callback_registered)
         close();
     if (m_lib_ok && m_sdk->close_lib() != orv_sdk::Ok)
-        log_line(QStringLiteral("GXCloseLib fail"));
+        qDebug().noquote() << QStringLiteral("GXCloseLib fail");
     delete img;
     delete[] raw_buf;
 }
@@ -82,20 +77,20 @@ void CameraDH::open(std::string ip, int mode)
 
     static const char kContent[] = "1";
     const orv_sdk::OpenParam param{kContent, orv_sdk::OpenByIndex, orv_sdk::AccessExclusive};
-    log_line(QString::fromLatin1(param.content));
+    qDebug().noquote() << QString::fromLatin1(param.content);
     if (m_sdk->open_device(&param, &dev_handle) != orv_sdk::Ok) {
         opened = false;
-        log_line(QStringLiteral("camera open fail"));
+        qDebug().noquote() << QStringLiteral("camera open fail");
         return;
     }
     opened = true;
-    log_line(QStringLiteral("camera open"));
+    qDebug().noquote() << QStringLiteral("camera open");
     init();
     if (m_sdk->register_capture_callback(dev_handle, this, &CameraDH::capture_callback)
         == orv_sdk::Ok) {
         m_callback_registered = true;
         opened = true;
-        log_line(QStringLiteral("GXRegisterCaptureCallback ok"));
+        qDebug().noquote() << QStringLiteral("GXRegisterCaptureCallback ok");
     }
 }
 
@@ -120,7 +115,7 @@ bool CameraDH::init()
     const bool geometry_ok = w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide
         && (!colour || (payload >= w * h && payload <= 4 * w * h));
     if (!geometry_ok) {
-        log_line(QStringLiteral("camera geometry invalid,%1,%2").arg(w).arg(h));
+        qDebug().noquote() << QStringLiteral("camera geometry invalid,%1,%2").arg(w).arg(h);
         return img != nullptr;
     }
 
@@ -144,9 +139,9 @@ bool CameraDH::init()
             raw_buf = new unsigned char[static_cast<std::size_t>(payload)];
             m_raw_capacity = static_cast<std::size_t>(payload);
         }
-        log_line(QStringLiteral("color"));
+        qDebug().noquote() << QStringLiteral("color");
     } else {
-        log_line(QStringLiteral("gray,%1,%2").arg(width).arg(height));
+        qDebug().noquote() << QStringLiteral("gray,%1,%2").arg(width).arg(height);
     }
     return img != nullptr;
 }
@@ -157,10 +152,10 @@ void CameraDH::start()
         return;
     if (m_sdk->send_command(dev_handle, orv_sdk::FeatureAcquisitionStart) == orv_sdk::Ok) {
         acquiring = true;
-        log_line(QStringLiteral("GX_COMMAND_ACQUISITION_START ok"));
+        qDebug().noquote() << QStringLiteral("GX_COMMAND_ACQUISITION_START ok");
     } else {
         acquiring = false;
-        log_line(QStringLiteral("GX_COMMAND_ACQUISITION_START fail"));
+        qDebug().noquote() << QStringLiteral("GX_COMMAND_ACQUISITION_START fail");
     }
 }
 
@@ -170,9 +165,9 @@ void CameraDH::stop()
         return;
     if (m_sdk->send_command(dev_handle, orv_sdk::FeatureAcquisitionStop) == orv_sdk::Ok) {
         acquiring = false;
-        log_line(QStringLiteral("GX_COMMAND_ACQUISITION_STOP ok"));
+        qDebug().noquote() << QStringLiteral("GX_COMMAND_ACQUISITION_STOP ok");
     } else {
-        log_line(QStringLiteral("GX_COMMAND_ACQUISITION_STOP fail"));
+        qDebug().noquote() << QStringLiteral("GX_COMMAND_ACQUISITION_STOP fail");
     }
 }
 
@@ -200,10 +195,10 @@ void CameraDH::set_trigger_mode_on(bool on)
         return;
     const std::int64_t value = on ? orv_sdk::TriggerModeOn : orv_sdk::TriggerModeOff;
     if (m_sdk->set_enum(dev_handle, orv_sdk::FeatureTriggerMode, value) == orv_sdk::Ok) {
-        log_line(on ? tr("GX_TRIGGER_MODE_ON") : tr("GX_TRIGGER_MODE_OFF"));
+        qDebug().noquote() << (on ? tr("GX_TRIGGER_MODE_ON") : tr("GX_TRIGGER_MODE_OFF"));
         trigger_on = on;
     } else {
-        log_line(tr("set_trigger_mode fail "));
+        qDebug().noquote() << tr("set_trigger_mode fail ");
     }
 }
 
@@ -215,19 +210,19 @@ void CameraDH::set_trigger_mode(eCamTriggerMode mode)
     case trig_free:
         if (m_sdk->set_enum(dev_handle, orv_sdk::FeatureTriggerMode, orv_sdk::TriggerModeOff)
             == orv_sdk::Ok)
-            log_line(tr("trig_free ok"));
+            qDebug().noquote() << tr("trig_free ok");
         break;
     case trig_software:
         if (m_sdk->set_enum(dev_handle, orv_sdk::FeatureTriggerSource,
                             orv_sdk::TriggerSourceSoftware)
             == orv_sdk::Ok)
-            log_line(tr("trig_software ok"));
+            qDebug().noquote() << tr("trig_software ok");
         break;
     case trig_hardware:
         if (m_sdk->set_enum(dev_handle, orv_sdk::FeatureTriggerSource,
                             orv_sdk::TriggerSourceHardware)
             == orv_sdk::Ok)
-            log_line(tr("trig_hardware ok"));
+            qDebug().noquote() << tr("trig_hardware ok");
         break;
     }
 }
@@ -240,7 +235,7 @@ void CameraDH::set_camera_para(QCameraControl_Type type, double value)
     case Type_QC_Freerun:
         if (m_sdk->set_enum(dev_handle, orv_sdk::FeatureTriggerMode, orv_sdk::TriggerModeOff)
             == orv_sdk::Ok)
-            log_line(tr("Type_QC_Freerun ok"));
+            qDebug().noquote() << tr("Type_QC_Freerun ok");
         break;
     case Type_QC_TriggerSource: {
         // Truncation of a value outside the 32-bit range is undefined: such
@@ -251,7 +246,7 @@ void CameraDH::set_camera_para(QCameraControl_Type type, double value)
             break;
         const std::int64_t source = static_cast<std::int32_t>(truncated);
         if (m_sdk->set_enum(dev_handle, orv_sdk::FeatureTriggerSource, source) == orv_sdk::Ok)
-            log_line(tr("TRIGGER_SOURCE ok"));
+            qDebug().noquote() << tr("TRIGGER_SOURCE ok");
         break;
     }
     case Type_QC_Exposure:
@@ -259,7 +254,7 @@ void CameraDH::set_camera_para(QCameraControl_Type type, double value)
         break;
     case Type_QC_Gain:
         if (m_sdk->set_float(dev_handle, orv_sdk::FeatureGain, value) == orv_sdk::Ok)
-            log_line(tr("GX_FLOAT_GAIN ok"));
+            qDebug().noquote() << tr("GX_FLOAT_GAIN ok");
         break;
     }
 }
@@ -281,9 +276,9 @@ void CameraDH::send_software_trigger_once()
     if (source != orv_sdk::TriggerSourceSoftware)
         return;
     if (m_sdk->send_command(dev_handle, orv_sdk::FeatureTriggerSoftware) == orv_sdk::Ok)
-        log_line(tr("GX_COMMAND_TRIGGER_SOFTWARE once"));
+        qDebug().noquote() << tr("GX_COMMAND_TRIGGER_SOFTWARE once");
     else
-        log_line(tr("GX_COMMAND_TRIGGER_SOFTWARE fail"));
+        qDebug().noquote() << tr("GX_COMMAND_TRIGGER_SOFTWARE fail");
 }
 
 long CameraDH::grab_image(cv::Mat &frame, int n)
@@ -301,7 +296,7 @@ long CameraDH::grab_image(cv::Mat &frame, int n)
     if (source != orv_sdk::TriggerSourceSoftware)
         return 0;
     if (m_sdk->send_command(dev_handle, orv_sdk::FeatureTriggerSoftware) == orv_sdk::Ok)
-        log_line(tr("once-----------"));
+        qDebug().noquote() << tr("once-----------");
     return 0;
 }
 
