@@ -25,6 +25,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <limits>
 #include <initializer_list>
 #include <vector>
 
@@ -39,11 +40,6 @@ constexpr int kMaxShowSide = 4096;
 // The display label covers this rectangle of the widget.
 const QRect kDisplayRect(0, 0, kDefaultShowWidth, kDefaultShowHeight);
 
-void log_line(const QString &text)
-{
-    qDebug().noquote() << text;
-}
-
 bool inside_display(const QPoint &pos)
 {
     return kDisplayRect.contains(pos, true);
@@ -54,22 +50,31 @@ QPoint snap_to_grid(const QPoint &pos)
     return QPoint(pos.x() / 4 * 4, pos.y() / 4 * 4);
 }
 
-// A display rectangle in camera pixels, each product in single precision and
-// truncated toward zero.
+// One display coordinate in camera pixels, the product in single precision
+// and truncated toward zero. A product beyond int (the scale of a damaged
+// settings file) saturates, and the bounds test refuses it.
+int to_camera_pixels(int display, float scale)
+{
+    const float v = static_cast<float>(display) * scale;
+    if (!(v > -2147483648.0f))
+        return std::numeric_limits<int>::min();
+    if (!(v < 2147483648.0f))
+        return std::numeric_limits<int>::max();
+    return static_cast<int>(v);
+}
+
 cv::Rect to_camera_rect(const QRect &rc, const cv::Point2f &scale)
 {
-    return cv::Rect(static_cast<int>(static_cast<float>(rc.x()) * scale.x),
-                    static_cast<int>(static_cast<float>(rc.y()) * scale.y),
-                    static_cast<int>(static_cast<float>(rc.width()) * scale.x),
-                    static_cast<int>(static_cast<float>(rc.height()) * scale.y));
+    return cv::Rect(to_camera_pixels(rc.x(), scale.x), to_camera_pixels(rc.y(), scale.y),
+                    to_camera_pixels(rc.width(), scale.x), to_camera_pixels(rc.height(), scale.y));
 }
 
 // The bound is strict on the right and bottom: a rectangle touching the last
-// column or row is refused.
+// column or row is refused. Written so that no sum can overflow.
 bool fits_strictly(const cv::Rect &rc, const cv::Mat &img)
 {
-    return rc.x >= 0 && rc.y >= 0 && rc.width >= 1 && rc.height >= 1
-        && rc.x + rc.width < img.cols && rc.y + rc.height < img.rows;
+    return rc.x >= 0 && rc.y >= 0 && rc.width >= 1 && rc.height >= 1 && rc.x < img.cols
+        && rc.y < img.rows && rc.width < img.cols - rc.x && rc.height < img.rows - rc.y;
 }
 
 QString size_line(const char *name, const cv::Mat &m)
@@ -91,9 +96,9 @@ void read_and_discard_template_list(const QString &path)
             records[static_cast<std::size_t>(i)].read(fs[QStringLiteral("t%1").arg(i).toStdString()]);
     });
     if (count > orv::kMaxTemplateCount)
-        log_line(Q_OrvCtrl::tr("test_template_list TemplateCount %1 above %2 refused\n")
+        qDebug().noquote() << Q_OrvCtrl::tr("test_template_list TemplateCount %1 above %2 refused\n")
                      .arg(count)
-                     .arg(orv::kMaxTemplateCount));
+                     .arg(orv::kMaxTemplateCount);
 }
 
 } // namespace
@@ -160,12 +165,12 @@ void Q_OrvCtrl::init_sys_info()
     read_template_pro_list(m_temp_list, orv::template_list_path(m_app_path));
     show_template_pro_list(m_temp_list);
     read_sys_set(m_cam_set, orv::sys_setting_path(m_app_path));
-    log_line(QString::fromStdString(m_cam_set.ip_str));
+    qDebug().noquote() << QString::fromStdString(m_cam_set.ip_str);
     if (m_cam_set.cam_show_w <= 0 || m_cam_set.cam_show_h <= 0 || m_cam_set.cam_show_w > kMaxShowSide
         || m_cam_set.cam_show_h > kMaxShowSide) {
-        log_line(QStringLiteral("display size %1 x %2 unusable, using %3 x %4")
+        qDebug().noquote() << QStringLiteral("display size %1 x %2 unusable, using %3 x %4")
                      .arg(m_cam_set.cam_show_w).arg(m_cam_set.cam_show_h)
-                     .arg(kDefaultShowWidth).arg(kDefaultShowHeight));
+                     .arg(kDefaultShowWidth).arg(kDefaultShowHeight);
         m_cam_set.cam_show_w = kDefaultShowWidth;
         m_cam_set.cam_show_h = kDefaultShowHeight;
     }
@@ -226,13 +231,13 @@ void Q_OrvCtrl::set_cam_img(cv::Mat *img)
     } catch (const cv::Exception &e) {
         // A host may hand in a matrix that OpenCV cannot resize; the
         // exception must not reach Qt's event loop.
-        log_line(QStringLiteral("set_cam_img cannot resize: %1").arg(QString::fromStdString(e.msg)));
+        qDebug().noquote() << QStringLiteral("set_cam_img cannot resize: %1").arg(QString::fromStdString(e.msg));
         return;
     }
     m_qimg_show = cvMat2QImage(m_mat_show);
     m_pix_show->convertFromImage(m_qimg_show);
     ui->label_show_image->setPixmap(*m_pix_show);
-    log_line(QStringLiteral("w:%1,h:%2,c:%3").arg(m_mat_img.cols).arg(m_mat_img.rows).arg(m_mat_img.channels()));
+    qDebug().noquote() << QStringLiteral("w:%1,h:%2,c:%3").arg(m_mat_img.cols).arg(m_mat_img.rows).arg(m_mat_img.channels());
 }
 
 void Q_OrvCtrl::paintEvent(QPaintEvent *)
@@ -374,7 +379,7 @@ void Q_OrvCtrl::on_pushButton_cam_open_clicked(bool checked)
     if (!checked)
         return;
     if (m_cam->get_device_count() < 1) {
-        log_line(QStringLiteral("no camera found"));
+        qDebug().noquote() << QStringLiteral("no camera found");
         ui->label_test_info->setText(QString::fromUtf8("未找到相机"));
         ui->pushButton_cam_open->setChecked(false);
         return;
@@ -429,7 +434,7 @@ void Q_OrvCtrl::show_template_pro_list(QList<CTemplateProperty> &list)
     for (const CTemplateProperty &rec : list)
         m_temp_model->appendRow(new QStandardItem(QString::fromStdString(rec.name)));
     ui->listView_temp->setModel(m_temp_model);
-    log_line(tr("show_template_pro_list \n"));
+    qDebug().noquote() << tr("show_template_pro_list \n");
 }
 
 // The learning page shows the deviation d of a range held as 100 - d to 100 + d.
@@ -474,15 +479,15 @@ void Q_OrvCtrl::on_pushButton_learn_test_clicked()
 bool Q_OrvCtrl::camera_roi_of_selection(cv::Rect &rc)
 {
     rc = to_camera_rect(m_roi_rc, m_scale);
-    log_line(QStringLiteral("_rci,%1,%2,%3,%4").arg(m_roi_rc.x()).arg(m_roi_rc.y()).arg(m_roi_rc.width()).arg(m_roi_rc.height()));
-    log_line(QStringLiteral("_rc,%1,%2,%3,%4").arg(rc.x).arg(rc.y).arg(rc.width).arg(rc.height));
+    qDebug().noquote() << QStringLiteral("_rci,%1,%2,%3,%4").arg(m_roi_rc.x()).arg(m_roi_rc.y()).arg(m_roi_rc.width()).arg(m_roi_rc.height());
+    qDebug().noquote() << QStringLiteral("_rc,%1,%2,%3,%4").arg(rc.x).arg(rc.y).arg(rc.width).arg(rc.height);
     return fits_strictly(rc, m_mat_img);
 }
 
 void Q_OrvCtrl::get_temp_img_from_learn_tab(cv::Mat &img)
 {
     if (!m_roi_ok) {
-        log_line(QStringLiteral("get_temp_img_from_learn_tab fail"));
+        qDebug().noquote() << QStringLiteral("get_temp_img_from_learn_tab fail");
         return;
     }
     cv::Rect rc;
@@ -495,16 +500,16 @@ bool Q_OrvCtrl::get_temp_property_index(CTemplateProperty &rec, int &index)
 {
     const int row = ui->listView_temp->currentIndex().row();
     if (row < 0) {
-        log_line(tr("get_temp_property_index ind<0\n"));
+        qDebug().noquote() << tr("get_temp_property_index ind<0\n");
         return false;
     }
     if (row < m_temp_list.size()) {
         rec = m_temp_list[row];
         index = row;
-        log_line(tr("get_temp_property_index ok\n"));
+        qDebug().noquote() << tr("get_temp_property_index ok\n");
         return true;
     }
-    log_line(tr("get_temp_property_index size<ind\n"));
+    qDebug().noquote() << tr("get_temp_property_index size<ind\n");
     return false;
 }
 
@@ -517,7 +522,7 @@ void Q_OrvCtrl::on_pushButton_learn_save_clicked()
     cv::Mat img;
     get_temp_img_from_learn_tab(img);
     if (img.rows < 2)
-        log_line(QStringLiteral("write_template_img fail"));
+        qDebug().noquote() << QStringLiteral("write_template_img fail");
     else if (row_ok)
         write_template_img(img, row);
     write_template_pro_list(m_temp_list, orv::template_list_path(m_app_path));
@@ -543,24 +548,24 @@ void Q_OrvCtrl::on_pushButton_temp_search_clicked()
     if (row >= m_temp_list.size())
         return;
     read_template_img(m_mat_temp, row);
-    log_line(size_line("m_mat_temp", m_mat_temp));
-    log_line(size_line("m_mat_img", m_mat_img));
+    qDebug().noquote() << size_line("m_mat_temp", m_mat_temp);
+    qDebug().noquote() << size_line("m_mat_img", m_mat_img);
     bool found = false;
     if (m_mat_temp.channels() == m_mat_img.channels())
         found = m_process->q_image_position(m_mat_temp, m_mat_img, m_temp_list[row], m_search_pt);
     if (found)
-        log_line(QStringLiteral("pos,x:%1,y:%2")
+        qDebug().noquote() << QStringLiteral("pos,x:%1,y:%2")
                      .arg(QString::number(static_cast<double>(m_search_pt.x), 'g', 6),
-                          QString::number(static_cast<double>(m_search_pt.y), 'g', 6)));
+                          QString::number(static_cast<double>(m_search_pt.y), 'g', 6));
     else
-        log_line(QStringLiteral("not found"));
+        qDebug().noquote() << QStringLiteral("not found");
 }
 
 void Q_OrvCtrl::on_pushButton_temp_open_clicked()
 {
     const int row = ui->listView_temp->currentIndex().row();
     if (row < 0) {
-        log_line(tr("on_pushButton_temp_open_clicked, not clicked\n"));
+        qDebug().noquote() << tr("on_pushButton_temp_open_clicked, not clicked\n");
         return;
     }
     read_template_img(m_mat_temp, row);

@@ -4,7 +4,8 @@
 if(ORV_SANITIZE)
   set(_orv_san_flags -fsanitize=${ORV_SANITIZE} -fno-omit-frame-pointer)
   if(ORV_SANITIZE MATCHES "undefined")
-    list(APPEND _orv_san_flags -fno-sanitize-recover=undefined)
+    # GCC leaves out-of-range float-to-integer conversions out of "undefined".
+    list(APPEND _orv_san_flags -fsanitize=float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow)
   endif()
   add_compile_options(${_orv_san_flags} -O1)
   add_link_options(-fsanitize=${ORV_SANITIZE})

@@ -37,16 +37,67 @@ Status CountingSdk::register_capture_callback(DeviceHandle handle, void *user_pa
     return m_inner->register_capture_callback(handle, this, &CountingSdk::relay);
 }
 
-Status CountingSdk::unregister_capture_callback(DeviceHandle handle) { return m_inner->unregister_capture_callback(handle); }
-Status CountingSdk::init_lib() { return m_inner->init_lib(); }
-Status CountingSdk::close_lib() { return m_inner->close_lib(); }
-Status CountingSdk::update_device_list(std::uint32_t *count, std::uint32_t timeout_ms) { return m_inner->update_device_list(count, timeout_ms); }
-Status CountingSdk::get_all_device_info(DeviceInfo *infos, std::size_t *size) { return m_inner->get_all_device_info(infos, size); }
-Status CountingSdk::open_device(const OpenParam *param, DeviceHandle *handle) { return m_inner->open_device(param, handle); }
-Status CountingSdk::close_device(DeviceHandle handle) { return m_inner->close_device(handle); }
-Status CountingSdk::is_implemented(DeviceHandle h, FeatureId f, bool *v) { return m_inner->is_implemented(h, f, v); }
-Status CountingSdk::get_int(DeviceHandle h, FeatureId f, std::int64_t *v) { return m_inner->get_int(h, f, v); }
-Status CountingSdk::set_float(DeviceHandle h, FeatureId f, double v) { return m_inner->set_float(h, f, v); }
-Status CountingSdk::get_enum(DeviceHandle h, FeatureId f, std::int64_t *v) { return m_inner->get_enum(h, f, v); }
-Status CountingSdk::set_enum(DeviceHandle h, FeatureId f, std::int64_t v) { return m_inner->set_enum(h, f, v); }
-Status CountingSdk::send_command(DeviceHandle h, FeatureId f) { return m_inner->send_command(h, f); }
+Status CountingSdk::unregister_capture_callback(DeviceHandle handle)
+{
+    return m_inner->unregister_capture_callback(handle);
+}
+
+Status CountingSdk::init_lib()
+{
+    return m_inner->init_lib();
+}
+
+Status CountingSdk::close_lib()
+{
+    return m_inner->close_lib();
+}
+
+Status CountingSdk::update_device_list(std::uint32_t *device_count, std::uint32_t timeout_ms)
+{
+    return m_inner->update_device_list(device_count, timeout_ms);
+}
+
+Status CountingSdk::get_all_device_info(DeviceInfo *infos, std::size_t *buffer_size)
+{
+    return m_inner->get_all_device_info(infos, buffer_size);
+}
+
+Status CountingSdk::open_device(const OpenParam *param, DeviceHandle *handle)
+{
+    return m_inner->open_device(param, handle);
+}
+
+Status CountingSdk::close_device(DeviceHandle handle)
+{
+    return m_inner->close_device(handle);
+}
+
+Status CountingSdk::is_implemented(DeviceHandle handle, FeatureId feature, bool *implemented)
+{
+    return m_inner->is_implemented(handle, feature, implemented);
+}
+
+Status CountingSdk::get_int(DeviceHandle handle, FeatureId feature, std::int64_t *value)
+{
+    return m_inner->get_int(handle, feature, value);
+}
+
+Status CountingSdk::set_float(DeviceHandle handle, FeatureId feature, double value)
+{
+    return m_inner->set_float(handle, feature, value);
+}
+
+Status CountingSdk::get_enum(DeviceHandle handle, FeatureId feature, std::int64_t *value)
+{
+    return m_inner->get_enum(handle, feature, value);
+}
+
+Status CountingSdk::set_enum(DeviceHandle handle, FeatureId feature, std::int64_t value)
+{
+    return m_inner->set_enum(handle, feature, value);
+}
+
+Status CountingSdk::send_command(DeviceHandle handle, FeatureId feature)
+{
+    return m_inner->send_command(handle, feature);
+}

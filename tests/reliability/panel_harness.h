@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QWindow>
 #include <QtTest>
 
 #include <opencv2/core.hpp>
@@ -87,6 +89,29 @@ public:
         auto *view = child<QAbstractItemView>("listView_temp");
         const QRect rc = view->visualRect(view->model()->index(row, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rc.center());
+    }
+    // Learns list row `row` from the rectangle an operator drags between two
+    // display points. False when the learning page does not open.
+    bool learn(int row, QPoint from, QPoint to) const
+    {
+        auto *view = child<QAbstractItemView>("listView_temp");
+        auto *tabs = child<QTabWidget>("tabWidget_ctrl");
+        if (!view->model())
+            return false;
+        view->setCurrentIndex(view->model()->index(row, 0));
+        click("pushButton_temp_learn");
+        if (!tabs->isTabEnabled(1))
+            return false;
+        tabs->setCurrentIndex(1);
+        click("pushButton_learn_select");
+        QWindow *window = panel->windowHandle();
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(window, (from + to) / 2);
+        QTest::mouseMove(window, to);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
+        click("pushButton_learn_save");
+        tabs->setCurrentIndex(0);
+        return true;
     }
     // Lets queued frame calls run until `line` has been logged `count` times.
     bool wait_for(const LogCapture &log, const QString &line, int count = 1) const

@@ -32,6 +32,8 @@ class PanelInputsTest : public QObject
 private slots:
     void display_size_data();
     void display_size();
+    void absurd_camera_size_data();
+    void absurd_camera_size();
     void templates_without_good_bitmaps();
     void wrong_size_frames();
     void unsupported_image_format_data();
@@ -79,6 +81,46 @@ void PanelInputsTest::display_size()
 
     harness.panel.reset();
     QCOMPARE(setting_file_bytes(QStringLiteral("sys_setting.xml")), file);
+}
+
+void PanelInputsTest::absurd_camera_size_data()
+{
+    QTest::addColumn<QByteArray>("sizes");
+    QTest::newRow("largest camera, one-pixel display")
+        << QByteArray("<cam_w>2147483647</cam_w>\n<cam_h>2147483647</cam_h>\n"
+                      "<cam_show_w>1</cam_show_w>\n<cam_show_h>1</cam_show_h>");
+    QTest::newRow("negative camera") << QByteArray("<cam_w>-1292</cam_w>\n<cam_h>-964</cam_h>\n"
+                                                   "<cam_show_w>646</cam_show_w>\n<cam_show_h>482</cam_show_h>");
+    QTest::newRow("zero camera") << QByteArray("<cam_w>0</cam_w>\n<cam_h>0</cam_h>\n"
+                                               "<cam_show_w>646</cam_show_w>\n<cam_show_h>482</cam_show_h>");
+}
+
+// A camera size that makes the display-to-camera scale absurd gives a
+// rectangle outside the picture: learning refuses it, writes no bitmap, and
+// keeps the list.
+void PanelInputsTest::absurd_camera_size()
+{
+    QFETCH(QByteArray, sizes);
+    PanelHarness harness;
+    QByteArray file = good_settings_file();
+    file.replace("<cam_w>1292</cam_w>\n<cam_h>964</cam_h>\n<cam_show_w>646</cam_show_w>\n<cam_show_h>482</cam_show_h>",
+                 sizes);
+    QVERIFY(file.contains(sizes));
+    QVERIFY(put_setting_file(QStringLiteral("sys_setting.xml"), file));
+    QVERIFY(put_setting_file(QStringLiteral("orv_template_setting.xml"), template_list_file("1", 1)));
+    QVERIFY(harness.make());
+    cv::Mat frame = grey_frame();
+    QVERIFY(harness.show(frame));
+    LogCapture log;
+
+    QVERIFY(harness.learn(0, QPoint(101, 61), QPoint(133, 83)));
+
+    QCOMPARE(log.count(QStringLiteral("write_template_img fail")), 1);
+    QCOMPARE(log.count(QStringLiteral("write_template_pro_list ok\n")), 1);
+    QVERIFY(!QFile::exists(setting_file(QStringLiteral("0.bmp"))));
+    QList<CTemplateProperty> list;
+    QVERIFY(orv::read_template_pro_list(list, setting_file(QStringLiteral("orv_template_setting.xml"))));
+    QCOMPARE(list.size(), 1);
 }
 
 // Three templates, one good bitmap, one file that is no bitmap, one
