@@ -9,6 +9,8 @@ namespace orv {
 
 namespace {
 
+constexpr int kMaxRounds = 4;
+
 std::vector<double> neighbours(double v, double step, double lo, double hi, bool clamp)
 {
     std::vector<double> out;
@@ -28,32 +30,46 @@ Candidate best_around(const cv::Mat &field, const LevelModel &model, const Candi
     best.score = -1;
     float best_abs = -1;
     PlacedPoints placed;
-    const std::vector<double> angles = neighbours(start.pose.angle, angle_step, limits.angle_min,
-                                                  limits.angle_max, !limits.full_circle);
     const double ratio = 1 + scale_step;
-    std::vector<double> scales;
-    for (double s : {start.pose.scale / ratio, start.pose.scale, start.pose.scale * ratio}) {
-        s = std::clamp(s, limits.scale_min, limits.scale_max);
-        if (scales.empty() || std::abs(scales.back() - s) > 1e-12)
-            scales.push_back(s);
-    }
-    for (double s : scales) {
-        for (double a : angles) {
-            place_points(model.points, a, s, placed);
-            for (int y = cy - window; y <= cy + window; ++y) {
-                for (int x = cx - window; x <= cx + window; ++x) {
-                    const float gate = std::max(floor, best_abs);
-                    const float v = score_at(field, placed, x, y, limits.polarity, gate);
-                    const float mag = limits.polarity ? v : std::abs(v);
-                    if (mag > best_abs) {
-                        best_abs = mag;
-                        best.pose = Pose{double(x), double(y), a, s};
-                        best.score = mag;
-                        best.sign = v < 0 ? -1 : 1;
+    Pose centre{double(cx), double(cy), start.pose.angle, start.pose.scale};
+    // A coarse pose may be off by more than one step; while the best lies
+    // on the border of the neighbourhood, move the neighbourhood there.
+    for (int round = 0; round < kMaxRounds; ++round) {
+        const std::vector<double> angles = neighbours(centre.angle, angle_step, limits.angle_min, limits.angle_max,
+                                                      !limits.full_circle);
+        std::vector<double> scales;
+        for (double s : {centre.scale / ratio, centre.scale, centre.scale * ratio}) {
+            s = std::clamp(s, limits.scale_min, limits.scale_max);
+            if (scales.empty() || std::abs(scales.back() - s) > 1e-12)
+                scales.push_back(s);
+        }
+        const float before = best_abs;
+        for (double s : scales) {
+            for (double a : angles) {
+                place_points(model.points, a, s, placed);
+                for (int y = int(centre.y) - window; y <= int(centre.y) + window; ++y) {
+                    for (int x = int(centre.x) - window; x <= int(centre.x) + window; ++x) {
+                        const float gate = std::max(floor, best_abs);
+                        const float v = score_at(field, placed, x, y, limits.polarity, gate);
+                        const float mag = limits.polarity ? v : std::abs(v);
+                        if (mag > best_abs) {
+                            best_abs = mag;
+                            best.pose = Pose{double(x), double(y), a, s};
+                            best.score = mag;
+                            best.sign = v < 0 ? -1 : 1;
+                        }
                     }
                 }
             }
         }
+        if (best_abs < floor || best_abs <= before)
+            break;
+        const bool edge = std::abs(best.pose.angle - centre.angle) > 0.5 * angle_step
+                          || std::abs(std::log(best.pose.scale / centre.scale)) > 0.5 * std::log(ratio)
+                          || std::abs(best.pose.x - centre.x) >= window || std::abs(best.pose.y - centre.y) >= window;
+        if (!edge)
+            break;
+        centre = best.pose;
     }
     return best;
 }
