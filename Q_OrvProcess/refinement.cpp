@@ -63,28 +63,51 @@ bool fit_edges(const cv::Mat &image, const ShapeModel &model, Candidate &cand, c
     static constexpr float kReach[] = {2.f, 1.5f, 1.f, 1.f};
     for (float search : kReach) {
         const double c = std::cos(pose.angle), s = std::sin(pose.angle);
+        // Fixed chunks summed in order: the same sums whatever the threads.
+        constexpr int kChunks = 8;
+        cv::Matx44d chunk_jtj[kChunks];
+        cv::Vec4d chunk_jtr[kChunks];
+        int chunk_used[kChunks] = {};
+        const int n = int(model.refine.size());
+        cv::parallel_for_(cv::Range(0, kChunks), [&](const cv::Range &r) {
+            for (int k = r.start; k < r.end; ++k) {
+                cv::Matx44d jtj = cv::Matx44d::zeros();
+                cv::Vec4d jtr(0, 0, 0, 0);
+                int used = 0;
+                for (int i = n * k / kChunks; i < n * (k + 1) / kChunks; ++i) {
+                    const ModelPoint &p = model.refine[size_t(i)];
+                    const cv::Point2d rp(c * p.x - s * p.y, s * p.x + c * p.y); // R p
+                    const cv::Point2d q(pose.scale * rp.x + pose.x, pose.scale * rp.y + pose.y);
+                    const cv::Point2f m(float(c * p.dx - s * p.dy), float(s * p.dx + c * p.dy));
+                    cv::Point2f e;
+                    if (!locate_edge(grad, cv::Point2f(float(q.x), float(q.y)) - origin, m, float(cand.sign), search,
+                                     e))
+                        continue;
+                    e += origin;
+                    const double res = m.x * (e.x - q.x) + m.y * (e.y - q.y);
+                    const double w = std::abs(res) <= 0.5 ? 1.0 : 0.5 / std::abs(res);
+                    // d q / d angle = s * perp(R p); d q / d scale = R p.
+                    const cv::Vec4d row(pose.scale * (m.y * rp.x - m.x * rp.y),
+                                        free_scale ? m.x * rp.x + m.y * rp.y : 0.0, m.x, m.y);
+                    for (int a = 0; a < 4; ++a) {
+                        jtr[a] += w * row[a] * res;
+                        for (int b = 0; b < 4; ++b)
+                            jtj(a, b) += w * row[a] * row[b];
+                    }
+                    ++used;
+                }
+                chunk_jtj[k] = jtj;
+                chunk_jtr[k] = jtr;
+                chunk_used[k] = used;
+            }
+        });
         cv::Matx44d jtj = cv::Matx44d::zeros();
         cv::Vec4d jtr(0, 0, 0, 0);
         int used = 0;
-        for (const ModelPoint &p : model.refine) {
-            const cv::Point2d rp(c * p.x - s * p.y, s * p.x + c * p.y); // R p
-            const cv::Point2d q(pose.scale * rp.x + pose.x, pose.scale * rp.y + pose.y);
-            const cv::Point2f m(float(c * p.dx - s * p.dy), float(s * p.dx + c * p.dy));
-            cv::Point2f e;
-            if (!locate_edge(grad, cv::Point2f(float(q.x), float(q.y)) - origin, m, float(cand.sign), search, e))
-                continue;
-            e += origin;
-            const double r = m.x * (e.x - q.x) + m.y * (e.y - q.y);
-            const double w = std::abs(r) <= 0.5 ? 1.0 : 0.5 / std::abs(r);
-            // d q / d angle = s * perp(R p); d q / d scale = R p.
-            const cv::Vec4d row(pose.scale * (m.y * rp.x - m.x * rp.y), free_scale ? m.x * rp.x + m.y * rp.y : 0.0,
-                                m.x, m.y);
-            for (int i = 0; i < 4; ++i) {
-                jtr[i] += w * row[i] * r;
-                for (int k = 0; k < 4; ++k)
-                    jtj(i, k) += w * row[i] * row[k];
-            }
-            ++used;
+        for (int k = 0; k < kChunks; ++k) {
+            jtj += chunk_jtj[k];
+            jtr += chunk_jtr[k];
+            used += chunk_used[k];
         }
         if (used < 8)
             return false;

@@ -13,30 +13,24 @@ namespace {
 // Similarity by circular bin distance (22.5 degrees per bin).
 constexpr std::array<std::uint8_t, 2> kSimilarity{4, 2};
 
-} // namespace
+constexpr std::uint8_t kNone = 0x80; // far from every bin after wrapping
 
-int direction_bin(double angle, int bins)
+// Direction bins of the pixels in `rows`, then the similarity bytes of
+// those rows in every map.
+void fill_band(const cv::Mat &level, const cv::Rect &rows, float threshold, ResponseMaps &out)
 {
-    const long b = std::lround(angle * bins / (bins == kMaxBins ? 2 * CV_PI : CV_PI));
-    return int(((b % bins) + bins) % bins);
-}
-
-void build_response_maps(const cv::Mat &level, float threshold, bool polarity, int pad, int extra,
-                         ResponseMaps &out)
-{
-    const int w = level.cols;
-    const int h = level.rows;
+    const int w = rows.width;
+    const int bins = out.bins;
+    // Sobel on a sub-matrix reads the real rows around it.
     cv::Mat gx, gy, angle;
-    cv::Sobel(level, gx, CV_32F, 1, 0, 3, 1.0 / 8.0, 0, cv::BORDER_REPLICATE);
-    cv::Sobel(level, gy, CV_32F, 0, 1, 3, 1.0 / 8.0, 0, cv::BORDER_REPLICATE);
+    cv::Sobel(level(rows), gx, CV_32F, 1, 0, 3, 1.0 / 8.0, 0, cv::BORDER_REPLICATE);
+    cv::Sobel(level(rows), gy, CV_32F, 0, 1, 3, 1.0 / 8.0, 0, cv::BORDER_REPLICATE);
     cv::phase(gx, gy, angle, true);
 
-    const int bins = polarity ? kMaxBins : kMaxBins / 2;
-    const float per_degree = bins / (polarity ? 360.f : 180.f);
-    constexpr std::uint8_t kNone = 0x80; // far from every bin after wrapping
-    cv::Mat bin_of(h, w, CV_8U, cv::Scalar(kNone));
+    const float per_degree = bins / (bins == kMaxBins ? 360.f : 180.f);
+    cv::Mat bin_of(rows.size(), CV_8U, cv::Scalar(kNone));
     const float thr2 = threshold * threshold;
-    for (int y = 0; y < h; ++y) {
+    for (int y = 0; y < rows.height; ++y) {
         const float *px = gx.ptr<float>(y);
         const float *py = gy.ptr<float>(y);
         const float *pa = angle.ptr<float>(y);
@@ -48,18 +42,12 @@ void build_response_maps(const cv::Mat &level, float threshold, bool polarity, i
         }
     }
 
-    out.bins = bins;
-    out.width = w;
-    out.height = h;
-    out.pad = pad;
-    out.stride = w + 2 * pad + extra;
-    out.map_size = size_t(h + 2 * pad) * size_t(out.stride);
-    out.data.assign(out.map_size * size_t(bins), 0);
     const std::uint8_t mask = std::uint8_t(bins - 1);
     for (int m = 0; m < bins; ++m) {
-        for (int y = 0; y < h; ++y) {
+        for (int y = 0; y < rows.height; ++y) {
             const std::uint8_t *o = bin_of.ptr<std::uint8_t>(y);
-            std::uint8_t *dst = out.data.data() + size_t(m) * out.map_size + size_t(y + pad) * out.stride + size_t(pad);
+            std::uint8_t *dst = out.data.data() + size_t(m) * out.map_size
+                                + size_t(rows.y + y + out.pad) * out.stride + size_t(out.pad);
             int x = 0;
 #if CV_SIMD128
             // Circular distance d = (bin - m) mod bins: 4 at 0, 2 at +-1.
@@ -84,6 +72,38 @@ void build_response_maps(const cv::Mat &level, float threshold, bool polarity, i
             }
         }
     }
+}
+
+} // namespace
+
+int direction_bin(double angle, int bins)
+{
+    const long b = std::lround(angle * bins / (bins == kMaxBins ? 2 * CV_PI : CV_PI));
+    return int(((b % bins) + bins) % bins);
+}
+
+void build_response_maps(const cv::Mat &level, float threshold, bool polarity, int pad, int extra,
+                         ResponseMaps &out)
+{
+    const int w = level.cols;
+    const int h = level.rows;
+    const int bins = polarity ? kMaxBins : kMaxBins / 2;
+    out.bins = bins;
+    out.width = w;
+    out.height = h;
+    out.pad = pad;
+    out.stride = w + 2 * pad + extra;
+    out.map_size = size_t(h + 2 * pad) * size_t(out.stride);
+    out.data.assign(out.map_size * size_t(bins), 0);
+
+    // Bands of rows are independent: each writes its own rows of every map.
+    constexpr int kBand = 16;
+    cv::parallel_for_(cv::Range(0, (h + kBand - 1) / kBand), [&](const cv::Range &bands) {
+        for (int band = bands.start; band < bands.end; ++band) {
+            const cv::Rect rows(0, band * kBand, w, std::min(kBand, h - band * kBand));
+            fill_band(level, rows, threshold, out);
+        }
+    });
 }
 
 } // namespace orv

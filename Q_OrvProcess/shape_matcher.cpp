@@ -26,6 +26,8 @@ constexpr size_t kFinalCandidates = 4;
 constexpr float kCoarseShare = 0.6f;
 // Above level 0 the exact score is allowed to fall short a little.
 constexpr float kUpperShare = 0.8f;
+// Candidates far behind the best one on a level are not followed further.
+constexpr float kBehindBest = 0.7f;
 
 double step_for_radius(double radius)
 {
@@ -86,6 +88,11 @@ bool ShapeMatcher::Impl::search(const cv::Mat &temp, const cv::Mat &img, const S
         cands = track_level(gradients[size_t(l)], model->levels[size_t(l)], std::move(cands), top == 0,
                             window, angle_steps[size_t(l)], scale_steps[size_t(l)], limits, floor,
                             l > 0 ? kTrackedCandidates : kFinalCandidates);
+        if (!cands.empty()) {
+            const float keep = kBehindBest * cands.front().score;
+            cands.erase(std::remove_if(cands.begin(), cands.end(), [keep](const Candidate &c) { return c.score < keep; }),
+                        cands.end());
+        }
     }
     if (cands.empty())
         return false;

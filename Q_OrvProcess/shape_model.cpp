@@ -15,8 +15,8 @@ namespace {
 // at most 63 responses of 4 into one byte), the lower levels only around
 // candidates, and the fit uses many points for accuracy.
 constexpr size_t kTopPoints = 63;
-constexpr size_t kMidPoints = 160;
-constexpr size_t kLevelZeroPoints = 320;
+constexpr size_t kMidPoints = 120;
+constexpr size_t kLevelZeroPoints = 200;
 constexpr size_t kRefinePoints = 1200;
 constexpr size_t kMinPoints = 12;
 // Smallest template side, at the smallest searched scale, the top level may
