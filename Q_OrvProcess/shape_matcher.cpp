@@ -23,9 +23,9 @@ constexpr size_t kCoarseCandidates = 48;
 constexpr size_t kTrackedCandidates = 12;
 constexpr size_t kFinalCandidates = 4;
 // The coarse score runs below the exact one (quantised directions).
-constexpr float kCoarseShare = 0.6f;
+constexpr float kCoarseShare = 0.45f;
 // Above level 0 the exact score is allowed to fall short a little.
-constexpr float kUpperShare = 0.8f;
+constexpr float kUpperShare = 0.75f;
 // Candidates far behind the best one on a level are not followed further.
 constexpr float kBehindBest = 0.7f;
 

@@ -10,6 +10,9 @@ namespace orv {
 namespace {
 
 constexpr int kMaxRounds = 4;
+// The neighbourhood is explored below the floor, so that a pose just under
+// it can still climb towards the best one; the floor applies to the result.
+constexpr float kExploreShare = 0.8f;
 
 std::vector<double> neighbours(double v, double step, double lo, double hi, bool clamp)
 {
@@ -92,7 +95,8 @@ std::vector<Candidate> track_level(UnitGradient &gradient, const LevelModel &mod
     cv::parallel_for_(cv::Range(0, int(cands.size())), [&](const cv::Range &r) {
         for (int i = r.start; i < r.end; ++i)
             moved[size_t(i)] = best_around(field, model, cands[size_t(i)], centres[size_t(i)].x,
-                                           centres[size_t(i)].y, window, angle_step, scale_step, limits, floor);
+                                           centres[size_t(i)].y, window, angle_step, scale_step, limits,
+                                           kExploreShare * floor);
     });
 
     std::stable_sort(moved.begin(), moved.end(),

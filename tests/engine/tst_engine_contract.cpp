@@ -149,11 +149,16 @@ void TstEngineContract::min_score_comes_from_length()
     CTemplateProperty pro = engine_record(60, 90, 110);
     pro.length = 20;
     QVERIFY(matcher.find(s.temp, s.image, pro, r));
-    QVERIFY2(r.score < 0.8, qPrintable(QString::number(r.score)));
-    pro.length = 90;
+    const double score = r.score;
+    QVERIFY2(score > 0.3 && score < 0.8, qPrintable(QString::number(score)));
+    QVERIFY(std::hypot(r.centre.x - kCentre.x, r.centre.y - kCentre.y) < 0.5);
+    // Just below and just above the score the half object reaches.
+    pro.length = int(score * 100);
+    QVERIFY(matcher.find(s.temp, s.image, pro, r));
+    pro.length = int(score * 100) + 2;
     QVERIFY(!matcher.find(s.temp, s.image, pro, r));
     pro.length = 0; // the default, 50
-    QCOMPARE(matcher.find(s.temp, s.image, pro, r), r.score >= 0.5);
+    QCOMPARE(matcher.find(s.temp, s.image, pro, r), score >= 0.5);
 }
 
 void TstEngineContract::same_result_whatever_the_threads()
