@@ -74,6 +74,12 @@ Status VirtualCamera::check_device(DeviceHandle handle) const
     return Ok;
 }
 
+Status VirtualCamera::check_access(DeviceHandle handle, FeatureId feature, Kind kind) const
+{
+    const Status status = check_device(handle);
+    return status == Ok ? check_feature(feature, kind) : status;
+}
+
 Status VirtualCamera::check_feature(FeatureId feature, Kind kind) const
 {
     Kind actual;
@@ -235,9 +241,7 @@ Status VirtualCamera::is_implemented(DeviceHandle handle, FeatureId feature, boo
 Status VirtualCamera::get_int(DeviceHandle handle, FeatureId feature, std::int64_t *value)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Status status = check_device(handle);
-    if (status == Ok)
-        status = check_feature(feature, Kind::Integer);
+    const Status status = check_access(handle, feature, Kind::Integer);
     if (status != Ok)
         return status;
     if (!value)
@@ -251,9 +255,7 @@ Status VirtualCamera::get_int(DeviceHandle handle, FeatureId feature, std::int64
 Status VirtualCamera::set_float(DeviceHandle handle, FeatureId feature, double value)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Status status = check_device(handle);
-    if (status == Ok)
-        status = check_feature(feature, Kind::Float);
+    const Status status = check_access(handle, feature, Kind::Float);
     if (status != Ok)
         return status;
     if (feature == FeatureExposureTime) {
@@ -271,9 +273,7 @@ Status VirtualCamera::set_float(DeviceHandle handle, FeatureId feature, double v
 Status VirtualCamera::get_enum(DeviceHandle handle, FeatureId feature, std::int64_t *value)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Status status = check_device(handle);
-    if (status == Ok)
-        status = check_feature(feature, Kind::Enumeration);
+    const Status status = check_access(handle, feature, Kind::Enumeration);
     if (status != Ok)
         return status;
     if (!value)
@@ -290,9 +290,7 @@ Status VirtualCamera::get_enum(DeviceHandle handle, FeatureId feature, std::int6
 Status VirtualCamera::set_enum(DeviceHandle handle, FeatureId feature, std::int64_t value)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Status status = check_device(handle);
-    if (status == Ok)
-        status = check_feature(feature, Kind::Enumeration);
+    const Status status = check_access(handle, feature, Kind::Enumeration);
     if (status != Ok)
         return status;
     if (feature == FeaturePixelColorFilter)
@@ -313,9 +311,7 @@ Status VirtualCamera::set_enum(DeviceHandle handle, FeatureId feature, std::int6
 Status VirtualCamera::send_command(DeviceHandle handle, FeatureId feature)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    Status status = check_device(handle);
-    if (status == Ok)
-        status = check_feature(feature, Kind::Command);
+    const Status status = check_access(handle, feature, Kind::Command);
     if (status != Ok)
         return status;
     switch (feature) {

@@ -64,6 +64,8 @@ private:
     // Ok when the feature exists on this sensor with that kind. Caller holds m_mutex.
     Status check_feature(FeatureId feature, Kind kind) const;
     Status check_device(DeviceHandle handle) const;
+    // The device first, then the feature and its kind.
+    Status check_access(DeviceHandle handle, FeatureId feature, Kind kind) const;
     DeviceHandle device_handle() const;
     bool matches_device(const OpenParam &param) const;
     void start_acquisition();
