@@ -76,7 +76,10 @@ bool write_template_pro_list(const QList<CTemplateProperty> &list, const QString
 cv::Mat read_template_img(const QString &path)
 {
     QByteArray bytes;
-    if (!load_file(path, bytes) || bytes.isEmpty())
+    // Only BMP reaches the decoders: cv::imdecode picks one by content, and
+    // some behind it (DICOM through GDCM) abort the process on a damaged
+    // file of a few zero bytes.
+    if (!load_file(path, bytes) || !bytes.startsWith("BM"))
         return cv::Mat();
     try {
         const cv::Mat encoded(1, bytes.size(), CV_8UC1, bytes.data());

@@ -11,6 +11,7 @@
 #include <template_files.h>
 
 #include <QFile>
+#include <opencv2/imgcodecs.hpp>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -59,6 +60,14 @@ CTemplateProperty stale_template()
     t.degree_start = t.degree_end = t.scale_start = t.scale_end = 100;
     t.grad_th = 9;
     return t;
+}
+
+// A good image, but not a BMP: template bitmaps are BMP files only.
+QByteArray png_file()
+{
+    std::vector<uchar> png;
+    cv::imencode(".png", cv::Mat(12, 17, CV_8UC1, cv::Scalar(9)), png);
+    return QByteArray(reinterpret_cast<const char *>(png.data()), int(png.size()));
 }
 
 QByteArray file_bytes(const QString &path)
@@ -189,6 +198,9 @@ void BadFilesTest::not_a_bitmap_data()
     QTest::newRow("header claiming 60000 x 60000") << bmp_header_only(60000, 60000);
     QTest::newRow("negative width") << bmp_header_only(-64, 40);
     QTest::newRow("unknown bit depth") << bmp_header_only(64, 40, 13);
+    // Found by fuzzing: the DICOM decoder behind cv::imdecode aborts on it.
+    QTest::newRow("truncated DICOM") << QByteArray("B") + QByteArray(127, '\0') + QByteArray("DICM");
+    QTest::newRow("PNG named .bmp") << png_file();
 }
 
 // The search and open commands get an empty image, never an exception, and
