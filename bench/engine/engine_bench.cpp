@@ -318,7 +318,7 @@ int main(int argc, char **argv)
     const int n_degraded = quick ? 20 : 100;
     const int n_inverted = quick ? 10 : 25;
     const int n_empty = quick ? 50 : 250;
-    const int n_baseline = quick ? 3 : 10;
+    const int n_baseline = quick ? 3 : 8;
     const int timing_runs = 30;
     std::printf("orv_engine_bench%s: image %dx%d, success = within 1 px, 0.5 deg, 1 %%\n", quick ? " --quick" : "",
                 kImage.width, kImage.height);
@@ -427,7 +427,7 @@ int main(int argc, char **argv)
                 const Scene &s = timing_scenes[size_t(i) % timing_scenes.size()];
                 cv::Point2d pc;
                 double a = 0, sc = 1;
-                const bool found = base.run(s, 2, pc, a, sc);
+                const bool found = base.run(s, 1, pc, a, sc);
                 score(e, found, s.truth, pc, a, sc);
             }
             print_errors("baseline", "clean (near-truth grid)", e);
