@@ -11,7 +11,8 @@
 //   img   the camera image, one 8-bit channel.
 //   pro   the record as the panel holds it (ranges around 100):
 //         rotation  [degree_start - 100, degree_end - 100] degrees; a span of
-//                   360 or more searches the whole turn.
+//                   360 or more searches the whole turn. Positive angles
+//                   turn the x axis towards the y axis (clockwise on screen).
 //         scale     [scale_start, scale_end] percent. Scales at which the
 //                   template would be wider or taller than the image are
 //                   not searched.
@@ -33,9 +34,16 @@
 //   positive 0 its absolute value), 1 for a perfect match; a point that
 //   falls outside the image counts 0.
 //
+//   The search is hierarchical: every pose is scanned on a coarse pyramid
+//   level, and only the most promising ones are followed to full
+//   resolution, so it answers in milliseconds. The price is the usual one:
+//   a match whose score lies only just above the minimum can be lost on a
+//   coarser level.
+//
 //   Returns true when the best match's score reaches the minimum score.
 //   Then pos is the sub-pixel position, in camera-image pixel coordinates
-//   (pixel centres at whole numbers), of:
+//   (pixel centres at whole numbers), of the point below; when several
+//   instances are present, the best-scoring one is reported:
 //     cen_type 0 ("形状")  the template's centre ((w - 1) / 2, (h - 1) / 2)
 //                          under the found pose;
 //     cen_type 1 ("质量")  the template's grey-level centroid under the
@@ -59,8 +67,12 @@
 //   it from one thread at a time.
 //
 // int test()
-//   Runs a self-check on synthetic scenes with known poses and returns the
-//   number of checks that passed, out of 7 (see self_test.h).
+//   Runs a self-check on synthetic scenes with a known pose and returns the
+//   number of checks that passed, 7 when all do: the object found within
+//   0.5 px; its angle within 0.5 degrees and scale within 1 %; the same
+//   result from a second, cached search; an inverted copy rejected with
+//   positive 1 and found with positive 0; no match in an object-free scene;
+//   an empty image refused. It takes some tens of milliseconds.
 
 #include "q_orvprocess_export.h"
 
