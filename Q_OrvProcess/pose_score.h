@@ -24,8 +24,11 @@ void place_points(const std::vector<ModelPoint> &points, double angle, double sc
 
 // Signed mean agreement of `placed` centred at pixel (x, y) of a unit
 // gradient field (CV_32FC2, zero where there is no edge). Points outside the
-// field count 0. Stops as soon as the result can no longer reach `floor` in
-// magnitude (with `polarity`, in sign too) and then returns a value below it.
+// field count 0. Stops early, returning a value below `floor`, once the
+// result can no longer reach `floor` in magnitude (with `polarity`, in sign
+// too), or once the points so far lag so far behind it that the rest would
+// have to agree almost perfectly; a pose scoring just above `floor` may
+// therefore be cut short.
 float score_at(const cv::Mat &field, const PlacedPoints &placed, int x, int y, bool polarity, float floor);
 
 } // namespace orv

@@ -20,8 +20,9 @@ struct TrackLimits
 
 // Moves each candidate from level l + 1 (or from level l itself when
 // `same_level`) to level l: positions within `window` pixels of the mapped
-// centre, angles and scales one step either side. Candidates scoring below
-// `floor` are dropped; the rest come back strongest first, duplicates of a
+// centre, angles and scales one step either side, the neighbourhood moved
+// on while its best lies on its border. Candidates scoring below `floor`
+// are dropped; the rest come back strongest first, duplicates of a
 // stronger one removed, at most `max_count`.
 std::vector<Candidate> track_level(UnitGradient &gradient, const LevelModel &model, std::vector<Candidate> cands,
                                    bool same_level, int window, double angle_step, double scale_step,
