@@ -138,3 +138,26 @@ void refine_pose(const cv::Mat &image, UnitGradient &gradient, const ShapeModel 
 }
 
 } // namespace orv
+
+namespace orv {
+
+float verify_score(UnitGradient &gradient, const ShapeModel &model, const Candidate &cand)
+{
+    const Pose &pose = cand.pose;
+    const int reach = int(std::ceil(model.levels[0].radius * pose.scale)) + 2;
+    gradient.ensure(cv::Rect(int(pose.x) - reach, int(pose.y) - reach, 2 * reach + 1, 2 * reach + 1));
+    const cv::Mat &field = gradient.field();
+    const double c = std::cos(pose.angle), s = std::sin(pose.angle);
+    double sum = 0;
+    for (const ModelPoint &p : model.refine) {
+        const int x = cvRound(pose.scale * (c * p.x - s * p.y) + pose.x);
+        const int y = cvRound(pose.scale * (s * p.x + c * p.y) + pose.y);
+        if (x < 0 || y < 0 || x >= field.cols || y >= field.rows)
+            continue;
+        const float *g = field.ptr<float>(y) + 2 * x;
+        sum += (c * p.dx - s * p.dy) * g[0] + (s * p.dx + c * p.dy) * g[1];
+    }
+    return model.refine.empty() ? 0.f : float(cand.sign * sum / double(model.refine.size()));
+}
+
+} // namespace orv

@@ -16,4 +16,9 @@ namespace orv {
 void refine_pose(const cv::Mat &image, UnitGradient &gradient, const ShapeModel &model, Candidate &cand,
                  double angle_step, double scale_step, const TrackLimits &limits);
 
+// The score of `cand` at its sub-pixel pose over all the refinement points:
+// several times more points than the tracked score, so a chance alignment
+// in clutter scores lower and the decision is steadier.
+float verify_score(UnitGradient &gradient, const ShapeModel &model, const Candidate &cand);
+
 } // namespace orv

@@ -26,6 +26,9 @@ constexpr size_t kFinalCandidates = 4;
 constexpr float kCoarseShare = 0.45f;
 // Above level 0 the exact score is allowed to fall short a little.
 constexpr float kUpperShare = 0.75f;
+// Level 0 lets a candidate through a little below the minimum: the final
+// score over all refinement points decides.
+constexpr float kLevelZeroShare = 0.9f;
 // Candidates far behind the best one on a level are not followed further.
 constexpr float kBehindBest = 0.7f;
 
@@ -82,7 +85,7 @@ bool ShapeMatcher::Impl::search(const cv::Mat &temp, const cv::Mat &img, const S
 
     for (int l = top == 0 ? 0 : top - 1; l >= 0 && !cands.empty(); --l) {
         gradients[size_t(l)].reset(pyramid[size_t(l)], model->image_threshold);
-        const float floor = float(p.min_score) * (l > 0 ? kUpperShare : 1.f);
+        const float floor = float(p.min_score) * (l > 0 ? kUpperShare : kLevelZeroShare);
         // The coarse maxima may sit a pixel off; tracked poses are closer.
         const int window = l == top - 1 || top == 0 ? 2 : 1;
         cands = track_level(gradients[size_t(l)], model->levels[size_t(l)], std::move(cands), top == 0,
@@ -99,6 +102,9 @@ bool ShapeMatcher::Impl::search(const cv::Mat &temp, const cv::Mat &img, const S
 
     Candidate best = cands.front();
     refine_pose(pyramid[0], gradients[0], *model, best, angle_steps[0], scale_steps[0], limits);
+    best.score = verify_score(gradients[0], *model, best);
+    if (best.score < p.min_score)
+        return false;
 
     const double c = std::cos(best.pose.angle), s = std::sin(best.pose.angle);
     MatchResult r;
