@@ -4,7 +4,8 @@
 //
 //   orv_engine_bench            full run (a few minutes)
 //   orv_engine_bench --quick    fewer scenes, same table
-//   options: --case N (only case N, 0..3), --verbose (list every miss)
+//   options: --case N (only case N, 0..3), --verbose (list every miss),
+//            --speed (only the model build and search times)
 
 #include "synthetic_scene.h"
 
@@ -305,10 +306,13 @@ void print_errors(const char *who, const char *what, const Errors &e)
 int main(int argc, char **argv)
 {
     bool quick = false;
+    bool speed_only = false;
     int only = -1;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick"))
             quick = true;
+        else if (!std::strcmp(argv[i], "--speed"))
+            speed_only = true;
         else if (!std::strcmp(argv[i], "--verbose"))
             g_verbose = true;
         else if (!std::strcmp(argv[i], "--case") && i + 1 < argc)
@@ -356,8 +360,11 @@ int main(int argc, char **argv)
                               {Condition::occlusion, "30 % occluded", n_degraded}};
         std::vector<Scene> timing_scenes;
         for (const Cond &cd : conds) {
+            if (speed_only && cd.cond != Condition::clean)
+                continue;
             Errors e;
-            for (int i = 0; i < cd.count; ++i) {
+            const int count = speed_only ? timing_runs : cd.count;
+            for (int i = 0; i < count; ++i) {
                 Scene s = make_scene(c, cd.cond, i);
                 orv::MatchResult r;
                 const bool found = matcher.find(s.templ, s.image, record_for(c, 1), r);
@@ -368,7 +375,7 @@ int main(int argc, char **argv)
             print_errors("engine", cd.name, e);
             std::fflush(stdout);
         }
-        {
+        if (!speed_only) {
             Errors found0;
             int rejected1 = 0;
             for (int i = 0; i < n_inverted; ++i) {
@@ -382,7 +389,7 @@ int main(int argc, char **argv)
             std::printf("  engine    inverted contrast      found with positive 0: %d/%d, rejected with positive 1: %d/%d\n",
                         found0.success, found0.tried, rejected1, n_inverted);
         }
-        {
+        if (!speed_only) {
             int alarms = 0;
             for (int i = 0; i < n_empty; ++i) {
                 const std::uint64_t seed = mix(900000 + std::uint64_t(ci) * 10000 + std::uint64_t(i));
@@ -420,7 +427,7 @@ int main(int argc, char **argv)
         // Baseline: accuracy from the grid poses near the truth (which
         // flatters it), time extrapolated from a few poses to the full grid.
         const Baseline base = baseline_grid(c);
-        {
+        if (!speed_only) {
             cv::setNumThreads(1);
             Errors e;
             for (int i = 0; i < n_baseline; ++i) {
