@@ -240,11 +240,15 @@ struct Baseline
     {
         cv::Mat templ;
         cv::resize(s.templ, templ, cv::Size(), scale, scale, cv::INTER_AREA);
+        // Rotating the image by -angle makes the object upright; the canvas
+        // holds the whole turned image, so no corner (and no object) is cut.
         const cv::Point2d ic((s.image.cols - 1) * 0.5, (s.image.rows - 1) * 0.5);
-        // Rotating the image by -angle makes the object upright.
-        const cv::Mat rot = cv::getRotationMatrix2D(ic, angle, 1.0);
+        const int side = int(std::ceil(std::hypot(s.image.cols, s.image.rows)));
+        cv::Mat rot = cv::getRotationMatrix2D(ic, angle, 1.0);
+        rot.at<double>(0, 2) += (side - 1) * 0.5 - ic.x;
+        rot.at<double>(1, 2) += (side - 1) * 0.5 - ic.y;
         cv::Mat upright, result;
-        cv::warpAffine(s.image, upright, rot, s.image.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        cv::warpAffine(s.image, upright, rot, cv::Size(side, side), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
         cv::matchTemplate(upright, templ, result, cv::TM_CCOEFF_NORMED);
         double maxv;
         cv::Point p;
