@@ -17,6 +17,8 @@
 #include <QtTest>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 
+#include "plugin_panel.h"
+
 #include <opencv2/core.hpp>
 
 #include <map>
@@ -25,36 +27,16 @@
 
 namespace panel {
 
-inline QString plugin_file()
-{
-    return QStringLiteral(ORV_PLUGIN_DIR "/designer/libq_orvctrlplugin.so");
-}
+using orv_test::plugin_file;
 
-// The plug-in's interface, loaded once per process; null when it fails.
 inline QDesignerCustomWidgetInterface *plugin()
 {
-    static QPluginLoader loader(plugin_file());
-    QObject *instance = loader.instance();
-    if (!instance)
-        qWarning("%s", qPrintable(loader.errorString()));
-    return qobject_cast<QDesignerCustomWidgetInterface *>(instance);
+    return orv_test::panel_plugin();
 }
 
-// A new panel, shown at the top-left of its own window so that mouse
-// positions in the window are display coordinates.
 inline QWidget *create()
 {
-    QDesignerCustomWidgetInterface *iface = plugin();
-    if (!iface)
-        return nullptr;
-    QWidget *w = iface->createWidget(nullptr);
-    if (!w)
-        return nullptr;
-    w->move(0, 0);
-    w->show();
-    if (!QTest::qWaitForWindowExposed(w))
-        qWarning("panel window not exposed");
-    return w;
+    return orv_test::make_panel();
 }
 
 // Calls a slot the way its connection does (on this thread).

@@ -9,16 +9,23 @@
 
 namespace orv_test {
 
+inline QString plugin_file()
+{
+    return QStringLiteral(ORV_PLUGIN_DIR "/designer/libq_orvctrlplugin.so");
+}
+
+// The plug-in's interface, loaded once per process; null when it fails.
 inline QDesignerCustomWidgetInterface *panel_plugin()
 {
-    static QPluginLoader loader(QStringLiteral(ORV_PLUGIN_DIR "/designer/libq_orvctrlplugin.so"));
+    static QPluginLoader loader(plugin_file());
     QObject *instance = loader.instance();
     if (!instance)
         qWarning("%s", qPrintable(loader.errorString()));
     return qobject_cast<QDesignerCustomWidgetInterface *>(instance);
 }
 
-// A new panel at the top-left of its own window, shown; null on failure.
+// A new panel, shown at the top-left of its own window so that mouse
+// positions in the window are display coordinates; null on failure.
 inline QWidget *make_panel()
 {
     QDesignerCustomWidgetInterface *plugin = panel_plugin();
