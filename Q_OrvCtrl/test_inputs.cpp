@@ -6,34 +6,35 @@ namespace orv {
 
 namespace {
 
-QString from_environment(const char *name, const QString &fallback)
+// The path the environment names, else the place the panel always used on
+// Windows, else <app dir>/test/<file>.
+QString input_path(const char *variable, const char *windows_path, const QString &app_dir,
+                   const char *file_name)
 {
-    const QString value = qEnvironmentVariable(name);
-    return value.isEmpty() ? fallback : value;
+    const QString value = qEnvironmentVariable(variable);
+    if (!value.isEmpty())
+        return value;
+#ifdef Q_OS_WIN
+    Q_UNUSED(app_dir)
+    Q_UNUSED(file_name)
+    return QString::fromLatin1(windows_path);
+#else
+    Q_UNUSED(windows_path)
+    return app_dir + QStringLiteral("/test/") + QLatin1String(file_name);
+#endif
 }
 
 } // namespace
 
 QString test_image_path(const QString &app_dir)
 {
-#ifdef Q_OS_WIN
-    Q_UNUSED(app_dir)
-    const QString fallback = QStringLiteral("D:\\test.jpg");
-#else
-    const QString fallback = app_dir + QStringLiteral("/test/test.jpg");
-#endif
-    return from_environment("ORV_TEST_IMAGE", fallback);
+    return input_path("ORV_TEST_IMAGE", "D:\\test.jpg", app_dir, "test.jpg");
 }
 
 QString test_template_list_path(const QString &app_dir)
 {
-#ifdef Q_OS_WIN
-    Q_UNUSED(app_dir)
-    const QString fallback = QStringLiteral("C:\\orvctrl\\orv_template_setting.xml");
-#else
-    const QString fallback = app_dir + QStringLiteral("/test/orv_template_setting.xml");
-#endif
-    return from_environment("ORV_TEST_TEMPLATE_LIST", fallback);
+    return input_path("ORV_TEST_TEMPLATE_LIST", "C:\\orvctrl\\orv_template_setting.xml", app_dir,
+                      "orv_template_setting.xml");
 }
 
 } // namespace orv
