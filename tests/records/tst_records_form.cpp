@@ -74,6 +74,18 @@ template<class Fn> void rows_for_sources(Fn add_rows)
         add_rows(static_cast<int>(source), tag);
 }
 
+// Columns "source" and "row": one row per table entry for each way of
+// building the form, tagged with the entry's name.
+template<class Entry, std::size_t N, class Name> void add_table_rows(const Entry (&table)[N], Name name_of)
+{
+    add_sources_column();
+    QTest::addColumn<int>("row");
+    rows_for_sources([&](int source, const char *tag) {
+        for (int i = 0; i < int(N); ++i)
+            QTest::addRow("%s/%s", tag, name_of(table[i])) << source << i;
+    });
+}
+
 QSizePolicy class_default_policy(const QString &cls)
 {
     if (cls == QLatin1String("QPushButton"))
@@ -186,12 +198,7 @@ class TestForm : public QObject
 private slots:
     void objects_data()
     {
-        add_sources_column();
-        QTest::addColumn<int>("row");
-        rows_for_sources([](int source, const char *tag) {
-            for (int i = 0; i < int(std::size(form_table::kObjects)); ++i)
-                QTest::addRow("%s/%s", tag, form_table::kObjects[i].name) << source << i;
-        });
+        add_table_rows(form_table::kObjects, [](const auto &e) { return e.name; });
     }
     void objects()
     {
@@ -269,12 +276,7 @@ private slots:
 
     void fixed_geometry_data()
     {
-        add_sources_column();
-        QTest::addColumn<int>("row");
-        rows_for_sources([](int source, const char *tag) {
-            for (int i = 0; i < int(std::size(form_table::kFixed)); ++i)
-                QTest::addRow("%s/%s", tag, form_table::kFixed[i].name) << source << i;
-        });
+        add_table_rows(form_table::kFixed, [](const auto &e) { return e.name; });
     }
     void fixed_geometry()
     {
@@ -288,12 +290,7 @@ private slots:
 
     void size_limits_and_policies_data()
     {
-        add_sources_column();
-        QTest::addColumn<int>("row");
-        rows_for_sources([](int source, const char *tag) {
-            for (int i = 0; i < int(std::size(form_table::kObjects)); ++i)
-                QTest::addRow("%s/%s", tag, form_table::kObjects[i].name) << source << i;
-        });
+        add_table_rows(form_table::kObjects, [](const auto &e) { return e.name; });
     }
     void size_limits_and_policies()
     {
@@ -321,12 +318,7 @@ private slots:
 
     void layout_cells_data()
     {
-        add_sources_column();
-        QTest::addColumn<int>("row");
-        rows_for_sources([](int source, const char *tag) {
-            for (int i = 0; i < int(std::size(form_table::kCells)); ++i)
-                QTest::addRow("%s/%s", tag, form_table::kCells[i].item) << source << i;
-        });
+        add_table_rows(form_table::kCells, [](const auto &e) { return e.item; });
     }
     void layout_cells()
     {
