@@ -4,7 +4,8 @@
 //
 //   orv_engine_bench            full run (a few minutes)
 //   orv_engine_bench --quick    fewer scenes, same table
-//   options: --case N (only case N, 0..3), --verbose (list every miss),
+//   options: --case N (only case N, 0..3), --verbose (list every miss and
+//            false alarm),
 //            --speed (only the model build and search times)
 
 #include "synthetic_scene.h"
@@ -401,8 +402,12 @@ int main(int argc, char **argv)
                 const cv::Mat templ = orv_test::template_from_source(orv_test::make_object_source(c.templ, seed + 5));
                 orv::MatchResult r;
                 for (int positive : {1, 0}) {
-                    if (matcher.find(templ, bg, record_for(c, positive), r))
+                    if (matcher.find(templ, bg, record_for(c, positive), r)) {
                         ++alarms;
+                        if (g_verbose)
+                            std::printf("    false alarm: scene %d positive %d score %.3f at (%.2f, %.2f) %.2f deg x%.3f\n",
+                                        i, positive, r.score, r.centre.x, r.centre.y, r.angle, r.scale);
+                    }
                 }
             }
             total_false += alarms;
