@@ -62,12 +62,12 @@ std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel 
 
     // Per pose, each point's byte offset from the position's own byte.
     std::vector<std::int64_t> offsets(size_t(poses) * size_t(n));
-    for (size_t si = 0; si < grid.scales.size(); ++si) {
-        for (size_t ai = 0; ai < grid.angles.size(); ++ai) {
-            const double a = grid.angles[ai];
-            const double s = grid.scales[si];
+    cv::parallel_for_(cv::Range(0, poses), [&](const cv::Range &range) {
+        for (int k = range.start; k < range.end; ++k) {
+            const double a = grid.angles[size_t(k) % grid.angles.size()];
+            const double s = grid.scales[size_t(k) / grid.angles.size()];
             const double c = std::cos(a), sn = std::sin(a);
-            std::int64_t *off = &offsets[(si * grid.angles.size() + ai) * size_t(n)];
+            std::int64_t *off = &offsets[size_t(k) * size_t(n)];
             for (int i = 0; i < n; ++i) {
                 const ModelPoint &p = model.points[size_t(i)];
                 const long ox = std::lround(s * (c * p.x - sn * p.y));
@@ -76,7 +76,7 @@ std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel 
                 off[i] = std::int64_t(bin) * std::int64_t(maps.map_size) + std::int64_t(oy) * maps.stride + ox;
             }
         }
-    }
+    });
 
     const int w = maps.width;
     const int h = maps.height;
@@ -135,33 +135,45 @@ std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel 
     });
 
     // Local maxima only; ties go to the earlier position in raster order.
-    std::vector<Hit> hits;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const size_t i = size_t(y) * wide + size_t(x);
-            if (best_pose[i] < 0)
-                continue;
-            const int v = best[i];
-            bool peak = true;
-            for (int dy = -1; peak && dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int yy = y + dy, xx = x + dx;
-                    if ((dx == 0 && dy == 0) || yy < 0 || xx < 0 || yy >= h || xx >= w)
+    // Bands of rows are scanned in parallel and joined in order, so the list
+    // is the same as a single raster scan would give.
+    constexpr int kPeakBand = 16;
+    const int bands = (h + kPeakBand - 1) / kPeakBand;
+    std::vector<std::vector<Hit>> band_hits(static_cast<size_t>(bands));
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range &range) {
+        for (int band = range.start; band < range.end; ++band) {
+            std::vector<Hit> &found = band_hits[size_t(band)];
+            for (int y = band * kPeakBand; y < std::min(h, (band + 1) * kPeakBand); ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const size_t i = size_t(y) * wide + size_t(x);
+                    if (best_pose[i] < 0)
                         continue;
-                    const size_t j = size_t(yy) * wide + size_t(xx);
-                    if (best_pose[j] < 0)
-                        continue;
-                    const bool before = dy < 0 || (dy == 0 && dx < 0);
-                    if (best[j] > v || (before && best[j] == v)) {
-                        peak = false;
-                        break;
+                    const int v = best[i];
+                    bool peak = true;
+                    for (int dy = -1; peak && dy <= 1; ++dy) {
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const int yy = y + dy, xx = x + dx;
+                            if ((dx == 0 && dy == 0) || yy < 0 || xx < 0 || yy >= h || xx >= w)
+                                continue;
+                            const size_t j = size_t(yy) * wide + size_t(xx);
+                            if (best_pose[j] < 0)
+                                continue;
+                            const bool before = dy < 0 || (dy == 0 && dx < 0);
+                            if (best[j] > v || (before && best[j] == v)) {
+                                peak = false;
+                                break;
+                            }
+                        }
                     }
+                    if (peak)
+                        found.push_back({v, y, x, best_pose[i]});
                 }
             }
-            if (peak)
-                hits.push_back({v, y, x, best_pose[i]});
         }
-    }
+    });
+    std::vector<Hit> hits;
+    for (const std::vector<Hit> &found : band_hits)
+        hits.insert(hits.end(), found.begin(), found.end());
     std::stable_sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) { return a.score > b.score; });
 
     std::vector<Candidate> out;
