@@ -260,16 +260,10 @@ private slots:
         QVERIFY(!QDir(orv::setting_dir(app.path())).exists());
     }
 
-    void failed_save_keeps_the_old_file_data()
-    {
-        QTest::addColumn<int>("fault");
-        QTest::newRow("at open") << int(orv::SaveFault::AtOpen);
-        QTest::newRow("halfway through the write") << int(orv::SaveFault::MidWrite);
-        QTest::newRow("at the final rename") << int(orv::SaveFault::AtCommit);
-    }
+    void failed_save_keeps_the_old_file_data() { record_files::add_save_fault_rows(); }
     void failed_save_keeps_the_old_file()
     {
-        QFETCH(int, fault);
+        QFETCH(orv::SaveFault, fault);
         SettingDir dir;
         const QString path = orv::sys_setting_path(dir.app());
         QVERIFY(orv::write_sys_set(distinct_record(), path));
@@ -277,7 +271,7 @@ private slots:
 
         LogCapture log;
         {
-            const orv::ScopedSaveFault failing(static_cast<orv::SaveFault>(fault));
+            const orv::ScopedSaveFault failing(fault);
             QVERIFY(!orv::write_sys_set(CCameraSet(), path));
         }
         QCOMPARE(log.lines(), QStringList{kWriteError});

@@ -9,8 +9,6 @@
 
 using record_files::SettingDir;
 
-Q_DECLARE_METATYPE(orv::SaveFault)
-
 class TestStorage : public QObject
 {
     Q_OBJECT
@@ -29,13 +27,7 @@ private slots:
         QCOMPARE(dir.entries(), QStringList{QStringLiteral("doc.xml")});
     }
 
-    void faults_data()
-    {
-        QTest::addColumn<orv::SaveFault>("fault");
-        QTest::newRow("at open") << orv::SaveFault::AtOpen;
-        QTest::newRow("halfway through the write") << orv::SaveFault::MidWrite;
-        QTest::newRow("at the final rename") << orv::SaveFault::AtCommit;
-    }
+    void faults_data() { record_files::add_save_fault_rows(); }
     // The old file stays byte for byte; where there was none, none appears;
     // no temporary file is left behind.
     void faults()

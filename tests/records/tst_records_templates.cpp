@@ -364,23 +364,17 @@ private slots:
         QVERIFY(!QDir(orv::setting_dir(app.path())).exists());
     }
 
-    void failed_save_keeps_the_old_file_data()
-    {
-        QTest::addColumn<int>("fault");
-        QTest::newRow("at open") << int(orv::SaveFault::AtOpen);
-        QTest::newRow("halfway through the write") << int(orv::SaveFault::MidWrite);
-        QTest::newRow("at the final rename") << int(orv::SaveFault::AtCommit);
-    }
+    void failed_save_keeps_the_old_file_data() { record_files::add_save_fault_rows(); }
     void failed_save_keeps_the_old_file()
     {
-        QFETCH(int, fault);
+        QFETCH(orv::SaveFault, fault);
         SettingDir dir;
         const QString path = orv::template_list_path(dir.app());
         QVERIFY(orv::write_template_pro_list({record(0), record(1)}, path));
         const QByteArray old_file = record_files::read_bytes(path);
         LogCapture log;
         {
-            const orv::ScopedSaveFault failing(static_cast<orv::SaveFault>(fault));
+            const orv::ScopedSaveFault failing(fault);
             QVERIFY(!orv::write_template_pro_list({record(5), record(6), record(7)}, path));
         }
         QCOMPARE(log.lines(), QStringList{kWriteError});
@@ -484,13 +478,13 @@ private slots:
     void failed_bitmap_save_keeps_the_old_bitmap_data() { failed_save_keeps_the_old_file_data(); }
     void failed_bitmap_save_keeps_the_old_bitmap()
     {
-        QFETCH(int, fault);
+        QFETCH(orv::SaveFault, fault);
         SettingDir dir;
         const QString path = orv::template_bitmap_path(dir.app(), 4);
         QVERIFY(orv::write_template_img(cv::Mat(6, 6, CV_8UC1, cv::Scalar(9)), path));
         const QByteArray old_file = record_files::read_bytes(path);
         {
-            const orv::ScopedSaveFault failing(static_cast<orv::SaveFault>(fault));
+            const orv::ScopedSaveFault failing(fault);
             QVERIFY(!orv::write_template_img(cv::Mat(30, 30, CV_8UC1, cv::Scalar(200)), path));
         }
         QCOMPARE(record_files::read_bytes(path), old_file);
