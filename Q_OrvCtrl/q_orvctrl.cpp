@@ -4,16 +4,17 @@
 #include "camera_settings_file.h"
 #include "h_common_pro.h"
 #include "image_window.h"
+#include "panel_menus.h"
 #include "q_orvprocess.h"
 #include "qcamerainterface.h"
 #include "setting_paths.h"
 #include "storage_document.h"
 #include "template_files.h"
+#include "template_list_editor.h"
 #include "test_inputs.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
@@ -127,6 +128,7 @@ Q_OrvCtrl::Q_OrvCtrl(QWidget *parent)
 
     m_temp_model = nullptr;
     ui->label_show_image->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    orv::install_template_menu(this, ui->listView_temp);
     init_sys_info();
 
     m_cam = new CameraDH;
@@ -162,6 +164,7 @@ void Q_OrvCtrl::init_sys_info()
 {
     init_combo_items();
     m_app_path = QCoreApplication::applicationDirPath();
+    orv::recover_template_files(m_app_path);
     read_template_pro_list(m_temp_list, orv::template_list_path(m_app_path));
     show_template_pro_list(m_temp_list);
     read_sys_set(m_cam_set, orv::sys_setting_path(m_app_path));
@@ -532,10 +535,7 @@ void Q_OrvCtrl::on_pushButton_learn_save_clicked()
 
 void Q_OrvCtrl::show_select_notice()
 {
-    QMessageBox box(QMessageBox::Information, QString::fromUtf8("提示"), QString::fromUtf8("请选择对象"),
-                    QMessageBox::Ok);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.exec();
+    orv::show_notice(QString::fromUtf8("请选择对象"));
 }
 
 void Q_OrvCtrl::on_pushButton_temp_search_clicked()
@@ -621,4 +621,41 @@ void Q_OrvCtrl::on_pushButton_test_clicked()
     default:
         break;
     }
+}
+
+// ---- editing the template list ----------------------------------------------
+
+// Shows the list as the files now hold it and selects `select` (-1: none).
+QString Q_OrvCtrl::finish_template_edit(const char *command, orv::TemplateEdit result, const QString &name,
+                                        int select)
+{
+    const QString refusal = orv::template_edit_text(result, name);
+    if (!refusal.isEmpty()) {
+        qDebug().noquote() << QStringLiteral("%1 refused: %2").arg(QLatin1String(command), refusal);
+        return refusal;
+    }
+    // An empty list would leave the view showing the last template.
+    if (m_temp_list.isEmpty() && m_temp_model)
+        m_temp_model->clear();
+    show_template_pro_list(m_temp_list);
+    const QAbstractItemModel *model = ui->listView_temp->model();
+    ui->listView_temp->setCurrentIndex(model && select >= 0 ? model->index(select, 0) : QModelIndex());
+    qDebug().noquote() << QStringLiteral("%1 ok").arg(QLatin1String(command));
+    return QString();
+}
+
+QString Q_OrvCtrl::new_template(const QString &name)
+{
+    const orv::TemplateEdit result = orv::append_template(m_temp_list, m_app_path, name);
+    return finish_template_edit("new_template", result, name, m_temp_list.size() - 1);
+}
+
+QString Q_OrvCtrl::rename_template(int row, const QString &name)
+{
+    return finish_template_edit("rename_template", orv::rename_template(m_temp_list, m_app_path, row, name), name, row);
+}
+
+QString Q_OrvCtrl::delete_template(int row)
+{
+    return finish_template_edit("delete_template", orv::remove_template(m_temp_list, m_app_path, row), QString(), -1);
 }

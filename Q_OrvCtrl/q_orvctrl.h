@@ -22,6 +22,9 @@
 #include <cstdint>
 
 class CameraDH;
+namespace orv {
+enum class TemplateEdit;
+}
 class Q_OrvProcess;
 class QPixmap;
 class QStandardItemModel;
@@ -72,6 +75,15 @@ private slots:
     void on_pushButton_software_trigger_once_clicked();
     void on_pushButton_cam_set_clicked();
 
+public slots:
+    // The template list's context menu runs these after its dialogs. Each
+    // returns the refusal shown to the operator, or an empty text when the
+    // list file and the bitmaps were changed.
+    QString new_template(const QString &name);
+    QString rename_template(int row, const QString &name);
+    // The bitmaps after `row` move down one place with their templates.
+    QString delete_template(int row);
+
 private:
     void init_combo_items();
     void init_sys_info();
@@ -96,6 +108,7 @@ private:
     void show_roi_readout();
     void show_template_row_readout();
     void show_select_notice();
+    QString finish_template_edit(const char *command, orv::TemplateEdit result, const QString &name, int select);
 
     Ui::Q_OrvCtrl *ui;
     cv::Mat m_mat_img;

@@ -52,20 +52,25 @@ bool read_template_pro_list(QList<CTemplateProperty> &list, const QString &path)
     return true;
 }
 
+bool build_template_list(const QList<CTemplateProperty> &list, const QString &path, QByteArray &bytes)
+{
+    return build_storage(path, [&list](cv::FileStorage &fs) {
+        fs << "TemplateCount" << list.size();
+        for (int i = 0; i < list.size(); ++i) {
+            fs << record_key(i);
+            list[i].write(fs);
+        }
+    }, bytes);
+}
+
 bool write_template_pro_list(const QList<CTemplateProperty> &list, const QString &path)
 {
     if (list.isEmpty()) {
         qDebug().noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list empty\n");
         return false;
     }
-    const bool saved = write_storage(path, [&list](cv::FileStorage &fs) {
-        fs << "TemplateCount" << list.size();
-        for (int i = 0; i < list.size(); ++i) {
-            fs << record_key(i);
-            list[i].write(fs);
-        }
-    });
-    if (!saved) {
+    QByteArray bytes;
+    if (!build_template_list(list, path, bytes) || !save_file(path, bytes)) {
         qDebug().noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list open error\n");
         return false;
     }

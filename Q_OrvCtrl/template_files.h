@@ -4,6 +4,7 @@
 #include "ctemplateproperty.h"
 #include "q_orvrecords_export.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <opencv2/core.hpp>
@@ -18,6 +19,11 @@ constexpr int kMaxTemplateCount = 10000;
 // be opened or parsed (list left empty), and a refusal line for a count
 // above kMaxTemplateCount (list left empty).
 Q_ORVRECORDS_EXPORT bool read_template_pro_list(QList<CTemplateProperty> &list, const QString &path);
+
+// The list file's content for `list`, built in memory (`path` names the
+// format). False, `bytes` unchanged, when it cannot be built or read back.
+Q_ORVRECORDS_EXPORT bool build_template_list(const QList<CTemplateProperty> &list, const QString &path,
+                                             QByteArray &bytes);
 
 // Replaces the file with the whole list in one step. An empty list logs
 // "write_template_pro_list empty\n" and leaves the file as it was; a failure
