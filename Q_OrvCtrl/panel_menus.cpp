@@ -3,7 +3,10 @@
 #include "q_orvctrl.h"
 #include "template_list_editor.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
@@ -47,6 +50,30 @@ void ask_delete_template(const QPointer<Q_OrvCtrl> &panel, int row, const QStrin
     box.setDefaultButton(QMessageBox::No);
     if (box.exec() == QMessageBox::Yes && panel)
         notice_unless_done(panel->delete_template(row));
+}
+
+void ask_save_picture(const QPointer<Q_OrvCtrl> &panel)
+{
+    QString path = panel->picture_dir();
+    if (path.isEmpty()) {
+        const QString png = text("PNG 图像 (*.png)");
+        QString filter = png;
+        path = QFileDialog::getSaveFileName(panel, text("保存图像"), QString(), png + QStringLiteral(";;")
+                                            + text("BMP 图像 (*.bmp)"), &filter);
+        if (path.isEmpty() || !panel)
+            return;
+        if (QFileInfo(path).suffix().isEmpty())
+            path += filter == png ? QStringLiteral(".png") : QStringLiteral(".bmp");
+    }
+    notice_unless_done(panel->save_picture(path));
+}
+
+void ask_open_picture(const QPointer<Q_OrvCtrl> &panel)
+{
+    const QString path = QFileDialog::getOpenFileName(panel, text("打开图像"), panel->picture_dir(),
+                                                      text("图像 (*.png *.bmp)"));
+    if (!path.isEmpty() && panel)
+        notice_unless_done(panel->open_picture(path));
 }
 
 } // namespace
@@ -101,6 +128,22 @@ void install_template_menu(Q_OrvCtrl *panel, QListView *view)
             ask_rename_template(guard, row, name);
         else if (chosen == remove)
             ask_delete_template(guard, row, name);
+    });
+}
+
+void install_picture_menu(Q_OrvCtrl *panel, QLabel *picture)
+{
+    picture->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(picture, &QWidget::customContextMenuRequested, panel, [panel, picture](const QPoint &pos) {
+        QMenu menu;
+        QAction *save = menu.addAction(text("保存图像"));
+        QAction *open = menu.addAction(text("打开图像"));
+        const QPointer<Q_OrvCtrl> guard(panel);
+        QAction *chosen = menu.exec(picture->mapToGlobal(pos));
+        if (chosen == save && guard)
+            ask_save_picture(guard);
+        else if (chosen == open && guard)
+            ask_open_picture(guard);
     });
 }
 

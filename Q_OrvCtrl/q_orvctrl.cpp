@@ -5,6 +5,7 @@
 #include "h_common_pro.h"
 #include "image_window.h"
 #include "panel_menus.h"
+#include "picture_source.h"
 #include "q_orvprocess.h"
 #include "qcamerainterface.h"
 #include "setting_paths.h"
@@ -15,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 #include <initializer_list>
 #include <vector>
 
@@ -114,6 +117,7 @@ Q_OrvCtrl::Q_OrvCtrl(QWidget *parent)
     , m_process(nullptr)
     , m_search_pt(0.0f, 0.0f)
     , m_frame_shown(0)
+    , m_picture_frozen(false)
 {
     ui->setupUi(this);
     m_roi_select_on = false;
@@ -129,6 +133,7 @@ Q_OrvCtrl::Q_OrvCtrl(QWidget *parent)
     m_temp_model = nullptr;
     ui->label_show_image->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     orv::install_template_menu(this, ui->listView_temp);
+    orv::install_picture_menu(this, ui->label_show_image);
     init_sys_info();
 
     m_cam = new CameraDH;
@@ -219,7 +224,7 @@ void Q_OrvCtrl::set_cam_img(cv::Mat *img)
     if (!img)
         return;
     if (m_cam->is_frame_matrix(img)) {
-        if (!m_cam->copy_frame_if_new(m_mat_img, m_frame_shown))
+        if (m_picture_frozen || !m_cam->copy_frame_if_new(m_mat_img, m_frame_shown))
             return;
     } else {
         if (img->empty())
@@ -379,6 +384,11 @@ void Q_OrvCtrl::get_cam_set_from_tab(CCameraSet &set)
 
 void Q_OrvCtrl::on_pushButton_cam_open_clicked(bool checked)
 {
+    // 打开 also ends a picture shown from a file; a running camera goes on.
+    if (std::exchange(m_picture_frozen, false) && m_cam->is_open()) {
+        ui->pushButton_cam_open->setChecked(true);
+        return;
+    }
     if (!checked)
         return;
     if (m_cam->get_device_count() < 1) {
@@ -658,4 +668,44 @@ QString Q_OrvCtrl::rename_template(int row, const QString &name)
 QString Q_OrvCtrl::delete_template(int row)
 {
     return finish_template_edit("delete_template", orv::remove_template(m_temp_list, m_app_path, row), QString(), -1);
+}
+
+// ---- picture files ----------------------------------------------------------
+
+QString Q_OrvCtrl::save_picture(const QString &path)
+{
+    const QString target = QFileInfo(path).isDir() ? orv::new_picture_path(path) : path;
+    const QString refusal = orv::write_picture_file(m_mat_img, target);
+    if (!refusal.isEmpty()) {
+        qDebug().noquote() << QStringLiteral("save_picture refused: %1").arg(refusal);
+        return refusal;
+    }
+    qDebug().noquote() << QStringLiteral("save_picture ok %1").arg(target);
+    return QString();
+}
+
+void Q_OrvCtrl::set_picture_dir(const QString &dir)
+{
+    m_picture_dir = dir;
+}
+
+QString Q_OrvCtrl::picture_dir() const
+{
+    return m_picture_dir;
+}
+
+QString Q_OrvCtrl::open_picture(const QString &path)
+{
+    // The picture takes the kind of the camera's frames, grey before any.
+    cv::Mat picture;
+    const QString refusal = orv::read_picture_file(path, cv::Size(m_cam_set.cam_w, m_cam_set.cam_h),
+                                                   m_mat_img.channels() == 3 ? 3 : 1, picture);
+    if (!refusal.isEmpty()) {
+        qDebug().noquote() << QStringLiteral("open_picture refused: %1").arg(refusal);
+        return refusal;
+    }
+    set_cam_img(&picture);
+    m_picture_frozen = true;
+    qDebug().noquote() << QStringLiteral("open_picture ok %1").arg(path);
+    return QString();
 }

@@ -84,6 +84,20 @@ public slots:
     // The bitmaps after `row` move down one place with their templates.
     QString delete_template(int row);
 
+    // The picture's context menu runs these, with the same answers. The
+    // working image at the camera's full size, as PNG or BMP by the
+    // ending of `path`; an existing directory gets a new time-stamped PNG.
+    QString save_picture(const QString &path);
+    // Where 保存图像 keeps pictures without asking; empty (the default)
+    // asks with a file dialog.
+    void set_picture_dir(const QString &dir);
+    // Freezes the live display on a PNG or BMP file of the camera's size,
+    // which learning and searching then use, until 打开 of the camera tab.
+    QString open_picture(const QString &path);
+
+public:
+    QString picture_dir() const;
+
 private:
     void init_combo_items();
     void init_sys_info();
@@ -132,4 +146,7 @@ private:
     QPoint m_roi_press;
     // Number of the last driver frame shown; 0 before the first.
     std::uint64_t m_frame_shown;
+    // A picture file is shown: the camera's frames are not.
+    bool m_picture_frozen;
+    QString m_picture_dir;
 };

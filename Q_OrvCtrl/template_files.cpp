@@ -94,19 +94,22 @@ cv::Mat read_template_img(const QString &path)
     }
 }
 
-bool write_template_img(const cv::Mat &img, const QString &path)
+bool write_image_file(const cv::Mat &img, const QString &path, const char *format)
 {
-    if (img.rows < 2)
-        return false;
     std::vector<uchar> encoded;
     try {
-        if (!cv::imencode(".bmp", img, encoded))
+        if (img.empty() || !cv::imencode(format, img, encoded))
             return false;
     } catch (const cv::Exception &) {
         return false;
     }
     return save_file(path, QByteArray(reinterpret_cast<const char *>(encoded.data()),
                                       static_cast<int>(encoded.size())));
+}
+
+bool write_template_img(const cv::Mat &img, const QString &path)
+{
+    return img.rows >= 2 && write_image_file(img, path, ".bmp");
 }
 
 } // namespace orv

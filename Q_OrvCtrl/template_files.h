@@ -35,6 +35,10 @@ Q_ORVRECORDS_EXPORT bool write_template_pro_list(const QList<CTemplateProperty> 
 // missing, unreadable or not a BMP file. Logs nothing.
 Q_ORVRECORDS_EXPORT cv::Mat read_template_img(const QString &path);
 
+// Writes `img` encoded in `format` (".bmp", ".png") in one step. Returns
+// whether the file was replaced. Logs nothing.
+Q_ORVRECORDS_EXPORT bool write_image_file(const cv::Mat &img, const QString &path, const char *format);
+
 // Writes `img` as a BMP file in one step; an image of fewer than 2 rows is
 // not written. Returns whether the file was replaced. Logs nothing.
 Q_ORVRECORDS_EXPORT bool write_template_img(const cv::Mat &img, const QString &path);

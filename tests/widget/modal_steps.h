@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -127,6 +128,24 @@ private:
     QTimer m_timer;
     std::deque<std::function<bool()>> m_steps;
     QList<Seen> m_seen;
+};
+
+// Closes every menu as soon as it opens, for tests of right presses that
+// are not about the menus (a right press on the picture opens one).
+class MenuCloser : public QObject
+{
+public:
+    MenuCloser()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [] {
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+        });
+        m_timer.start(10);
+    }
+
+private:
+    QTimer m_timer;
 };
 
 // Right-clicks `target` at `pos` (its own coordinates) through the window,

@@ -140,6 +140,9 @@ private slots:
             QStringLiteral("new_template(QString)"),
             QStringLiteral("rename_template(int,QString)"),
             QStringLiteral("delete_template(int)"),
+            QStringLiteral("save_picture(QString)"),
+            QStringLiteral("set_picture_dir(QString)"),
+            QStringLiteral("open_picture(QString)"),
         };
         // The slots of the form come first and stay private; those for hosts follow.
         const int form_slots = 16;
