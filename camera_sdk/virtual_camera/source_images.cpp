@@ -1,9 +1,10 @@
 #include "source_images.h"
 
+#include <orv_log.h>
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
@@ -49,7 +50,7 @@ std::vector<cv::Mat> load_source_images(const std::string &path, int width, int 
         files << where;
     }
     if (static_cast<std::size_t>(files.size()) > limit) {
-        qDebug().noquote() << QStringLiteral("virtual camera: using the first %1 of %2 images")
+        qCDebug(orv_log_camera).noquote() << QStringLiteral("virtual camera: using the first %1 of %2 images")
                                   .arg(limit).arg(files.size());
         files = files.mid(0, static_cast<int>(limit));
     }
@@ -63,7 +64,7 @@ std::vector<cv::Mat> load_source_images(const std::string &path, int width, int 
             image.release();
         }
         if (image.empty()) {
-            qDebug().noquote() << QStringLiteral("virtual camera: cannot read %1").arg(file);
+            qCDebug(orv_log_camera).noquote() << QStringLiteral("virtual camera: cannot read %1").arg(file);
             continue;
         }
         images.push_back(fit_to_sensor(image, width, height));
