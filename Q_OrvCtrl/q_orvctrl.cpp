@@ -22,7 +22,6 @@
 #include <QStandardItemModel>
 #include <QTimer>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -589,7 +588,7 @@ void Q_OrvCtrl::on_pushButton_test_clicked()
     const int n = ui->lineEdit_test_num->text().toInt(nullptr, 10);
     switch (n) {
     case 0:
-        m_mat_img = cv::imread(orv::test_image_path(m_app_path).toUtf8().toStdString(), cv::IMREAD_COLOR);
+        m_mat_img = orv::read_test_image(m_app_path);
         show_working_image_unscaled();
         break;
     case 1: {

@@ -1,5 +1,6 @@
 #include "template_files.h"
 
+#include "picture_file.h"
 #include "storage_document.h"
 
 #include <orv_log.h>
@@ -76,18 +77,7 @@ bool write_template_pro_list(const QList<CTemplateProperty> &list, const QString
 
 cv::Mat read_template_img(const QString &path)
 {
-    QByteArray bytes;
-    // Only BMP reaches the decoders: cv::imdecode picks one by content, and
-    // some behind it (DICOM through GDCM) abort the process on a damaged
-    // file of a few zero bytes.
-    if (!load_file(path, bytes) || !bytes.startsWith("BM"))
-        return cv::Mat();
-    try {
-        const cv::Mat encoded(1, bytes.size(), CV_8UC1, bytes.data());
-        return cv::imdecode(encoded, cv::IMREAD_GRAYSCALE);
-    } catch (const cv::Exception &) {
-        return cv::Mat();
-    }
+    return read_picture(path, PictureBmp, PictureColour::Grey).image;
 }
 
 bool write_template_img(const cv::Mat &img, const QString &path)

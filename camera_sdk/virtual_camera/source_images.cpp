@@ -1,8 +1,8 @@
 #include "source_images.h"
 
 #include <orv_log.h>
+#include <picture_file.h>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <QDir>
@@ -57,17 +57,12 @@ std::vector<cv::Mat> load_source_images(const std::string &path, int width, int 
 
     std::vector<cv::Mat> images;
     for (const QString &file : files) {
-        cv::Mat image;
-        try {
-            image = cv::imread(file.toLocal8Bit().toStdString(), cv::IMREAD_COLOR);
-        } catch (const cv::Exception &) {
-            image.release();
-        }
-        if (image.empty()) {
-            qCDebug(orv_log_camera).noquote() << QStringLiteral("virtual camera: cannot read %1").arg(file);
+        const orv::PictureRead read = orv::read_picture(file, orv::kAnyPictureFormat, orv::PictureColour::Colour);
+        if (read.image.empty()) {
+            qCDebug(orv_log_camera).noquote() << QStringLiteral("virtual camera: cannot read %1: %2").arg(file, read.reason);
             continue;
         }
-        images.push_back(fit_to_sensor(image, width, height));
+        images.push_back(fit_to_sensor(read.image, width, height));
     }
     return images;
 }
