@@ -1,0 +1,33 @@
+#pragma once
+// The one place where the panel's inputs are checked and its record turned
+// into the core's parameters, for q_image_position and q_image_match alike.
+
+#include "orv_match.h"
+#include "search_params.h"
+
+#include <ctemplateproperty.h>
+
+#include <opencv2/core.hpp>
+
+namespace orv {
+
+// Minimum score when the record's `length` is 0.
+constexpr double kDefaultMinScore = 0.5;
+// Instances reported at most; a larger `count` asks for this many, and a
+// `count` below 1 for one.
+constexpr int kMaxInstances = 100;
+
+struct SearchRequest
+{
+    SearchParams params;
+    bool centroid = false; // report the grey-level centroid (cen_type 1)
+};
+
+// Checks the images and the record and fills `out`. Returns found when the
+// search may run, template_too_large for a template wider or taller than
+// the image, and refused for anything else q_orvprocess.h lists; `out` is
+// then unspecified. `instances` is how many the caller reports at most.
+OrvSearchStatus make_request(const cv::Mat &temp, const cv::Mat &img, const CTemplateProperty &pro, int instances,
+                             SearchRequest &out);
+
+} // namespace orv
