@@ -54,6 +54,9 @@ bool Q_OrvProcess::Impl::run(const cv::Mat &temp, const cv::Mat &img, const CTem
     report.status = orv::make_request(temp, img, pro, instances, request);
     if (report.status != OrvSearchStatus::found)
         return false;
+    if (request.params.scale_min > request.asked_scale_min)
+        qDebug().noquote() << QStringLiteral("q_image_position scale from %1 %: smaller instances are not searched")
+                                  .arg(request.params.scale_min * 100, 0, 'f', 1);
     try {
         const orv::SearchResult r = matcher.search(temp, img, request.params);
         report.status = status_of(r.outcome);

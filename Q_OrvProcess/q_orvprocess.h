@@ -15,7 +15,13 @@
 //                   turn the x axis towards the y axis (clockwise on screen).
 //         scale     [scale_start, scale_end] percent. Scales at which the
 //                   template would be wider or taller than the image are
-//                   not searched.
+//                   not searched, nor scales at which its smaller side
+//                   would measure under 10 px: a range reaching below
+//                   starts there, with a logged line; a range wholly below
+//                   is refused. Each octave of the range is scanned on its
+//                   own pyramid level, so a wide range costs a few times a
+//                   narrow one (1..1000 % about ten times 90..110 %) and
+//                   the memory stays in the tens of megabytes.
 //         grad_th   minimum gradient magnitude, in grey levels per pixel
 //                   (3x3 Sobel / 8), of the edge points that make the model
 //                   and of the image pixels that count; 0 chooses it from
@@ -57,8 +63,9 @@
 //   CV_8UC1, a template larger than the image or smaller than 3 x 3, a
 //   rotation or scale range whose start exceeds its end, scale_start of 0 or
 //   less, grad_th below 0, length outside 0..100, positive other than 0 or 1,
-//   cen_type outside 0..5, and a template with too few edges to make a
-//   model. The call never throws and writes nothing but pos.
+//   cen_type outside 0..5, a scale range wholly below the 10 px limit, and
+//   a template with too few edges to make a model. The call never throws
+//   and writes nothing but pos.
 //
 // bool q_image_match(temp, img, pro, out)
 //   The same search, with the whole pose of each instance (orv_match.h).
@@ -78,8 +85,9 @@
 //   Deterministic: the same inputs give the same result, whatever the
 //   number of threads OpenCV runs with.
 //
-//   Cache: the models of the last four templates are kept, keyed by the
-//   template's pixels, grad_th and scale_start, so searching one template
+//   Cache: the last seven models are kept (one per template, or one per
+//   pyramid depth when a wide scale range needs several), keyed by the
+//   template's pixels, grad_th and that depth, so searching one template
 //   again does not rebuild its model. The object is not thread-safe: call
 //   it from one thread at a time.
 //

@@ -37,6 +37,11 @@ OrvSearchStatus make_request(const cv::Mat &temp, const cv::Mat &img, const CTem
     p.angle_max = double(deg_lo + span);
     p.scale_min = pro.scale_start / 100.0;
     p.scale_max = pro.scale_end / 100.0;
+    out.asked_scale_min = p.scale_min;
+    const double least = kMinInstanceSide / std::min(temp.cols, temp.rows);
+    if (p.scale_max < least)
+        return OrvSearchStatus::refused;
+    p.scale_min = std::max(p.scale_min, least);
     p.grad_threshold = pro.grad_th;
     p.polarity = pro.positive == 1;
     p.min_score = pro.length == 0 ? kDefaultMinScore : pro.length / 100.0;

@@ -5,6 +5,7 @@
 #include "image_pyramid.h"
 #include "instances.h"
 #include "model_cache.h"
+#include "pyramid_levels.h"
 #include "refinement.h"
 #include "response_maps.h"
 #include "tracking.h"
@@ -56,6 +57,15 @@ MatchResult to_result(const ShapeModel &model, const Candidate &c)
     return r;
 }
 
+// A candidate that reached level 0 in one piece of the scale range, with
+// the model and the level-0 steps that found it.
+struct Found
+{
+    std::shared_ptr<const ShapeModel> model;
+    Candidate cand;
+    double angle_step, scale_step;
+};
+
 } // namespace
 
 struct ShapeMatcher::Impl
@@ -66,52 +76,30 @@ struct ShapeMatcher::Impl
     ResponseMaps maps;
 
     SearchResult run(const cv::Mat &temp, const cv::Mat &img, const SearchParams &p);
+    void scan_piece(const std::shared_ptr<const ShapeModel> &model, const ScalePiece &piece, const SearchParams &p,
+                    const TrackLimits &limits, size_t wanted, std::vector<Found> &out, double &best_score);
 };
 
-SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, const SearchParams &p)
+void ShapeMatcher::Impl::scan_piece(const std::shared_ptr<const ShapeModel> &model, const ScalePiece &piece,
+                                    const SearchParams &p, const TrackLimits &limits, size_t wanted,
+                                    std::vector<Found> &out, double &best_score)
 {
-    SearchResult result;
-    // Scales at which the template would outgrow the image are not searched.
-    const double fit = std::min(double(img.cols) / temp.cols, double(img.rows) / temp.rows);
-    const double scale_max = std::min(p.scale_max, fit);
-    if (scale_max < p.scale_min) {
-        result.outcome = SearchOutcome::too_large;
-        return result;
-    }
-
-    const std::shared_ptr<const ShapeModel> model = cache.get(temp, p.grad_threshold, p.scale_min);
-    if (!model) {
-        result.outcome = SearchOutcome::too_few_edges;
-        return result;
-    }
-    result.outcome = SearchOutcome::below_min_score;
-
-    const bool full_circle = p.angle_max - p.angle_min >= 360;
-    const double angle_min = full_circle ? -CV_PI : radians(p.angle_min);
-    const double angle_max = full_circle ? CV_PI : radians(p.angle_max);
-    const size_t wanted = size_t(std::max(1, p.max_count));
     const bool single = wanted == 1;
-
     const int top = model->top_level();
-    build_pyramid(img, top, pyramid);
-    if (gradients.size() < size_t(top) + 1)
-        gradients.resize(size_t(top) + 1);
-
-    TrackLimits limits{angle_min, angle_max, full_circle, p.scale_min, scale_max, p.polarity};
     std::vector<double> angle_steps(size_t(top) + 1), scale_steps(size_t(top) + 1);
     for (int l = 0; l <= top; ++l) {
-        const double r = model->levels[size_t(l)].radius * scale_max;
+        const double r = model->levels[size_t(l)].radius * piece.hi;
         angle_steps[size_t(l)] = step_for_radius(r);
         scale_steps[size_t(l)] = step_for_radius(r);
     }
 
     const LevelModel &top_model = model->levels[size_t(top)];
     PoseGrid grid;
-    grid.angles = angle_grid(angle_min, angle_max, angle_steps[size_t(top)], full_circle);
-    grid.scales = scale_grid(p.scale_min, scale_max, scale_steps[size_t(top)]);
-    const int pad = int(std::ceil(top_model.radius * scale_max)) + 2;
+    grid.angles = angle_grid(limits.angle_min, limits.angle_max, angle_steps[size_t(top)], limits.full_circle);
+    grid.scales = scale_grid(piece.lo, piece.hi, scale_steps[size_t(top)]);
+    const int pad = int(std::ceil(top_model.radius * piece.hi)) + 2;
     build_response_maps(pyramid[size_t(top)], model->image_threshold, p.polarity, pad, 64, maps);
-    const int spacing = std::max(2, int(top_model.radius * p.scale_min * 0.5));
+    const int spacing = std::max(2, int(top_model.radius * piece.lo * 0.5));
     std::vector<Candidate> cands = coarse_search(maps, top_model, grid, kCoarseShare * float(p.min_score), spacing,
                                                  std::max(kCoarseCandidates, 4 * wanted));
 
@@ -124,30 +112,80 @@ SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, co
                                         : std::max(kFinalCandidates, wanted + wanted / 2);
         cands = track_level(gradients[size_t(l)], model->levels[size_t(l)], std::move(cands), top == 0,
                             window, angle_steps[size_t(l)], scale_steps[size_t(l)], limits, floor, keep_count);
-        if (!cands.empty()) {
-            result.best_score = cands.front().score;
-            if (single) {
-                const float keep = kBehindBest * cands.front().score;
-                cands.erase(std::remove_if(cands.begin(), cands.end(),
-                                           [keep](const Candidate &c) { return c.score < keep; }),
-                            cands.end());
-            }
+        if (!cands.empty() && single) {
+            const float keep = kBehindBest * cands.front().score;
+            cands.erase(std::remove_if(cands.begin(), cands.end(),
+                                       [keep](const Candidate &c) { return c.score < keep; }),
+                        cands.end());
         }
+        if (l == 0 && !cands.empty())
+            best_score = std::max(best_score, double(cands.front().score));
     }
-    if (cands.empty())
+    for (const Candidate &c : cands)
+        out.push_back({model, c, angle_steps[0], scale_steps[0]});
+}
+
+SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, const SearchParams &p)
+{
+    SearchResult result;
+    // Scales at which the template would outgrow the image are not searched.
+    const double fit = std::min(double(img.cols) / temp.cols, double(img.rows) / temp.rows);
+    const double scale_max = std::min(p.scale_max, fit);
+    if (scale_max < p.scale_min) {
+        result.outcome = SearchOutcome::too_large;
         return result;
+    }
+
+    const std::vector<ScalePiece> pieces = scale_pieces(std::min(temp.cols, temp.rows), p.scale_min, scale_max);
+    std::vector<std::shared_ptr<const ShapeModel>> models;
+    int deepest = 0;
+    for (const ScalePiece &piece : pieces) {
+        models.push_back(cache.get(temp, p.grad_threshold, piece.top));
+        if (!models.back()) {
+            result.outcome = SearchOutcome::too_few_edges;
+            return result;
+        }
+        deepest = std::max(deepest, models.back()->top_level());
+    }
+    result.outcome = SearchOutcome::below_min_score;
+
+    const bool full_circle = p.angle_max - p.angle_min >= 360;
+    const double angle_min = full_circle ? -CV_PI : radians(p.angle_min);
+    const double angle_max = full_circle ? CV_PI : radians(p.angle_max);
+    const size_t wanted = size_t(std::max(1, p.max_count));
+    const bool single = wanted == 1;
+    // Tracking may cross from one piece into the next.
+    const TrackLimits limits{angle_min, angle_max, full_circle, p.scale_min, scale_max, p.polarity};
+
+    build_pyramid(img, deepest, pyramid);
+    if (gradients.size() < size_t(deepest) + 1)
+        gradients.resize(size_t(deepest) + 1);
+
+    // Pieces in turn; level 0 of every model is the same, so the candidates
+    // of all pieces compete in one list.
+    std::vector<Found> finals;
+    for (size_t i = 0; i < pieces.size(); ++i)
+        scan_piece(models[i], pieces[i], p, limits, wanted, finals, result.best_score);
+    if (finals.empty())
+        return result;
+    std::vector<size_t> order(finals.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return finals[a].cand.score > finals[b].cand.score; });
 
     // One instance: only the strongest candidate is refined, as it is the
     // answer; several: every survivor is a possible instance.
     std::vector<MatchResult> found;
     result.best_score = 0;
-    for (size_t i = 0; i < (single ? 1 : cands.size()); ++i) {
-        Candidate c = cands[i];
-        refine_pose(pyramid[0], gradients[0], *model, c, angle_steps[0], scale_steps[0], limits);
-        c.score = verify_score(gradients[0], *model, c);
+    for (size_t k = 0; k < (single ? 1 : order.size()); ++k) {
+        const Found &f = finals[order[k]];
+        Candidate c = f.cand;
+        refine_pose(pyramid[0], gradients[0], *f.model, c, f.angle_step, f.scale_step, limits);
+        c.score = verify_score(gradients[0], *f.model, c);
         result.best_score = std::max(result.best_score, double(c.score));
         if (c.score >= p.min_score)
-            found.push_back(to_result(*model, c));
+            found.push_back(to_result(*f.model, c));
     }
     result.matches = distinct_instances(std::move(found), temp.size(), wanted);
     if (!result.matches.empty())
@@ -167,9 +205,12 @@ size_t ShapeMatcher::model_builds() const
 bool ShapeMatcher::prepare(const cv::Mat &temp, const SearchParams &params, size_t *bytes)
 {
     const cv::Mat t = temp.isSubmatrix() ? temp.clone() : temp;
-    const std::shared_ptr<const ShapeModel> model = d->cache.get(t, params.grad_threshold, params.scale_min);
-    if (!model)
-        return false;
+    std::shared_ptr<const ShapeModel> model;
+    for (const ScalePiece &piece : scale_pieces(std::min(t.cols, t.rows), params.scale_min, params.scale_max)) {
+        model = d->cache.get(t, params.grad_threshold, piece.top);
+        if (!model)
+            return false;
+    }
     if (bytes) {
         size_t total = sizeof(ShapeModel) + model->refine.size() * sizeof(ModelPoint);
         for (const LevelModel &l : model->levels)

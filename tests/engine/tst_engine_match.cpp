@@ -8,6 +8,7 @@
 #include <q_orvprocess.h>
 
 
+#include <QElapsedTimer>
 #include <QVector3D>
 #include <QtTest>
 
@@ -91,6 +92,7 @@ private slots:
     void overlapping_instances_are_one();
     void overlap_rule_keeps_the_stronger_data();
     void overlap_rule_keeps_the_stronger();
+    void wide_scale_range_returns_promptly();
     void report_tells_how_the_search_ended_data();
     void report_tells_how_the_search_ended();
 };
@@ -214,6 +216,28 @@ void TstEngineMatch::overlap_rule_keeps_the_stronger()
     QCOMPARE(got, kept);
 }
 
+void TstEngineMatch::wide_scale_range_returns_promptly()
+{
+    // Each octave on its own pyramid level, nothing under 10 px: a camera
+    // image searched over 1..1000 % at any angle answers in a fraction of a
+    // second (the bound is for the slowest sanitizer build).
+    const EngineScene s = engine_scene(cv::Size(64, 40), cv::Point2d(640.3, 480.7), 33.3, 2.6, 81, false,
+                                       cv::Size(1292, 964));
+    Q_OrvProcess process;
+    cv::Mat temp = s.temp, image = s.image;
+    CTemplateProperty pro = record(1);
+    pro.scale_start = 1;
+    pro.scale_end = 1000;
+    std::vector<OrvMatch> out;
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(process.q_image_match(temp, image, pro, out));
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(std::hypot(out[0].centre.x - s.centre.x, out[0].centre.y - s.centre.y) < 0.25);
+    QVERIFY(angle_error(out[0].angle, s.angle) < 0.4);
+    QVERIFY(std::abs(out[0].scale / s.scale - 1) < 0.005);
+}
+
 void TstEngineMatch::report_tells_how_the_search_ended_data()
 {
     QTest::addColumn<Outcome>("outcome");
@@ -224,6 +248,7 @@ void TstEngineMatch::report_tells_how_the_search_ended_data()
     QTest::newRow("template without edges") << too_few_edges;
     QTest::newRow("empty image") << refused;
     QTest::newRow("record refused") << refused;
+    QTest::newRow("scales only under 10 px") << refused;
 }
 
 void TstEngineMatch::report_tells_how_the_search_ended()
@@ -247,10 +272,14 @@ void TstEngineMatch::report_tells_how_the_search_ended()
         break;
     case too_few_edges: temp = cv::Mat(40, 64, CV_8U, cv::Scalar(128)); break;
     case refused:
-        if (row.contains(QLatin1String("image")))
+        if (row.contains(QLatin1String("image"))) {
             image = cv::Mat();
-        else
+        } else if (row.contains(QLatin1String("10 px"))) {
+            pro.scale_start = 1;
+            pro.scale_end = 24; // 9.6 px at most
+        } else {
             pro.scale_start = 0;
+        }
         break;
     }
 
