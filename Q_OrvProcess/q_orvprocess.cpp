@@ -4,7 +4,7 @@
 #include "self_test.h"
 #include "shape_matcher.h"
 
-#include <QDebug>
+#include <orv_log.h>
 
 #include <exception>
 
@@ -55,7 +55,7 @@ bool Q_OrvProcess::Impl::run(const cv::Mat &temp, const cv::Mat &img, const CTem
     if (report.status != OrvSearchStatus::found)
         return false;
     if (request.params.scale_min > request.asked_scale_min)
-        qDebug().noquote() << QStringLiteral("q_image_position scale from %1 %: smaller instances are not searched")
+        qCDebug(orv_log_engine).noquote() << QStringLiteral("q_image_position scale from %1 %: smaller instances are not searched")
                                   .arg(request.params.scale_min * 100, 0, 'f', 1);
     try {
         const orv::SearchResult r = matcher.search(temp, img, request.params);
@@ -72,7 +72,7 @@ bool Q_OrvProcess::Impl::run(const cv::Mat &temp, const cv::Mat &img, const CTem
         return true;
     } catch (const std::exception &e) {
         // cv::Exception and std::bad_alloc alike: the search just fails.
-        qDebug().noquote() << QStringLiteral("q_image_position fail: %1").arg(QString::fromLocal8Bit(e.what()));
+        qCDebug(orv_log_engine).noquote() << QStringLiteral("q_image_position fail: %1").arg(QString::fromLocal8Bit(e.what()));
     }
     report = OrvSearchReport();
     return false;
