@@ -2,7 +2,7 @@
 // Picture files in place of the camera: the working image kept as a file,
 // and a kept file read back to be learnt from and searched in. A picture
 // must have the camera's size, since the selection is scaled to camera
-// pixels; its header is checked before anything is decoded.
+// pixels; it is read by the guarded picture reader.
 //
 // Each function answers the operator's text of a refusal, or an empty text.
 

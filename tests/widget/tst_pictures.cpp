@@ -234,14 +234,18 @@ private slots:
         const cv::Mat camera_size = panel::pattern(964, 1292);
         const QByteArray png = encoded(camera_size, ".png");
         QTest::newRow("missing") << "missing.png" << QByteArray() << QString::fromUtf8("无法读取图像文件：%1");
-        QTest::newRow("not an image") << "notes.png" << QByteArray("hello\n") << QString::fromUtf8("不是 PNG 或 BMP 图像：%1");
-        QTest::newRow("JPEG") << "photo.png" << encoded(camera_size, ".jpg") << QString::fromUtf8("不是 PNG 或 BMP 图像：%1");
+        QTest::newRow("not an image") << "notes.png" << QByteArray("hello\n")
+                                  << QString::fromUtf8("BADnot a picture file of a known format）");
+        QTest::newRow("JPEG") << "photo.png" << encoded(camera_size, ".jpg")
+                              << QString::fromUtf8("BADa JPEG file, not BMP, PNG）");
         QTest::newRow("another size") << "small.png" << encoded(panel::pattern(80, 100), ".png")
                                       << QString::fromUtf8("图像尺寸 100×80 与相机 1292×964 不符");
         QTest::newRow("declares 30000 x 30000") << "huge.bmp" << bmp_header(30000, 30000)
-                                                << QString::fromUtf8("图像尺寸 30000×30000 与相机 1292×964 不符");
-        QTest::newRow("cut short") << "cut.png" << png.left(png.size() / 2) << QString::fromUtf8("图像文件已损坏：%1");
-        QTest::newRow("header only") << "empty.bmp" << bmp_header(1292, 964) << QString::fromUtf8("图像文件已损坏：%1");
+                                                << QString::fromUtf8("BADdeclares 30000 x 30000 pixels, above 8192 x 8192 or empty）");
+        QTest::newRow("cut short") << "cut.png" << png.left(png.size() / 2)
+                                   << QString::fromUtf8("BADPNG data cannot be decoded）");
+        QTest::newRow("header only") << "empty.bmp" << bmp_header(1292, 964)
+                                     << QString::fromUtf8("BADBMP data cannot be decoded）");
         QTest::newRow("above 64 MiB") << "big.png" << QByteArray("sparse") << QString::fromUtf8("图像文件过大：%1");
     }
     void bad_picture_changes_nothing()
@@ -257,6 +261,8 @@ private slots:
         } else if (!bytes.isEmpty()) {
             QVERIFY(write_file(path, bytes));
         }
+        // Files the reader refuses carry its reason.
+        message.replace(QLatin1String("BAD"), QString::fromUtf8("不是可用的 PNG 或 BMP 图像：%1（"));
         if (message.contains(QLatin1String("%1")))
             message = message.arg(path);
         QVERIFY(panel::show_frame(w, &frame));
@@ -281,7 +287,7 @@ private slots:
         steps.choose(QString::fromUtf8("打开图像")).pick_file(path).answer();
         menu(steps);
         QCOMPARE(steps.seen().at(2).title, QString::fromUtf8("提示"));
-        QCOMPARE(steps.seen().at(2).text, QString::fromUtf8("不是 PNG 或 BMP 图像：%1").arg(path));
+        QCOMPARE(steps.seen().at(2).text, QString::fromUtf8("不是可用的 PNG 或 BMP 图像：%1（BMP header cut short or damaged）").arg(path));
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include "storage_document.h"
 
+#include <orv_log.h>
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -110,14 +112,14 @@ bool recover_file_set(const QString &dir, const QString &journal_name)
     QByteArray bytes;
     std::vector<Entry> entries;
     if (!load_file(journal, bytes) || !parse_journal(bytes, entries)) {
-        qDebug().noquote() << QStringLiteral("recover_file_set %1 unreadable, files left as they are").arg(journal);
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("recover_file_set %1 unreadable, files left as they are").arg(journal);
         return false;
     }
     if (!put_back(dir, entries) || !QFile::remove(journal)) {
-        qDebug().noquote() << QStringLiteral("recover_file_set cannot put back %1, journal kept").arg(journal);
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("recover_file_set cannot put back %1, journal kept").arg(journal);
         return false;
     }
-    qDebug().noquote() << QStringLiteral("recover_file_set put back an unfinished change of %1").arg(journal);
+    qCDebug(orv_log_panel).noquote() << QStringLiteral("recover_file_set put back an unfinished change of %1").arg(journal);
     return true;
 }
 
@@ -133,14 +135,14 @@ bool commit_file_set(const QString &dir, const QString &journal_name, const std:
         const Entry e{c.name, QFileInfo::exists(p.target()), c.bytes.has_value()};
         // With no journal, an old copy is left over from a completed change.
         if (!remove_if_present(p.backup()) || (e.staged && !save_file(p.staged(), *c.bytes))) {
-            qDebug().noquote() << QStringLiteral("commit_file_set cannot stage %1, nothing changed").arg(c.name);
+            qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set cannot stage %1, nothing changed").arg(c.name);
             discard_staged(dir, changes);
             return false;
         }
         entries.push_back(e);
     }
     if (!save_file(journal, journal_bytes(entries))) {
-        qDebug().noquote() << QStringLiteral("commit_file_set cannot save %1, nothing changed").arg(journal_name);
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set cannot save %1, nothing changed").arg(journal_name);
         discard_staged(dir, changes);
         return false;
     }
@@ -150,17 +152,17 @@ bool commit_file_set(const QString &dir, const QString &journal_name, const std:
         for (const Entry &e : entries) {
             // A copy left here is dropped by the next change.
             if (e.existed && !remove_if_present(Paths(dir, e.name).backup()))
-                qDebug().noquote() << QStringLiteral("commit_file_set cannot remove the old copy of %1").arg(e.name);
+                qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set cannot remove the old copy of %1").arg(e.name);
         }
         return true;
     }
     if (save_fault() == SaveFault::Abandon)
         return false;
     if (put_back(dir, entries) && QFile::remove(journal)) {
-        qDebug().noquote() << QStringLiteral("commit_file_set cannot replace %1, every file put back").arg(failed);
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set cannot replace %1, every file put back").arg(failed);
         return false;
     }
-    qDebug().noquote() << QStringLiteral("commit_file_set cannot replace %1 nor put back, left for recovery").arg(failed);
+    qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set cannot replace %1 nor put back, left for recovery").arg(failed);
     return false;
 }
 

@@ -5,6 +5,8 @@
 #include "storage_document.h"
 #include "template_files.h"
 
+#include <orv_log.h>
+
 #include <QDebug>
 #include <QFileInfo>
 
@@ -118,7 +120,7 @@ TemplateEdit remove_template(QList<CTemplateProperty> &list, const QString &app_
         if (i + 1 < list.size() && QFileInfo::exists(next_bitmap)) {
             QByteArray bytes;
             if (!load_file(next_bitmap, bytes)) {
-                qDebug().noquote() << QStringLiteral("remove_template cannot read %1, nothing changed").arg(next_bitmap);
+                qCDebug(orv_log_panel).noquote() << QStringLiteral("remove_template cannot read %1, nothing changed").arg(next_bitmap);
                 return TemplateEdit::SaveFailed;
             }
             change.bytes = bytes;

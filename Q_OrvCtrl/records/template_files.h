@@ -32,7 +32,8 @@ Q_ORVRECORDS_EXPORT bool build_template_list(const QList<CTemplateProperty> &lis
 Q_ORVRECORDS_EXPORT bool write_template_pro_list(const QList<CTemplateProperty> &list, const QString &path);
 
 // The bitmap as one 8-bit grey channel, or an empty matrix when the file is
-// missing, unreadable or not a BMP file. Logs nothing.
+// missing, or refused by the picture reader as anything but a BMP file of a
+// bounded size. Logs nothing.
 Q_ORVRECORDS_EXPORT cv::Mat read_template_img(const QString &path);
 
 // Writes `img` encoded in `format` (".bmp", ".png") in one step. Returns
