@@ -11,8 +11,8 @@
 // copy. If putting back fails too, or the process dies halfway, the journal
 // stays and recover_file_set puts the files back on the next call; until
 // then each old content is still on disk, under its own name or as ".old".
-// No directory is synced: an operating system crash may lose the change or
-// its completion, but not both the old and the new content.
+// Directories are not synced: after a crash of the operating system itself
+// this holds only as far as the file system keeps the order of renames.
 
 #include "q_orvrecords_export.h"
 
