@@ -80,6 +80,16 @@ class TemplateEditsTest : public QObject
         return files;
     }
 
+    // "new", "rename" or "delete" on the list in memory and its files.
+    orv::TemplateEdit apply(const QString &edit, int row, const QString &name)
+    {
+        if (edit == QLatin1String("new"))
+            return orv::append_template(m_list, m_dir->app(), name);
+        if (edit == QLatin1String("rename"))
+            return orv::rename_template(m_list, m_dir->app(), row, name);
+        return orv::remove_template(m_list, m_dir->app(), row);
+    }
+
     bool list_in_memory_is(const Slots &cells) const
     {
         if (m_list.size() != int(cells.size()))
@@ -144,15 +154,7 @@ void TemplateEditsTest::edit_keeps_files_consistent()
         QVERIFY(orv::write_template_img(cv::Mat(4, 4, CV_8UC1, cv::Scalar(99)), bitmap_path(4)));
     const QList<CTemplateProperty> before = m_list;
 
-    orv::TemplateEdit result = orv::TemplateEdit::SaveFailed;
-    if (edit == QLatin1String("new"))
-        result = orv::append_template(m_list, m_dir->app(), name);
-    else if (edit == QLatin1String("rename"))
-        result = orv::rename_template(m_list, m_dir->app(), row, name);
-    else
-        result = orv::remove_template(m_list, m_dir->app(), row);
-
-    QCOMPARE(result, orv::TemplateEdit::Done);
+    QCOMPARE(apply(edit, row, name), orv::TemplateEdit::Done);
     QCOMPARE(on_disk(), expected);
     QVERIFY(list_in_memory_is(expected));
     // Bitmaps beyond the list are gone, and nothing of the change is left.
@@ -215,14 +217,7 @@ void TemplateEditsTest::refused_edit_changes_nothing()
     QFETCH(QString, name);
     QFETCH(orv::TemplateEdit, refusal);
     const auto before = snapshot();
-    orv::TemplateEdit result = orv::TemplateEdit::Done;
-    if (edit == QLatin1String("new"))
-        result = orv::append_template(m_list, m_dir->app(), name);
-    else if (edit == QLatin1String("rename"))
-        result = orv::rename_template(m_list, m_dir->app(), row, name);
-    else
-        result = orv::remove_template(m_list, m_dir->app(), row);
-    QCOMPARE(result, refusal);
+    QCOMPARE(apply(edit, row, name), refusal);
     QVERIFY(snapshot() == before);
     QVERIFY(list_in_memory_is(kStart));
 }
