@@ -29,8 +29,8 @@
 
 #include <algorithm>
 #include <limits>
-#include <utility>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace {
