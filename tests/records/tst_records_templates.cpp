@@ -244,6 +244,41 @@ private slots:
         QCOMPARE(record_files::read_bytes(path), first);
     }
 
+    // The writer refuses exactly the names the reader would refuse: a name
+    // that saves comes back as it was, one that does not leaves the old file,
+    // and the same name written into a file by hand does not load.
+    void name_edges_data() { record_files::add_text_edge_rows(); }
+    void name_edges()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, storable);
+        SettingDir dir;
+        const QString path = orv::template_list_path(dir.app());
+        QVERIFY(orv::write_template_pro_list({record(0)}, path));
+        const QByteArray old_file = record_files::read_bytes(path);
+        QList<CTemplateProperty> list{record(1)};
+        list[0].name = text.toStdString();
+        QCOMPARE(orv::storable_text(list[0].name), storable);
+
+        QCOMPARE(orv::write_template_pro_list(list, path), storable);
+        QList<CTemplateProperty> read;
+        QVERIFY(orv::read_template_pro_list(read, path));
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(read[0].name, storable ? list[0].name : record(0).name);
+        if (storable)
+            return;
+        QCOMPARE(record_files::read_bytes(path), old_file);
+
+        QByteArray by_hand = old_file;
+        const int from = by_hand.indexOf("<name>") + 6;
+        by_hand.replace(from, by_hand.indexOf("</name>") - from,
+                        "\"" + QByteArray(text).replace("\"", "\\\"") + "\"");
+        QVERIFY(record_files::write_bytes(path, by_hand));
+        LogCapture log;
+        QVERIFY(!orv::read_template_pro_list(read, path));
+        QCOMPARE(log.lines(), QStringList{kReadError});
+    }
+
     // No count, none or fewer than none: an empty list and no line.
     void counts_without_records_data()
     {
