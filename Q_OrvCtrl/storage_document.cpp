@@ -111,7 +111,19 @@ std::string text_field(const cv::FileNode &node)
 bool storable_text(const std::string &text)
 {
     const bool quoted = !text.empty() && text.front() == '"' && text.back() == '"';
-    return text.size() <= kMaxTextBytes && !quoted;
+    if (text.size() > kMaxTextBytes || quoted)
+        return false;
+    // Valid UTF-8 decodes and encodes back to the same bytes.
+    const QString decoded = QString::fromStdString(text);
+    if (decoded.toStdString() != text)
+        return false;
+    for (const QChar c : decoded) {
+        const ushort u = c.unicode();
+        const bool xml_char = u >= 0x20 ? (u != 0xFFFE && u != 0xFFFF) : (u == '\t' || u == '\n' || u == '\r');
+        if (!xml_char)
+            return false;
+    }
+    return true;
 }
 
 void write_text_field(cv::FileStorage &fs, const char *key, const std::string &text)

@@ -77,10 +77,11 @@ Q_ORVRECORDS_EXPORT std::string text_field(const cv::FileNode &node);
 // OpenCV's parser refuses a longer text, and with it the whole document.
 constexpr std::size_t kMaxTextBytes = 4095;
 
-// Whether a text comes back from a save and a reload as it went in: at most
-// kMaxTextBytes bytes, and not wrapped in double quotes (OpenCV strips the
-// pair, and cannot parse a lone quote). The one rule of the reader and the
-// writer.
+// Whether a text comes back from a save and a reload as it went in: valid
+// UTF-8 of at most kMaxTextBytes bytes, of characters XML allows (no NUL,
+// no control characters but tab, line feed and carriage return), and not
+// wrapped in double quotes (OpenCV strips the pair, and cannot parse a lone
+// quote). The one rule of the reader and the writer.
 Q_ORVRECORDS_EXPORT bool storable_text(const std::string &text);
 
 // Writes a text field (never streamed: a text opening with "[" or "{" would

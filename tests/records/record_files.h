@@ -47,6 +47,11 @@ inline void add_text_edge_rows()
     QTest::newRow("wrapped in double quotes") << QByteArray("\"part\"") << false;
     QTest::newRow("opening with a double quote") << QByteArray("\"part") << true;
     QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("tab, line feed, carriage return") << QByteArray("a\tb\nc\rd") << true;
+    QTest::newRow("a control character") << QByteArray("a\x01" "b") << false;
+    QTest::newRow("a NUL byte") << QByteArray("a\0b", 3) << false;
+    QTest::newRow("not UTF-8") << QByteArray("\xff\xfe") << false;
+    QTest::newRow("U+FFFE") << QByteArray("\xef\xbf\xbe") << false;
 }
 
 // An application directory with its "setting" directory, removed afterwards.

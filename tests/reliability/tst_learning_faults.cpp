@@ -136,6 +136,7 @@ void LearningFaultsTest::name_the_list_could_not_keep_data()
     QTest::newRow("4096 bytes") << QString(4096, QLatin1Char('n')) << false;
     QTest::newRow("1366 Chinese characters, 4098 bytes") << QString::fromUtf8("形").repeated(1366) << false;
     QTest::newRow("a lone double quote") << QStringLiteral("\"") << false;
+    QTest::newRow("a control character") << QStringLiteral("a\u0001b") << false;
 }
 
 // A name is saved only if the next start reads it back; otherwise nothing
