@@ -121,6 +121,41 @@ private slots:
         QCOMPARE(fields(list[1]), (QList<qint64>{0, 5, 0, 100, 100, 100, 100, 0, 60, 1}));
     }
 
+    // A key held twice loads its first map, as before, but no longer
+    // silently: the next save will keep that one alone.
+    void repeated_keys_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("lines");
+        const auto map = [](const char *key, const char *name) { return record_map(key, stored_name(name)); };
+        const QString line = QStringLiteral("read_template_pro %1 found %2 times: the first is used, a save keeps only it\n");
+        QTest::newRow("two t0 maps") << count_entry("2") + map("t0", "first") + map("t0", "second") + map("t1", "third")
+                                     << QStringList{"first", "third"} << QStringList{line.arg("t0").arg(2), kReadOk};
+        QTest::newRow("three t1 maps, two counts")
+            << count_entry("2") + map("t0", "a") + map("t1", "b") + count_entry("1") + map("t1", "c") + map("t1", "d")
+            << QStringList{"a", "b"} << QStringList{line.arg("TemplateCount").arg(2), line.arg("t1").arg(3), kReadOk};
+        QTest::newRow("none repeated") << count_entry("1") + map("t0", "a") + map("t1", "b") << QStringList{"a"}
+                                       << QStringList{kReadOk};
+    }
+    void repeated_keys()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, lines);
+        SettingDir dir;
+        const QString path = orv::template_list_path(dir.app());
+        QVERIFY(record_files::write_bytes(path, record_files::storage(body)));
+        QList<CTemplateProperty> list;
+        LogCapture log;
+        QVERIFY(orv::read_template_pro_list(list, path));
+        QCOMPARE(log.lines(), lines);
+        QStringList read;
+        for (const CTemplateProperty &r : list)
+            read << QString::fromStdString(r.name);
+        QCOMPARE(read, names);
+    }
+
     // "TemplateCount", then t0, t1, t2, each with its eleven keys in order.
     void file_layout()
     {
