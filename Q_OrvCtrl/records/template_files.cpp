@@ -3,9 +3,10 @@
 #include "picture_file.h"
 #include "storage_document.h"
 
+#include <orv_log.h>
+
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDebug>
 #include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
@@ -61,30 +62,30 @@ bool read_template_pro_list(QList<CTemplateProperty> &list, const QString &path)
         }
     });
     if (!parsed) {
-        qDebug().noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_template_pro open error\n");
+        qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_template_pro open error\n");
         return false;
     }
     if (count > kMaxTemplateCount) {
-        qDebug().noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_template_pro TemplateCount %1 above %2 refused\n")
+        qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_template_pro TemplateCount %1 above %2 refused\n")
                                   .arg(count)
                                   .arg(kMaxTemplateCount);
         return false;
     }
     for (const auto &key : repeated)
-        qDebug().noquote() << QCoreApplication::translate(
+        qCDebug(orv_log_panel).noquote() << QCoreApplication::translate(
                                   "Q_OrvCtrl", "read_template_pro %1 found %2 times: the first is used, a save keeps only it\n")
                                   .arg(QString::fromStdString(key.first))
                                   .arg(key.second);
     list = loaded;
     if (!list.isEmpty())
-        qDebug().noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_template_pro ok\n");
+        qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_template_pro ok\n");
     return true;
 }
 
 bool write_template_pro_list(const QList<CTemplateProperty> &list, const QString &path)
 {
     if (list.isEmpty()) {
-        qDebug().noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list empty\n");
+        qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list empty\n");
         return false;
     }
     const bool saved = write_storage(path, [&list](cv::FileStorage &fs) {
@@ -95,10 +96,10 @@ bool write_template_pro_list(const QList<CTemplateProperty> &list, const QString
         }
     });
     if (!saved) {
-        qDebug().noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list open error\n");
+        qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list open error\n");
         return false;
     }
-    qDebug().noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list ok\n");
+    qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list ok\n");
     return true;
 }
 
