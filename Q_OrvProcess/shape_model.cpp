@@ -81,6 +81,7 @@ bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, Shap
     }
 
     std::vector<EdgePixel> level_zero_edges;
+    bool lost = false; // a level of the template's pyramid had too few edges
     for (int l = 0; l <= top; ++l) {
         const cv::Mat grad = gradient_field(pyramid[size_t(l)]);
         float thr = float(grad_threshold);
@@ -103,6 +104,7 @@ bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, Shap
         if (edges.size() < kMinPoints) {
             if (l == 0)
                 return false;
+            lost = true;
             break;
         }
         const size_t cap = l == 0 ? kLevelZeroPoints : (l == top ? kTopPoints : kMidPoints);
@@ -115,8 +117,9 @@ bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, Shap
             level_zero_edges = std::move(edges);
     }
     // Deeper levels, for instances larger than the template, are the
-    // deepest one shrunk: its points at half the distance per level.
-    while (model.top_level() < levels) {
+    // deepest one shrunk: its points at half the distance per level. A
+    // template whose edges fade up its own pyramid ends where they do.
+    while (!lost && model.top_level() < levels) {
         LevelModel half = model.levels.back();
         for (ModelPoint &p : half.points) {
             p.x *= 0.5f;

@@ -42,8 +42,9 @@ struct ShapeModel
 // magnitude in grey levels per pixel (0: chosen from the template's own
 // gradients). The template's own pyramid is used while its smaller side
 // keeps kMinTopSide pixels; deeper levels, which only instances larger than
-// the template reach, shrink the deepest one. Returns false when the
-// template holds too few edge points.
+// the template reach, shrink the deepest one. A level with too few edge
+// points ends the model below `levels`. Returns false when the template
+// holds too few edge points.
 bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, ShapeModel &out);
 
 } // namespace orv
