@@ -526,9 +526,11 @@ void Q_OrvCtrl::on_pushButton_learn_save_clicked()
         learnt = m_temp_list[row];
         get_temp_property_from_tab(learnt);
         if (!orv::storable_text(learnt.name)) {
-            qCDebug(orv_log_panel).noquote() << QStringLiteral("template name of %1 bytes refused: at most %2, not in double quotes")
-                                      .arg(learnt.name.size())
-                                      .arg(orv::kMaxTextBytes);
+            qCDebug(orv_log_panel).noquote()
+                << QStringLiteral("template name of %1 bytes refused: the list file keeps at most %2, "
+                                  "without control characters or enclosing double quotes")
+                       .arg(learnt.name.size())
+                       .arg(orv::kMaxTextBytes);
             ui->label_test_info->setText(QString::fromUtf8("模板名称无效，未保存"));
             return;
         }
@@ -539,7 +541,7 @@ void Q_OrvCtrl::on_pushButton_learn_save_clicked()
         qCDebug(orv_log_panel).noquote() << QStringLiteral("write_template_img fail");
     } else if (row_ok && !write_template_img(img, row)) {
         qCDebug(orv_log_panel).noquote() << QStringLiteral("write_template_img %1 not saved, template list unchanged")
-                                  .arg(orv::template_bitmap_path(m_app_path, row));
+                                                .arg(orv::template_bitmap_path(m_app_path, row));
         ui->label_test_info->setText(QString::fromUtf8("模板图像保存失败，模板未更新"));
         return;
     }

@@ -118,7 +118,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     orv_fuzz::ByteStream in(data, size);
     orv_fuzz::ByteStream stored(data, size);
     write_list(in);
-    QFile::remove(setting_dir() + QStringLiteral("/0.bmp"));
 
     Q_OrvCtrl panel;
     open_learning_page(panel);

@@ -155,7 +155,8 @@ void LearningFaultsTest::name_the_list_could_not_keep()
 
     QVERIFY(harness.learn(1, kFrom, kTo, [&] { field(harness, "lineEdit_learn_name")->setText(name); }));
 
-    const QString refusal = QStringLiteral("template name of %1 bytes refused: at most 4095, not in double quotes")
+    const QString refusal = QStringLiteral("template name of %1 bytes refused: the list file keeps at most 4095, "
+                                                "without control characters or enclosing double quotes")
                                 .arg(name.toUtf8().size());
     QCOMPARE(log.count(refusal), saved ? 0 : 1);
     QCOMPARE(log.count(kListOk), saved ? 1 : 0);
