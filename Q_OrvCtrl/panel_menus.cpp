@@ -1,6 +1,7 @@
 #include "panel_menus.h"
 
 #include "q_orvctrl.h"
+#include "storage_document.h"
 #include "template_list_editor.h"
 
 #include <QFileDialog>
@@ -87,6 +88,8 @@ QString template_edit_text(TemplateEdit result, const QString &name)
         return text("名称不能为空");
     case TemplateEdit::NameTaken:
         return text("名称“%1”已存在").arg(name.trimmed());
+    case TemplateEdit::BadName:
+        return text("名称无法存入模板文件：最长 %1 字节，不含控制字符，不以双引号括起").arg(kMaxTextBytes);
     case TemplateEdit::NoSuchRow:
         return text("请选择对象");
     case TemplateEdit::ListFull:

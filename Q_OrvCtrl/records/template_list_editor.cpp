@@ -40,6 +40,8 @@ TemplateEdit check_name(const QList<CTemplateProperty> &list, const QString &nam
     if (trimmed.isEmpty())
         return TemplateEdit::EmptyName;
     stored = trimmed.toStdString();
+    if (!storable_text(stored))
+        return TemplateEdit::BadName;
     return name_taken(list, stored, except_row) ? TemplateEdit::NameTaken : TemplateEdit::Done;
 }
 

@@ -16,6 +16,7 @@ enum class TemplateEdit {
     Done,
     EmptyName,  // nothing but blanks
     NameTaken,  // another template has it
+    BadName,    // the list file cannot keep it (storable_text)
     NoSuchRow,  // the row is not in the list
     ListFull,   // kMaxTemplateCount templates already
     SaveFailed, // the files could not be changed; they are as they were

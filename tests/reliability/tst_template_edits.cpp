@@ -207,7 +207,8 @@ void TemplateEditsTest::refused_edit_changes_nothing_data()
     QTest::newRow("rename, no such row") << "rename" << 4 << "x" << orv::TemplateEdit::NoSuchRow;
     QTest::newRow("delete, no row") << "delete" << -1 << "" << orv::TemplateEdit::NoSuchRow;
     QTest::newRow("delete, past the end") << "delete" << 4 << "" << orv::TemplateEdit::NoSuchRow;
-    QTest::newRow("name the file cannot hold") << "new" << -1 << "bad\x01name" << orv::TemplateEdit::SaveFailed;
+    QTest::newRow("new, name the file cannot hold") << "new" << -1 << "bad\x01name" << orv::TemplateEdit::BadName;
+    QTest::newRow("rename, quoted name") << "rename" << 1 << "\"beta\"" << orv::TemplateEdit::BadName;
 }
 
 void TemplateEditsTest::refused_edit_changes_nothing()
