@@ -77,6 +77,12 @@ bool fits_strictly(const cv::Rect &rc, const cv::Mat &img)
         && rc.y < img.rows && rc.width < img.cols - rc.x && rc.height < img.rows - rc.y;
 }
 
+cv::Point2f display_to_image_scale(const cv::Mat &img, const CCameraSet &set)
+{
+    return cv::Point2f(static_cast<float>(img.cols) / static_cast<float>(set.cam_show_w),
+                       static_cast<float>(img.rows) / static_cast<float>(set.cam_show_h));
+}
+
 QString size_line(const char *name, const cv::Mat &m)
 {
     return QStringLiteral("%1,x:%2,y:%3,c:%4").arg(QLatin1String(name)).arg(m.cols).arg(m.rows).arg(m.channels());
@@ -175,6 +181,7 @@ void Q_OrvCtrl::init_sys_info()
         m_cam_set.cam_show_h = kDefaultShowHeight;
     }
     show_cam_set(m_cam_set);
+    // Until the first frame, the settings tell the camera's size.
     m_scale.x = static_cast<float>(m_cam_set.cam_w) / static_cast<float>(m_cam_set.cam_show_w);
     m_scale.y = static_cast<float>(m_cam_set.cam_h) / static_cast<float>(m_cam_set.cam_show_h);
 }
@@ -237,6 +244,9 @@ void Q_OrvCtrl::set_cam_img(cv::Mat *img)
     m_qimg_show = cvMat2QImage(m_mat_show);
     m_pix_show->convertFromImage(m_qimg_show);
     ui->label_show_image->setPixmap(*m_pix_show);
+    // The camera may deliver another size than the settings name: the
+    // picture on the display is what a selection is made on.
+    m_scale = display_to_image_scale(m_mat_img, m_cam_set);
     qDebug().noquote() << QStringLiteral("w:%1,h:%2,c:%3").arg(m_mat_img.cols).arg(m_mat_img.rows).arg(m_mat_img.channels());
 }
 
