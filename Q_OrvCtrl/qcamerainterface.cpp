@@ -250,7 +250,7 @@ void CameraDH::set_camera_para(QCameraControl_Type type, double value)
         break;
     }
     case Type_QC_Exposure:
-        m_sdk->set_float(dev_handle, orv_sdk::FeatureExposureTime, value);
+        set_exp_time(value);
         break;
     case Type_QC_Gain:
         if (m_sdk->set_float(dev_handle, orv_sdk::FeatureGain, value) == orv_sdk::Ok)
@@ -259,9 +259,14 @@ void CameraDH::set_camera_para(QCameraControl_Type type, double value)
     }
 }
 
-void CameraDH::set_exp_time(double value)
+bool CameraDH::set_exp_time(double value)
 {
-    set_camera_para(Type_QC_Exposure, value);
+    return m_lib_ok && m_sdk->set_float(dev_handle, orv_sdk::FeatureExposureTime, value) == orv_sdk::Ok;
+}
+
+bool CameraDH::get_exp_time(double &value)
+{
+    return m_lib_ok && m_sdk->get_float(dev_handle, orv_sdk::FeatureExposureTime, &value) == orv_sdk::Ok;
 }
 
 void CameraDH::send_software_trigger_once()

@@ -148,6 +148,28 @@ Status AravisDevice::get_int(FeatureId id, std::int64_t &value)
     return Ok;
 }
 
+Status AravisDevice::get_float(FeatureId id, double &value)
+{
+    const GenicamFeature *feature = genicam_feature(id);
+    if (!feature)
+        return ErrorNotImplemented;
+    if (feature->kind != FeatureKind::Float)
+        return ErrorInvalidParameter;
+    const char *name = implemented_name(*feature);
+    if (!name)
+        return ErrorNotImplemented;
+
+    GError *error = nullptr;
+    ArvGcNode *node = arv_device_get_feature(m_device, name);
+    const double read = ARV_IS_GC_FLOAT(node)
+        ? arv_device_get_float_feature_value(m_device, name, &error)
+        : static_cast<double>(arv_device_get_integer_feature_value(m_device, name, &error));
+    if (error)
+        return report_failure(what(name, "read").c_str(), error);
+    value = read;
+    return Ok;
+}
+
 Status AravisDevice::set_float(FeatureId id, double value)
 {
     const GenicamFeature *feature = genicam_feature(id);

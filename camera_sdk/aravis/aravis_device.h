@@ -41,6 +41,7 @@ public:
     Status is_implemented(FeatureId feature, bool &implemented);
     Status get_int(FeatureId feature, std::int64_t &value);
     Status set_float(FeatureId feature, double value);
+    Status get_float(FeatureId feature, double &value);
     Status get_enum(FeatureId feature, std::int64_t &value);
     Status set_enum(FeatureId feature, std::int64_t value);
     Status send_command(FeatureId feature);

@@ -302,6 +302,20 @@ Status ScriptedSdk::set_float(DeviceHandle handle, FeatureId feature, double val
     return status;
 }
 
+Status ScriptedSdk::get_float(DeviceHandle handle, FeatureId feature, double *value)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Status status = record(ScriptedOp::GetFloat,
+                           QStringLiteral("get_float(%1,%2)").arg(handle_text(handle), feature_text(feature)),
+                           feature, true);
+    const auto it = m_floats.find(feature);
+    if (status == Ok && it == m_floats.end())
+        status = ErrorNotImplemented;
+    if (status == Ok && value)
+        *value = it->second;
+    return status;
+}
+
 Status ScriptedSdk::get_enum(DeviceHandle handle, FeatureId feature, std::int64_t *value)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -49,6 +49,7 @@ enum class ScriptedOp {
     SendCommand,
     RegisterCaptureCallback,
     UnregisterCaptureCallback,
+    GetFloat,
 };
 
 // A frame to deliver. image_size < 0 means the size of `bytes`; a
@@ -131,6 +132,7 @@ public:
     Status is_implemented(DeviceHandle handle, FeatureId feature, bool *implemented) override;
     Status get_int(DeviceHandle handle, FeatureId feature, std::int64_t *value) override;
     Status set_float(DeviceHandle handle, FeatureId feature, double value) override;
+    Status get_float(DeviceHandle handle, FeatureId feature, double *value) override;
     Status get_enum(DeviceHandle handle, FeatureId feature, std::int64_t *value) override;
     Status set_enum(DeviceHandle handle, FeatureId feature, std::int64_t value) override;
     Status send_command(DeviceHandle handle, FeatureId feature) override;
