@@ -4,6 +4,7 @@
 #include "camera_settings_file.h"
 #include "h_common_pro.h"
 #include "image_window.h"
+#include "input_validators.h"
 #include "q_orvprocess.h"
 #include "qcamerainterface.h"
 #include "setting_paths.h"
@@ -125,6 +126,7 @@ Q_OrvCtrl::Q_OrvCtrl(QWidget *parent)
     m_mouse_down = false;
     m_roi_ok = false;
     ui->tabWidget_ctrl->setTabEnabled(1, false);
+    orv::install_input_validators(*ui);
     m_pix_show = new QPixmap(kDefaultShowWidth, kDefaultShowHeight);
 
     auto *timer = new QTimer(this);
@@ -384,8 +386,14 @@ void Q_OrvCtrl::get_cam_set_from_tab(CCameraSet &set)
     set.ip_str = ui->lineEdit_cam_ip->text().toStdString();
 }
 
+// The open button stays down exactly while the driver holds the camera:
+// only the close button lets it go.
 void Q_OrvCtrl::on_pushButton_cam_open_clicked(bool checked)
 {
+    if (m_cam->is_open()) {
+        ui->pushButton_cam_open->setChecked(true);
+        return;
+    }
     if (!checked)
         return;
     if (m_cam->get_device_count() < 1) {
@@ -403,13 +411,31 @@ void Q_OrvCtrl::on_pushButton_cam_open_clicked(bool checked)
     if (!m_cam->is_open()) {
         ui->label_test_info->setText(QString::fromUtf8("相机打开失败"));
         ui->pushButton_cam_open->setChecked(false);
+        return;
     }
+    show_exposure_readout();
+}
+
+// The open does not send the saved exposure, so the two may differ.
+void Q_OrvCtrl::show_exposure_readout()
+{
+    const QString saved = QString::number(m_cam_set.exp_time);
+    double reported = 0.0;
+    if (m_cam->get_exp_time(reported))
+        ui->label_test_info->setText(QString::fromUtf8("相机曝光%1us，保存值%2us")
+                                         .arg(QString::number(reported, 'g', 10), saved));
+    else
+        ui->label_test_info->setText(QString::fromUtf8("保存曝光值%1us").arg(saved));
 }
 
 void Q_OrvCtrl::on_pushButton_cam_close_clicked()
 {
+    // A failed open's message stays until something else is said.
+    const bool was_open = m_cam->is_open();
     m_cam->close();
     ui->pushButton_cam_open->setChecked(false);
+    if (was_open)
+        ui->label_test_info->setText(QString::fromUtf8("相机已关闭"));
 }
 
 void Q_OrvCtrl::on_pushButton_software_trigger_once_clicked()
@@ -417,17 +443,28 @@ void Q_OrvCtrl::on_pushButton_software_trigger_once_clicked()
     m_cam->send_software_trigger_once();
 }
 
+// The validator keeps the exposure above 10 us.
 void Q_OrvCtrl::on_pushButton_cam_set_clicked()
 {
+    if (!orv::fields_acceptable({ui->lineEdit_cam_exp}, ui->label_test_info))
+        return;
     const int exposure = ui->lineEdit_cam_exp->text().toInt(nullptr, 10);
-    if (m_cam->is_open() && exposure > 10) {
-        m_cam->set_exp_time(static_cast<double>(exposure));
-        m_cam->send_software_trigger_once();
+    if (!m_cam->is_open())
+        return;
+    if (!m_cam->set_exp_time(static_cast<double>(exposure))) {
+        qDebug().noquote() << QStringLiteral("exposure %1 refused by the camera").arg(exposure);
+        ui->label_test_info->setText(QString::fromUtf8("相机不接受曝光时间%1us").arg(exposure));
+        return;
     }
+    m_cam->send_software_trigger_once();
+    show_exposure_readout();
 }
 
 void Q_OrvCtrl::on_pushButton_cam_save_clicked()
 {
+    if (!orv::fields_acceptable({ui->lineEdit_cam_exp, ui->lineEdit_cam_filter_para, ui->lineEdit_cam_ip},
+                                ui->label_test_info))
+        return;
     get_cam_set_from_tab(m_cam_set);
     write_sys_set(m_cam_set, orv::sys_setting_path(m_app_path));
 }
@@ -525,6 +562,9 @@ bool Q_OrvCtrl::get_temp_property_index(CTemplateProperty &rec, int &index)
 
 void Q_OrvCtrl::on_pushButton_learn_save_clicked()
 {
+    if (!orv::fields_acceptable({ui->lineEdit_learn_thresh, ui->lineEdit_learn_free, ui->lineEdit_learn_scale},
+                                ui->label_test_info))
+        return;
     const int row = ui->listView_temp->currentIndex().row();
     const bool row_ok = row >= 0 && row < m_temp_list.size();
     if (row_ok)

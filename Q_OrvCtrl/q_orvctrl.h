@@ -96,6 +96,7 @@ private:
     void show_roi_readout();
     void show_template_row_readout();
     void show_select_notice();
+    void show_exposure_readout();
 
     Ui::Q_OrvCtrl *ui;
     cv::Mat m_mat_img;

@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(child<QLineEdit>(w, "lineEdit_learn_name")->text(), QStringLiteral("gamma"));
         child<QLineEdit>(w, "lineEdit_learn_name")->setText(QString::fromUtf8("定位孔"));
         child<QComboBox>(w, "comboBox_learn_pos_mode")->setCurrentIndex(4);
-        child<QLineEdit>(w, "lineEdit_learn_thresh")->setText(QStringLiteral("abc"));
+        child<QLineEdit>(w, "lineEdit_learn_thresh")->setText(QStringLiteral("0"));
         child<QLineEdit>(w, "lineEdit_learn_free")->setText(QStringLiteral("15"));
         child<QLineEdit>(w, "lineEdit_learn_scale")->setText(QStringLiteral("8"));
         child<QCheckBox>(w, "checkBox_learn_positive")->setChecked(false);
