@@ -1,5 +1,7 @@
 #include "qcamerainterface.h"
 
+#include "sdk_library_users.h"
+
 #include <raw_to_rgb.h>
 
 #include <QDebug>
@@ -24,7 +26,7 @@ CameraDH::CameraDH()
     opened = false;
     // A failed library start leaves the driver inert instead of ending the
     // host: every operation below then returns without touching the SDK.
-    if (m_sdk && m_sdk->init_lib() == orv_sdk::Ok) {
+    if (m_sdk && orv::acquire_sdk_library(*m_sdk) == orv_sdk::Ok) {
         m_lib_ok = true;
         qDebug().noquote() << QStringLiteral("GXInitLib ok");
     } else {
@@ -43,7 +45,7 @@ CameraDH::~CameraDH()
     // A re-open that failed may have left an earlier registration behind.
     if (opened || m_callback_registered)
         close();
-    if (m_lib_ok && m_sdk->close_lib() != orv_sdk::Ok)
+    if (m_lib_ok && orv::release_sdk_library(*m_sdk) != orv_sdk::Ok)
         qDebug().noquote() << QStringLiteral("GXCloseLib fail");
     delete img;
     delete[] raw_buf;

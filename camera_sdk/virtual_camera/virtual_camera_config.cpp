@@ -40,6 +40,19 @@ void read_number(const char *name, double low, double high, double &number)
         log_ignored(name, value);
 }
 
+void read_count(const char *name, int low, int high, int &count)
+{
+    if (!qEnvironmentVariableIsSet(name))
+        return;
+    const QByteArray value = qgetenv(name).trimmed();
+    bool ok = false;
+    const int parsed = value.toInt(&ok);
+    if (ok && parsed >= low && parsed <= high)
+        count = parsed;
+    else
+        log_ignored(name, value);
+}
+
 void read_layout(const char *name, std::int64_t &filter)
 {
     if (!qEnvironmentVariableIsSet(name))
@@ -69,6 +82,7 @@ VirtualCameraConfig VirtualCameraConfig::from_environment()
         read_flag("ORV_VIRTUAL_DRIFT", c.drift);
         read_number("ORV_VIRTUAL_NOISE", 0.0, 50.0, c.noise);
         c.source = qgetenv("ORV_VIRTUAL_SOURCE").toStdString();
+        read_count("ORV_VIRTUAL_DEVICES", 1, 16, c.devices);
         return c;
     }();
     return config;
