@@ -2,6 +2,8 @@
 
 #include "ui_q_orvctrl.h"
 
+#include <orv_log.h>
+
 #include <QDebug>
 #include <QIntValidator>
 #include <QRegularExpression>
@@ -67,7 +69,7 @@ bool fields_acceptable(std::initializer_list<const QLineEdit *> fields, QLabel *
     for (const QLineEdit *edit : fields) {
         if (edit->hasAcceptableInput())
             continue;
-        qDebug().noquote() << QStringLiteral("%1 not acceptable: \"%2\"").arg(edit->objectName(), edit->text());
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("%1 not acceptable: \"%2\"").arg(edit->objectName(), edit->text());
         QString range;
         if (const auto *v = qobject_cast<const QIntValidator *>(edit->validator()))
             range = QStringLiteral("（%1–%2）").arg(v->bottom()).arg(v->top());

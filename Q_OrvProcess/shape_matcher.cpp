@@ -8,7 +8,7 @@
 #include "search_params.h"
 #include "tracking.h"
 
-#include <QDebug>
+#include <orv_log.h>
 
 #include <algorithm>
 #include <cmath>
@@ -156,7 +156,7 @@ bool ShapeMatcher::prepare(const cv::Mat &temp, const CTemplateProperty &pro, si
         }
         return true;
     } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("q_image_position model fail: %1").arg(QString::fromLocal8Bit(e.what()));
+        qCDebug(orv_log_engine).noquote() << QStringLiteral("q_image_position model fail: %1").arg(QString::fromLocal8Bit(e.what()));
     }
     return false;
 }
@@ -177,7 +177,7 @@ bool ShapeMatcher::find(const cv::Mat &temp, const cv::Mat &img, const CTemplate
         return d->search(t, i, params, out);
     } catch (const std::exception &e) {
         // cv::Exception and std::bad_alloc alike: the search just fails.
-        qDebug().noquote() << QStringLiteral("q_image_position fail: %1").arg(QString::fromLocal8Bit(e.what()));
+        qCDebug(orv_log_engine).noquote() << QStringLiteral("q_image_position fail: %1").arg(QString::fromLocal8Bit(e.what()));
     }
     return false;
 }

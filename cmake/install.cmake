@@ -31,7 +31,7 @@ else()
   set(_orv_origin $ORIGIN)
 endif()
 
-set(_orv_libraries q_orvctrl q_orvrecords q_orvprocess orv_camera_sdk)
+set(_orv_libraries q_orvctrl q_orvrecords q_orvprocess orv_camera_sdk orv_log orv_picture_file)
 # The libraries find each other beside themselves.
 set_target_properties(${_orv_libraries} PROPERTIES INSTALL_RPATH "${_orv_origin}")
 install(TARGETS ${_orv_libraries} EXPORT Q_OrvCtrlTargets
