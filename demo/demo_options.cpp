@@ -29,9 +29,11 @@ bool parse_demo_options(const QStringList &arguments, DemoOptions &options,
         QStringLiteral("Quit after <seconds>; a screenshot still missing then is an error "
                        "(default for --screenshot: 60)."),
         QStringLiteral("seconds"));
+    const QCommandLineOption version_option(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                                            QStringLiteral("Show the version."));
     const QCommandLineOption open_option(
         QStringLiteral("auto-open"), QStringLiteral("Press the panel's camera open button at start."));
-    parser.addOptions({help_option, plugin_option, screenshot_option, frames_option, quit_option,
+    parser.addOptions({help_option, version_option, plugin_option, screenshot_option, frames_option, quit_option,
                        open_option});
     help_text = parser.helpText();
 
@@ -44,6 +46,7 @@ bool parse_demo_options(const QStringList &arguments, DemoOptions &options,
         return false;
     }
     options.help = parser.isSet(help_option);
+    options.version = parser.isSet(version_option);
     options.plugin_file = parser.value(plugin_option);
     options.screenshot = parser.value(screenshot_option);
     options.auto_open = parser.isSet(open_option);

@@ -12,6 +12,7 @@ struct DemoOptions
     double quit_after = 0; // --quit-after: seconds, 0 runs until the window closes
     bool auto_open = false; // --auto-open: press the panel's camera open button
     bool help = false;
+    bool version = false;   // --version
 };
 
 // Fills `options` from the arguments (the program name first). On a bad

@@ -75,6 +75,8 @@ private slots:
     void screenshot_without_frames_fails();
     void copied_demo_keeps_user_files_and_finds_plugin_on_plugin_path();
     void refuses_bad_plugin_and_bad_options();
+    void without_a_display_data();
+    void without_a_display();
 };
 
 void TestDemoRun::screenshot_shows_a_live_frame()
@@ -165,6 +167,48 @@ void TestDemoRun::refuses_bad_plugin_and_bad_options()
     const Run help = run_demo(kDemo, {QStringLiteral("--help")});
     QCOMPARE(help.exit_code, 0);
     QVERIFY(help.output.contains(QStringLiteral("--auto-open")));
+}
+
+void TestDemoRun::without_a_display_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QString>("says");
+    const QString no_display = QStringLiteral("orv_demo: no display here");
+    QTest::newRow("--help") << QString() << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("--auto-open");
+    QTest::newRow("--version") << QString() << QStringList{QStringLiteral("--version")} << 0
+                               << QStringLiteral("orv_demo 1.0.0");
+    QTest::newRow("plain start") << QString() << QStringList() << 2 << no_display;
+    QTest::newRow("a screenshot run") << QString()
+                                      << QStringList{QStringLiteral("--auto-open"), QStringLiteral("--screenshot"),
+                                                     QStringLiteral("x.png")}
+                                      << 2 << no_display;
+    QTest::newRow("X11 asked for") << QStringLiteral("xcb") << QStringList() << 2 << no_display;
+    QTest::newRow("offscreen after X11") << QStringLiteral("xcb;offscreen") << QStringList{QStringLiteral("--frames"),
+                                                                                            QStringLiteral("0")}
+                                         << 2 << QStringLiteral("--frames needs a whole number");
+}
+
+// Without $DISPLAY and $WAYLAND_DISPLAY Qt would abort the process; the demo
+// answers --help and --version, and otherwise says how to run it.
+void TestDemoRun::without_a_display()
+{
+    QFETCH(QString, platform);
+    QFETCH(QStringList, args);
+    QFETCH(int, exit_code);
+    QFETCH(QString, says);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (!platform.isEmpty())
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    const Run run = run_demo(kDemo, args, env);
+    QCOMPARE(run.exit_code, exit_code);
+    QVERIFY2(run.output.contains(says), qPrintable(run.output));
+    if (exit_code == 2 && says.contains(QLatin1String("no display")))
+        QVERIFY2(run.output.contains(QStringLiteral("QT_QPA_PLATFORM=offscreen")), qPrintable(run.output));
 }
 
 QTEST_MAIN(TestDemoRun)
