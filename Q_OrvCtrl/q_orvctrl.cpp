@@ -5,6 +5,7 @@
 #include "h_common_pro.h"
 #include "image_window.h"
 #include "input_validators.h"
+#include "panel_font.h"
 #include "q_orvprocess.h"
 #include "qcamerainterface.h"
 #include "setting_paths.h"
@@ -121,6 +122,8 @@ Q_OrvCtrl::Q_OrvCtrl(QWidget *parent)
     , m_search_pt(0.0f, 0.0f)
     , m_frame_shown(0)
 {
+    // Before the form is built, so that every child takes it.
+    setFont(orv::fitting_panel_font());
     ui->setupUi(this);
     m_roi_select_on = false;
     m_mouse_down = false;

@@ -33,8 +33,11 @@ bool parse_demo_options(const QStringList &arguments, DemoOptions &options,
                                             QStringLiteral("Show the version."));
     const QCommandLineOption open_option(
         QStringLiteral("auto-open"), QStringLiteral("Press the panel's camera open button at start."));
+    const QCommandLineOption learning_option(
+        QStringLiteral("learning-page"),
+        QStringLiteral("Select the first template, press its learn button and show the learning page."));
     parser.addOptions({help_option, version_option, plugin_option, screenshot_option, frames_option, quit_option,
-                       open_option});
+                       open_option, learning_option});
     help_text = parser.helpText();
 
     if (!parser.parse(arguments)) {
@@ -50,6 +53,7 @@ bool parse_demo_options(const QStringList &arguments, DemoOptions &options,
     options.plugin_file = parser.value(plugin_option);
     options.screenshot = parser.value(screenshot_option);
     options.auto_open = parser.isSet(open_option);
+    options.learning_page = parser.isSet(learning_option);
 
     bool ok = false;
     options.frames = parser.value(frames_option).toInt(&ok);

@@ -73,6 +73,7 @@ class TestDemoRun : public QObject
 private slots:
     void screenshot_shows_a_live_frame();
     void screenshot_without_frames_fails();
+    void screenshot_of_the_learning_page();
     void copied_demo_keeps_user_files_and_finds_plugin_on_plugin_path();
     void refuses_bad_plugin_and_bad_options();
     void without_a_display_data();
@@ -104,6 +105,22 @@ void TestDemoRun::screenshot_shows_a_live_frame()
     QVERIFY(QFile::exists(QStringLiteral(ORV_BINARY_DIR "/bin/setting/orv_template_setting.xml")));
     QVERIFY(QFile::exists(QStringLiteral(ORV_BINARY_DIR "/bin/setting/sys_setting.xml")));
     QVERIFY2(run.output.contains(QStringLiteral("read_template_pro ok")), qPrintable(run.output));
+}
+
+// The picture for the README's learning page: the starter list's first
+// template opened for learning while the camera streams.
+void TestDemoRun::screenshot_of_the_learning_page()
+{
+    QTemporaryDir out;
+    const QString png = out.filePath(QStringLiteral("learning.png"));
+    const Run run = run_demo(kDemo, {QStringLiteral("--auto-open"), QStringLiteral("--learning-page"),
+                                     QStringLiteral("--frames"), QStringLiteral("2"), QStringLiteral("--screenshot"),
+                                     png});
+    QVERIFY2(run.exit_code == 0, qPrintable(run.output));
+    const int page = run.output.indexOf(QStringLiteral("demo: showing the learning page"));
+    QVERIFY2(page >= 0, qPrintable(run.output));
+    QVERIFY(run.output.indexOf(QStringLiteral("demo: screenshot"), page) > page);
+    QVERIFY(!QImage(png).isNull());
 }
 
 void TestDemoRun::screenshot_without_frames_fails()
