@@ -144,6 +144,11 @@ private:
     // Records the call and returns the scripted status. Caller holds m_mutex.
     Status record(ScriptedOp op, const QString &text, FeatureId feature = 0, bool has_feature = false);
     QString handle_text(DeviceHandle handle) const;
+    // A get of a value written or scripted before: ErrorNotImplemented for
+    // one that never was.
+    template <typename Value>
+    Status read_back(ScriptedOp op, const char *name, DeviceHandle handle, FeatureId feature,
+                     const std::map<FeatureId, Value> &values, Value *value);
     bool call_callback(FrameData &record);
     void delivery_loop();
 

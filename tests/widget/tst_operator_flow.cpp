@@ -47,18 +47,6 @@ double shown_mean(QWidget *w)
     return sum / (double(img.width()) * img.height());
 }
 
-// Waits for `count` more pictures on the display.
-bool new_pictures(QWidget *w, int count)
-{
-    auto *label = w->findChild<QLabel *>(QStringLiteral("label_show_image"));
-    for (int i = 0; i < count; ++i) {
-        const qint64 before = label->pixmap() ? label->pixmap()->cacheKey() : 0;
-        if (!QTest::qWaitFor([&] { return label->pixmap() && label->pixmap()->cacheKey() != before; }, 5000))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 class TestOperatorFlow : public QObject
@@ -117,7 +105,7 @@ private slots:
         const double before = shown_mean(w.data());
         QVERIFY2(before > 60 && before < 200, qPrintable(QString::number(before)));
         panel::click(w.data(), "pushButton_cam_set");
-        QVERIFY(new_pictures(w.data(), 3));
+        QVERIFY(panel::wait_for_pictures(w.data(), 3));
         const double after = shown_mean(w.data());
         QVERIFY2(qAbs(after - before) < 5, qPrintable(QStringLiteral("%1 then %2").arg(before).arg(after)));
     }

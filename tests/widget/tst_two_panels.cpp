@@ -14,23 +14,6 @@
 
 namespace {
 
-qint64 picture_key(QWidget *w)
-{
-    const QPixmap *pix = w->findChild<QLabel *>(QStringLiteral("label_show_image"))->pixmap();
-    return pix && !pix->isNull() ? pix->cacheKey() : 0;
-}
-
-// True once the panel shows `frames` more pictures.
-bool streams(QWidget *w, int frames = 3)
-{
-    for (int i = 0; i < frames; ++i) {
-        const qint64 before = picture_key(w);
-        if (!QTest::qWaitFor([&] { return picture_key(w) != before && picture_key(w) != 0; }, 5000))
-            return false;
-    }
-    return true;
-}
-
 bool any_failure(const LogCapture &log)
 {
     for (const QString &line : log.lines())
@@ -84,16 +67,16 @@ private slots:
         if (first_opens)
             panel::click(first.get(), "pushButton_cam_open");
         panel::click(second.get(), "pushButton_cam_open");
-        QVERIFY(streams(second.get()));
+        QVERIFY(panel::wait_for_pictures(second.get(), 3));
         if (first_opens)
-            QVERIFY(streams(first.get()));
+            QVERIFY(panel::wait_for_pictures(first.get(), 3));
 
         LogCapture log;
         if (delete_first)
             first.reset();
         else
             panel::click(first.get(), "pushButton_cam_close");
-        QVERIFY(streams(second.get()));
+        QVERIFY(panel::wait_for_pictures(second.get(), 3));
         // Its driver still holds its camera: the exposure goes through.
         second->findChild<QLineEdit *>(QStringLiteral("lineEdit_cam_exp"))->setText(QStringLiteral("50"));
         panel::click(second.get(), "pushButton_cam_set");
@@ -126,8 +109,8 @@ private slots:
         panel::click(panels[0].get(), "pushButton_cam_close");
         panel::click(panels[2].get(), "pushButton_cam_open");
         QVERIFY(third_open->isChecked());
-        QVERIFY(streams(panels[2].get()));
-        QVERIFY(streams(panels[1].get()));
+        QVERIFY(panel::wait_for_pictures(panels[2].get(), 3));
+        QVERIFY(panel::wait_for_pictures(panels[1].get(), 3));
     }
 };
 
