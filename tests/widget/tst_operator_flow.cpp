@@ -35,15 +35,15 @@ bool found_at(const QStringList &log, QPointF &pos)
     return hits == 1;
 }
 
-// Mean grey of the picture on the display.
+// Mean grey of the picture on the display. Pixel by pixel: a whole-image
+// format conversion would run on Qt's thread pool.
 double shown_mean(QWidget *w)
 {
-    const QPixmap *pix = w->findChild<QLabel *>(QStringLiteral("label_show_image"))->pixmap();
-    const QImage img = pix->toImage().convertToFormat(QImage::Format_Grayscale8);
+    const QImage img = w->findChild<QLabel *>(QStringLiteral("label_show_image"))->pixmap()->toImage();
     double sum = 0;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
-            sum += img.constScanLine(y)[x];
+            sum += qGray(img.pixel(x, y));
     return sum / (double(img.width()) * img.height());
 }
 
