@@ -123,6 +123,7 @@ private:
     void show_template_row_readout();
     void show_select_notice();
     QString finish_template_edit(const char *command, orv::TemplateEdit result, const QString &name, int select);
+    void show_exposure_readout();
 
     Ui::Q_OrvCtrl *ui;
     cv::Mat m_mat_img;
