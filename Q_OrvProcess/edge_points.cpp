@@ -10,26 +10,11 @@ namespace orv {
 
 namespace {
 
-// Bilinear sample of a two-float field at pixel (x, y) moved by (tx, ty),
-// |t| <= 1; zero outside it. The weights come from the offset alone, so
-// the same neighbourhood gives the same value wherever it lies.
-cv::Vec2f sample(const cv::Mat &grad, int x, int y, float tx, float ty)
+float magnitude_at(const cv::Mat &grad, int x, int y)
 {
-    const float bx = std::floor(tx), by = std::floor(ty);
-    const int x0 = x + int(bx), y0 = y + int(by);
-    if (x0 < 0 || y0 < 0 || x0 + 1 >= grad.cols || y0 + 1 >= grad.rows)
-        return cv::Vec2f(0, 0);
-    const float fx = tx - bx, fy = ty - by;
-    const cv::Vec2f *r0 = grad.ptr<cv::Vec2f>(y0) + x0;
-    const cv::Vec2f *r1 = grad.ptr<cv::Vec2f>(y0 + 1) + x0;
-    const cv::Vec2f top = r0[0] * (1 - fx) + r0[1] * fx;
-    const cv::Vec2f bottom = r1[0] * (1 - fx) + r1[1] * fx;
-    return top * (1 - fy) + bottom * fy;
-}
-
-float magnitude_at(const cv::Mat &grad, int x, int y, float tx, float ty)
-{
-    const cv::Vec2f g = sample(grad, x, y, tx, ty);
+    if (x < 0 || y < 0 || x >= grad.cols || y >= grad.rows)
+        return 0;
+    const cv::Vec2f g = grad.at<cv::Vec2f>(y, x);
     return std::sqrt(g[0] * g[0] + g[1] * g[1]);
 }
 
@@ -55,14 +40,20 @@ bool edge_at(const cv::Mat &grad, int x, int y, float threshold, EdgePixel &out)
     if (m2 < threshold * threshold || m2 <= 0)
         return false;
     const float m = std::sqrt(m2);
-    const cv::Point2f n(g[0] / m, g[1] / m);
-    const float behind = magnitude_at(grad, x, y, -n.x, -n.y);
-    const float ahead = magnitude_at(grad, x, y, n.x, n.y);
+    // The neighbours along the axis nearer the gradient, both axes on an
+    // exact diagonal: whole pixels, no interpolation, which places the edges
+    // of a slanted line far more evenly than samples along the direction.
+    const float ax = std::abs(g[0]), ay = std::abs(g[1]);
+    const int sx = ax >= ay ? (g[0] > 0 ? 1 : -1) : 0;
+    const int sy = ay >= ax ? (g[1] > 0 ? 1 : -1) : 0;
+    const float behind = magnitude_at(grad, x - sx, y - sy);
+    const float ahead = magnitude_at(grad, x + sx, y + sy);
     if (behind > m || ahead >= m)
         return false;
     // Strictly negative: ahead is below m.
     const float t = 0.5f * (behind - ahead) / (behind - 2 * m + ahead);
-    out = EdgePixel{cv::Point2f(float(x) + t * n.x, float(y) + t * n.y), n, m, cv::Point(x, y)};
+    out = EdgePixel{cv::Point2f(float(x) + t * float(sx), float(y) + t * float(sy)),
+                    cv::Point2f(g[0] / m, g[1] / m), m, cv::Point(x, y)};
     return true;
 }
 

@@ -21,13 +21,13 @@ struct EdgePixel
 cv::Mat gradient_field(const cv::Mat &img8u);
 
 // The edge through pixel (x, y) of `grad`: true when the pixel's magnitude
-// reaches `threshold` and is a maximum along its own gradient direction
-// (ties go to the pixel on the bright side). Its sub-pixel position is then
-// the vertex of the parabola through the magnitudes one pixel either side
-// along that direction, so a step edge midway between two pixels lands
-// midway. Reads only pixels within two of (x, y), relative to (x, y):
-// wherever the same pixels appear, turned by a right angle or mirrored, the
-// same edge comes out, moved with them.
+// reaches `threshold` and is a maximum against its two neighbours along the
+// image axis nearer its gradient direction (ties go to the pixel on the
+// bright side). Its sub-pixel position is then the vertex of the parabola
+// through those three magnitudes, along that axis, so a step edge midway
+// between two pixels lands midway. Reads only the 5 x 3 pixels around
+// (x, y), relative to it: wherever the same pixels appear, turned by a
+// right angle or mirrored, the same edge comes out, moved with them.
 bool edge_at(const cv::Mat &grad, int x, int y, float threshold, EdgePixel &out);
 
 // Thin edge pixels of `grad` (from gradient_field) whose magnitude reaches
