@@ -1,7 +1,8 @@
 #include "image_window.h"
 
+#include <orv_log.h>
+
 #include <QApplication>
-#include <QDebug>
 #include <QGuiApplication>
 #include <QString>
 
@@ -28,14 +29,14 @@ bool show_in_window(const char *name, const cv::Mat &img)
 {
     const QString missing = window_system_missing();
     if (!missing.isEmpty()) {
-        qDebug().noquote() << QStringLiteral("window %1 not shown: %2").arg(QLatin1String(name), missing);
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("window %1 not shown: %2").arg(QLatin1String(name), missing);
         return false;
     }
     try {
         cv::namedWindow(name, cv::WINDOW_AUTOSIZE);
         cv::imshow(name, img);
     } catch (const cv::Exception &e) {
-        qDebug().noquote() << QStringLiteral("window %1 not shown: %2").arg(QLatin1String(name), QString::fromStdString(e.msg));
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("window %1 not shown: %2").arg(QLatin1String(name), QString::fromStdString(e.msg));
         return false;
     }
     return true;

@@ -11,8 +11,9 @@
 #include "template_files.h"
 #include "test_inputs.h"
 
+#include <orv_log.h>
+
 #include <QCoreApplication>
-#include <QDebug>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,7 +22,6 @@
 #include <QStandardItemModel>
 #include <QTimer>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -96,7 +96,7 @@ void read_and_discard_template_list(const QString &path)
             records[static_cast<std::size_t>(i)].read(fs[QStringLiteral("t%1").arg(i).toStdString()]);
     });
     if (count > orv::kMaxTemplateCount)
-        qDebug().noquote() << Q_OrvCtrl::tr("test_template_list TemplateCount %1 above %2 refused\n")
+        qCDebug(orv_log_panel).noquote() << Q_OrvCtrl::tr("test_template_list TemplateCount %1 above %2 refused\n")
                      .arg(count)
                      .arg(orv::kMaxTemplateCount);
 }
@@ -165,10 +165,10 @@ void Q_OrvCtrl::init_sys_info()
     read_template_pro_list(m_temp_list, orv::template_list_path(m_app_path));
     show_template_pro_list(m_temp_list);
     read_sys_set(m_cam_set, orv::sys_setting_path(m_app_path));
-    qDebug().noquote() << QString::fromStdString(m_cam_set.ip_str);
+    qCDebug(orv_log_panel).noquote() << QString::fromStdString(m_cam_set.ip_str);
     if (m_cam_set.cam_show_w <= 0 || m_cam_set.cam_show_h <= 0 || m_cam_set.cam_show_w > kMaxShowSide
         || m_cam_set.cam_show_h > kMaxShowSide) {
-        qDebug().noquote() << QStringLiteral("display size %1 x %2 unusable, using %3 x %4")
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("display size %1 x %2 unusable, using %3 x %4")
                      .arg(m_cam_set.cam_show_w).arg(m_cam_set.cam_show_h)
                      .arg(kDefaultShowWidth).arg(kDefaultShowHeight);
         m_cam_set.cam_show_w = kDefaultShowWidth;
@@ -231,13 +231,13 @@ void Q_OrvCtrl::set_cam_img(cv::Mat *img)
     } catch (const cv::Exception &e) {
         // A host may hand in a matrix that OpenCV cannot resize; the
         // exception must not reach Qt's event loop.
-        qDebug().noquote() << QStringLiteral("set_cam_img cannot resize: %1").arg(QString::fromStdString(e.msg));
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("set_cam_img cannot resize: %1").arg(QString::fromStdString(e.msg));
         return;
     }
     m_qimg_show = cvMat2QImage(m_mat_show);
     m_pix_show->convertFromImage(m_qimg_show);
     ui->label_show_image->setPixmap(*m_pix_show);
-    qDebug().noquote() << QStringLiteral("w:%1,h:%2,c:%3").arg(m_mat_img.cols).arg(m_mat_img.rows).arg(m_mat_img.channels());
+    qCDebug(orv_log_panel_frame).noquote() << QStringLiteral("w:%1,h:%2,c:%3").arg(m_mat_img.cols).arg(m_mat_img.rows).arg(m_mat_img.channels());
 }
 
 void Q_OrvCtrl::paintEvent(QPaintEvent *)
@@ -379,7 +379,7 @@ void Q_OrvCtrl::on_pushButton_cam_open_clicked(bool checked)
     if (!checked)
         return;
     if (m_cam->get_device_count() < 1) {
-        qDebug().noquote() << QStringLiteral("no camera found");
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("no camera found");
         ui->label_test_info->setText(QString::fromUtf8("未找到相机"));
         ui->pushButton_cam_open->setChecked(false);
         return;
@@ -434,7 +434,7 @@ void Q_OrvCtrl::show_template_pro_list(QList<CTemplateProperty> &list)
     for (const CTemplateProperty &rec : list)
         m_temp_model->appendRow(new QStandardItem(QString::fromStdString(rec.name)));
     ui->listView_temp->setModel(m_temp_model);
-    qDebug().noquote() << tr("show_template_pro_list \n");
+    qCDebug(orv_log_panel).noquote() << tr("show_template_pro_list \n");
 }
 
 // The learning page shows the deviation d of a range held as 100 - d to 100 + d.
@@ -479,15 +479,15 @@ void Q_OrvCtrl::on_pushButton_learn_test_clicked()
 bool Q_OrvCtrl::camera_roi_of_selection(cv::Rect &rc)
 {
     rc = to_camera_rect(m_roi_rc, m_scale);
-    qDebug().noquote() << QStringLiteral("_rci,%1,%2,%3,%4").arg(m_roi_rc.x()).arg(m_roi_rc.y()).arg(m_roi_rc.width()).arg(m_roi_rc.height());
-    qDebug().noquote() << QStringLiteral("_rc,%1,%2,%3,%4").arg(rc.x).arg(rc.y).arg(rc.width).arg(rc.height);
+    qCDebug(orv_log_panel).noquote() << QStringLiteral("_rci,%1,%2,%3,%4").arg(m_roi_rc.x()).arg(m_roi_rc.y()).arg(m_roi_rc.width()).arg(m_roi_rc.height());
+    qCDebug(orv_log_panel).noquote() << QStringLiteral("_rc,%1,%2,%3,%4").arg(rc.x).arg(rc.y).arg(rc.width).arg(rc.height);
     return fits_strictly(rc, m_mat_img);
 }
 
 void Q_OrvCtrl::get_temp_img_from_learn_tab(cv::Mat &img)
 {
     if (!m_roi_ok) {
-        qDebug().noquote() << QStringLiteral("get_temp_img_from_learn_tab fail");
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("get_temp_img_from_learn_tab fail");
         return;
     }
     cv::Rect rc;
@@ -500,16 +500,16 @@ bool Q_OrvCtrl::get_temp_property_index(CTemplateProperty &rec, int &index)
 {
     const int row = ui->listView_temp->currentIndex().row();
     if (row < 0) {
-        qDebug().noquote() << tr("get_temp_property_index ind<0\n");
+        qCDebug(orv_log_panel).noquote() << tr("get_temp_property_index ind<0\n");
         return false;
     }
     if (row < m_temp_list.size()) {
         rec = m_temp_list[row];
         index = row;
-        qDebug().noquote() << tr("get_temp_property_index ok\n");
+        qCDebug(orv_log_panel).noquote() << tr("get_temp_property_index ok\n");
         return true;
     }
-    qDebug().noquote() << tr("get_temp_property_index size<ind\n");
+    qCDebug(orv_log_panel).noquote() << tr("get_temp_property_index size<ind\n");
     return false;
 }
 
@@ -522,7 +522,7 @@ void Q_OrvCtrl::on_pushButton_learn_save_clicked()
     cv::Mat img;
     get_temp_img_from_learn_tab(img);
     if (img.rows < 2)
-        qDebug().noquote() << QStringLiteral("write_template_img fail");
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("write_template_img fail");
     else if (row_ok)
         write_template_img(img, row);
     write_template_pro_list(m_temp_list, orv::template_list_path(m_app_path));
@@ -548,24 +548,24 @@ void Q_OrvCtrl::on_pushButton_temp_search_clicked()
     if (row >= m_temp_list.size())
         return;
     read_template_img(m_mat_temp, row);
-    qDebug().noquote() << size_line("m_mat_temp", m_mat_temp);
-    qDebug().noquote() << size_line("m_mat_img", m_mat_img);
+    qCDebug(orv_log_panel).noquote() << size_line("m_mat_temp", m_mat_temp);
+    qCDebug(orv_log_panel).noquote() << size_line("m_mat_img", m_mat_img);
     bool found = false;
     if (m_mat_temp.channels() == m_mat_img.channels())
         found = m_process->q_image_position(m_mat_temp, m_mat_img, m_temp_list[row], m_search_pt);
     if (found)
-        qDebug().noquote() << QStringLiteral("pos,x:%1,y:%2")
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("pos,x:%1,y:%2")
                      .arg(QString::number(static_cast<double>(m_search_pt.x), 'g', 6),
                           QString::number(static_cast<double>(m_search_pt.y), 'g', 6));
     else
-        qDebug().noquote() << QStringLiteral("not found");
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("not found");
 }
 
 void Q_OrvCtrl::on_pushButton_temp_open_clicked()
 {
     const int row = ui->listView_temp->currentIndex().row();
     if (row < 0) {
-        qDebug().noquote() << tr("on_pushButton_temp_open_clicked, not clicked\n");
+        qCDebug(orv_log_panel).noquote() << tr("on_pushButton_temp_open_clicked, not clicked\n");
         return;
     }
     read_template_img(m_mat_temp, row);
@@ -588,7 +588,7 @@ void Q_OrvCtrl::on_pushButton_test_clicked()
     const int n = ui->lineEdit_test_num->text().toInt(nullptr, 10);
     switch (n) {
     case 0:
-        m_mat_img = cv::imread(orv::test_image_path(m_app_path).toUtf8().toStdString(), cv::IMREAD_COLOR);
+        m_mat_img = orv::read_test_image(m_app_path);
         show_working_image_unscaled();
         break;
     case 1: {

@@ -1,8 +1,8 @@
 #include "qcamerainterface.h"
 
+#include <orv_log.h>
 #include <raw_to_rgb.h>
 
-#include <QDebug>
 #include <QString>
 
 #include <cmath>
@@ -26,9 +26,9 @@ CameraDH::CameraDH()
     // host: every operation below then returns without touching the SDK.
     if (m_sdk && m_sdk->init_lib() == orv_sdk::Ok) {
         m_lib_ok = true;
-        qDebug().noquote() << QStringLiteral("GXInitLib ok");
+        qCDebug(orv_log_camera).noquote() << QStringLiteral("GXInitLib ok");
     } else {
-        qDebug().noquote() << QStringLiteral("GXInitLib fail");
+        qCDebug(orv_log_camera).noquote() << QStringLiteral("GXInitLib fail");
     }
     opened = false;
     img = nullptr;
@@ -39,12 +39,12 @@ CameraDH::CameraDH()
 CameraDH::~CameraDH()
 {
     if (opened)
-        qDebug().noquote() << QStringLiteral("close camera");
+        qCDebug(orv_log_camera).noquote() << QStringLiteral("close camera");
     // A re-open that failed may have left an earlier registration behind.
     if (opened || m_callback_registered)
         close();
     if (m_lib_ok && m_sdk->close_lib() != orv_sdk::Ok)
-        qDebug().noquote() << QStringLiteral("GXCloseLib fail");
+        qCDebug(orv_log_camera).noquote() << QStringLiteral("GXCloseLib fail");
     delete img;
     delete[] raw_buf;
 }
@@ -77,20 +77,20 @@ void CameraDH::open(std::string ip, int mode)
 
     static const char kContent[] = "1";
     const orv_sdk::OpenParam param{kContent, orv_sdk::OpenByIndex, orv_sdk::AccessExclusive};
-    qDebug().noquote() << QString::fromLatin1(param.content);
+    qCDebug(orv_log_camera).noquote() << QString::fromLatin1(param.content);
     if (m_sdk->open_device(&param, &dev_handle) != orv_sdk::Ok) {
         opened = false;
-        qDebug().noquote() << QStringLiteral("camera open fail");
+        qCDebug(orv_log_camera).noquote() << QStringLiteral("camera open fail");
         return;
     }
     opened = true;
-    qDebug().noquote() << QStringLiteral("camera open");
+    qCDebug(orv_log_camera).noquote() << QStringLiteral("camera open");
     init();
     if (m_sdk->register_capture_callback(dev_handle, this, &CameraDH::capture_callback)
         == orv_sdk::Ok) {
         m_callback_registered = true;
         opened = true;
-        qDebug().noquote() << QStringLiteral("GXRegisterCaptureCallback ok");
+        qCDebug(orv_log_camera).noquote() << QStringLiteral("GXRegisterCaptureCallback ok");
     }
 }
 
@@ -115,7 +115,7 @@ bool CameraDH::init()
     const bool geometry_ok = w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide
         && (!colour || (payload >= w * h && payload <= 4 * w * h));
     if (!geometry_ok) {
-        qDebug().noquote() << QStringLiteral("camera geometry invalid,%1,%2").arg(w).arg(h);
+        qCDebug(orv_log_camera).noquote() << QStringLiteral("camera geometry invalid,%1,%2").arg(w).arg(h);
         return img != nullptr;
     }
 
@@ -139,9 +139,9 @@ bool CameraDH::init()
             raw_buf = new unsigned char[static_cast<std::size_t>(payload)];
             m_raw_capacity = static_cast<std::size_t>(payload);
         }
-        qDebug().noquote() << QStringLiteral("color");
+        qCDebug(orv_log_camera).noquote() << QStringLiteral("color");
     } else {
-        qDebug().noquote() << QStringLiteral("gray,%1,%2").arg(width).arg(height);
+        qCDebug(orv_log_camera).noquote() << QStringLiteral("gray,%1,%2").arg(width).arg(height);
     }
     return img != nullptr;
 }
@@ -152,10 +152,10 @@ void CameraDH::start()
         return;
     if (m_sdk->send_command(dev_handle, orv_sdk::FeatureAcquisitionStart) == orv_sdk::Ok) {
         acquiring = true;
-        qDebug().noquote() << QStringLiteral("GX_COMMAND_ACQUISITION_START ok");
+        qCDebug(orv_log_camera).noquote() << QStringLiteral("GX_COMMAND_ACQUISITION_START ok");
     } else {
         acquiring = false;
-        qDebug().noquote() << QStringLiteral("GX_COMMAND_ACQUISITION_START fail");
+        qCDebug(orv_log_camera).noquote() << QStringLiteral("GX_COMMAND_ACQUISITION_START fail");
     }
 }
 
@@ -165,9 +165,9 @@ void CameraDH::stop()
         return;
     if (m_sdk->send_command(dev_handle, orv_sdk::FeatureAcquisitionStop) == orv_sdk::Ok) {
         acquiring = false;
-        qDebug().noquote() << QStringLiteral("GX_COMMAND_ACQUISITION_STOP ok");
+        qCDebug(orv_log_camera).noquote() << QStringLiteral("GX_COMMAND_ACQUISITION_STOP ok");
     } else {
-        qDebug().noquote() << QStringLiteral("GX_COMMAND_ACQUISITION_STOP fail");
+        qCDebug(orv_log_camera).noquote() << QStringLiteral("GX_COMMAND_ACQUISITION_STOP fail");
     }
 }
 
@@ -195,10 +195,10 @@ void CameraDH::set_trigger_mode_on(bool on)
         return;
     const std::int64_t value = on ? orv_sdk::TriggerModeOn : orv_sdk::TriggerModeOff;
     if (m_sdk->set_enum(dev_handle, orv_sdk::FeatureTriggerMode, value) == orv_sdk::Ok) {
-        qDebug().noquote() << (on ? tr("GX_TRIGGER_MODE_ON") : tr("GX_TRIGGER_MODE_OFF"));
+        qCDebug(orv_log_camera).noquote() << (on ? tr("GX_TRIGGER_MODE_ON") : tr("GX_TRIGGER_MODE_OFF"));
         trigger_on = on;
     } else {
-        qDebug().noquote() << tr("set_trigger_mode fail ");
+        qCDebug(orv_log_camera).noquote() << tr("set_trigger_mode fail ");
     }
 }
 
@@ -210,19 +210,19 @@ void CameraDH::set_trigger_mode(eCamTriggerMode mode)
     case trig_free:
         if (m_sdk->set_enum(dev_handle, orv_sdk::FeatureTriggerMode, orv_sdk::TriggerModeOff)
             == orv_sdk::Ok)
-            qDebug().noquote() << tr("trig_free ok");
+            qCDebug(orv_log_camera).noquote() << tr("trig_free ok");
         break;
     case trig_software:
         if (m_sdk->set_enum(dev_handle, orv_sdk::FeatureTriggerSource,
                             orv_sdk::TriggerSourceSoftware)
             == orv_sdk::Ok)
-            qDebug().noquote() << tr("trig_software ok");
+            qCDebug(orv_log_camera).noquote() << tr("trig_software ok");
         break;
     case trig_hardware:
         if (m_sdk->set_enum(dev_handle, orv_sdk::FeatureTriggerSource,
                             orv_sdk::TriggerSourceHardware)
             == orv_sdk::Ok)
-            qDebug().noquote() << tr("trig_hardware ok");
+            qCDebug(orv_log_camera).noquote() << tr("trig_hardware ok");
         break;
     }
 }
@@ -235,7 +235,7 @@ void CameraDH::set_camera_para(QCameraControl_Type type, double value)
     case Type_QC_Freerun:
         if (m_sdk->set_enum(dev_handle, orv_sdk::FeatureTriggerMode, orv_sdk::TriggerModeOff)
             == orv_sdk::Ok)
-            qDebug().noquote() << tr("Type_QC_Freerun ok");
+            qCDebug(orv_log_camera).noquote() << tr("Type_QC_Freerun ok");
         break;
     case Type_QC_TriggerSource: {
         // Truncation of a value outside the 32-bit range is undefined: such
@@ -246,7 +246,7 @@ void CameraDH::set_camera_para(QCameraControl_Type type, double value)
             break;
         const std::int64_t source = static_cast<std::int32_t>(truncated);
         if (m_sdk->set_enum(dev_handle, orv_sdk::FeatureTriggerSource, source) == orv_sdk::Ok)
-            qDebug().noquote() << tr("TRIGGER_SOURCE ok");
+            qCDebug(orv_log_camera).noquote() << tr("TRIGGER_SOURCE ok");
         break;
     }
     case Type_QC_Exposure:
@@ -254,7 +254,7 @@ void CameraDH::set_camera_para(QCameraControl_Type type, double value)
         break;
     case Type_QC_Gain:
         if (m_sdk->set_float(dev_handle, orv_sdk::FeatureGain, value) == orv_sdk::Ok)
-            qDebug().noquote() << tr("GX_FLOAT_GAIN ok");
+            qCDebug(orv_log_camera).noquote() << tr("GX_FLOAT_GAIN ok");
         break;
     }
 }
@@ -276,9 +276,9 @@ void CameraDH::send_software_trigger_once()
     if (source != orv_sdk::TriggerSourceSoftware)
         return;
     if (m_sdk->send_command(dev_handle, orv_sdk::FeatureTriggerSoftware) == orv_sdk::Ok)
-        qDebug().noquote() << tr("GX_COMMAND_TRIGGER_SOFTWARE once");
+        qCDebug(orv_log_camera).noquote() << tr("GX_COMMAND_TRIGGER_SOFTWARE once");
     else
-        qDebug().noquote() << tr("GX_COMMAND_TRIGGER_SOFTWARE fail");
+        qCDebug(orv_log_camera).noquote() << tr("GX_COMMAND_TRIGGER_SOFTWARE fail");
 }
 
 long CameraDH::grab_image(cv::Mat &frame, int n)
@@ -296,7 +296,7 @@ long CameraDH::grab_image(cv::Mat &frame, int n)
     if (source != orv_sdk::TriggerSourceSoftware)
         return 0;
     if (m_sdk->send_command(dev_handle, orv_sdk::FeatureTriggerSoftware) == orv_sdk::Ok)
-        qDebug().noquote() << tr("once-----------");
+        qCDebug(orv_log_camera).noquote() << tr("once-----------");
     return 0;
 }
 

@@ -1,5 +1,9 @@
 #include "test_inputs.h"
 
+#include "picture_file.h"
+
+#include <orv_log.h>
+
 #include <QtGlobal>
 
 namespace orv {
@@ -35,6 +39,15 @@ QString test_template_list_path(const QString &app_dir)
 {
     return input_path("ORV_TEST_TEMPLATE_LIST", "C:\\orvctrl\\orv_template_setting.xml", app_dir,
                       "orv_template_setting.xml");
+}
+
+cv::Mat read_test_image(const QString &app_dir)
+{
+    const QString path = test_image_path(app_dir);
+    const PictureRead read = read_picture(path, kAnyPictureFormat, PictureColour::Colour);
+    if (read.image.empty() && !read.missing)
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("test image %1 refused: %2").arg(path, read.reason);
+    return read.image;
 }
 
 } // namespace orv

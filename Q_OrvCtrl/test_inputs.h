@@ -8,10 +8,16 @@
 // <application dir>/test/orv_template_setting.xml elsewhere.
 
 #include <QString>
+#include <opencv2/core.hpp>
 
 namespace orv {
 
 QString test_image_path(const QString &app_dir);
 QString test_template_list_path(const QString &app_dir);
+
+// Action 0's picture in colour, through the picture reader (BMP, PNG, JPEG
+// or TIFF). Empty when the file is missing, or refused with one line giving
+// the reason.
+cv::Mat read_test_image(const QString &app_dir);
 
 } // namespace orv

@@ -6,7 +6,8 @@
 #include "aravis/aravis_sdk.h"
 #endif
 
-#include <QDebug>
+#include <orv_log.h>
+
 #include <QString>
 
 namespace orv_sdk {
@@ -30,7 +31,7 @@ ProviderKind configured_provider()
         const QByteArray value = qgetenv("ORV_CAMERA");
         ProviderKind parsed = ProviderKind::Virtual;
         if (!parse_provider_name(value.toStdString(), parsed))
-            qDebug().noquote() << QStringLiteral("ORV_CAMERA=%1 unknown, using the virtual camera")
+            qCDebug(orv_log_camera).noquote() << QStringLiteral("ORV_CAMERA=%1 unknown, using the virtual camera")
                                           .arg(QString::fromLocal8Bit(value));
         return parsed;
     }();
@@ -46,7 +47,7 @@ std::shared_ptr<CameraSdk> make_configured_sdk()
 #ifdef ORV_HAVE_ARAVIS
         return make_aravis_sdk();
 #else
-        qDebug().noquote() << QStringLiteral("Aravis is not built in, no camera");
+        qCDebug(orv_log_camera).noquote() << QStringLiteral("Aravis is not built in, no camera");
         return std::make_shared<NullSdk>();
 #endif
     case ProviderKind::None:

@@ -53,8 +53,12 @@ void LogForwarder::handle(QtMsgType type, const QMessageLogContext &context, con
                                ? QStringLiteral("%1:%2").arg(QFileInfo(QString::fromUtf8(context.file)).fileName())
                                      .arg(context.line)
                                : QString();
+    const QString category = QString::fromLatin1(context.category ? context.category : "default");
     LogForwarder *forwarder = current_forwarder;
     QMetaObject::invokeMethod(
-        forwarder, [forwarder, type, message, source] { emit forwarder->message_logged(type, message, source); },
+        forwarder,
+        [forwarder, type, message, source, category] {
+            emit forwarder->message_logged(type, message, source, category);
+        },
         Qt::QueuedConnection);
 }

@@ -20,8 +20,10 @@ public:
 
 signals:
     // Emitted on the forwarder's thread, in the order the lines were written.
-    // `source` is the file name and line of the message, when known.
-    void message_logged(QtMsgType type, const QString &text, const QString &source);
+    // `source` is the file name and line of the message, when known;
+    // `category` the name of its logging category ("default" for qDebug()).
+    void message_logged(QtMsgType type, const QString &text, const QString &source,
+                        const QString &category);
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message);

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QTime>
 #include <QVBoxLayout>
 
@@ -27,10 +26,9 @@ QString type_prefix(QtMsgType type)
 
 } // namespace
 
-bool is_frame_line(const QString &text)
+bool is_frame_category(const QString &category)
 {
-    static const QRegularExpression frame(QStringLiteral("^w:\\d+,h:\\d+,c:\\d+$"));
-    return frame.match(text).hasMatch();
+    return category == QLatin1String("orv.panel.frame");
 }
 
 LogPane::LogPane(QWidget *parent)
@@ -52,13 +50,14 @@ QString LogPane::text() const
     return m_view->toPlainText();
 }
 
-void LogPane::append_message(QtMsgType type, const QString &text, const QString &source)
+void LogPane::append_message(QtMsgType type, const QString &text, const QString &source,
+                             const QString &category)
 {
     // Several of the panel's lines end in a line feed of their own.
     QString line = text;
     while (line.endsWith(QLatin1Char('\n')))
         line.chop(1);
-    if (is_frame_line(line)) {
+    if (is_frame_category(category)) {
         emit frame_line();
         if (!m_show_frames->isChecked())
             return;

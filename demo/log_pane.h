@@ -1,7 +1,9 @@
 #pragma once
 // The demo's view of the debug stream: one line per message, newest last.
-// The panel logs one line per frame; those are hidden unless asked for, so
-// the lines of the operator's commands stay in sight.
+// The panel logs one line per frame, in its category of its own; those are
+// hidden unless asked for, so the lines of the operator's commands stay in
+// sight. (QT_LOGGING_RULES="orv.panel.frame.debug=false" drops them at the
+// source, for stderr too.)
 
 #include <QString>
 #include <QWidget>
@@ -23,10 +25,11 @@ public:
     static constexpr int kMaxLines = 5000;
 
 public slots:
-    void append_message(QtMsgType type, const QString &text, const QString &source);
+    void append_message(QtMsgType type, const QString &text, const QString &source,
+                        const QString &category);
 
 signals:
-    // A per-frame line ("w:..,h:..,c:..") arrived, shown or not.
+    // A line of the per-frame category arrived, shown or not.
     void frame_line();
 
 private:
@@ -34,5 +37,5 @@ private:
     QCheckBox *m_show_frames;
 };
 
-// True for the line the panel writes for each frame it shows.
-bool is_frame_line(const QString &text);
+// True for the category of the line the panel writes for each frame it shows.
+bool is_frame_category(const QString &category);

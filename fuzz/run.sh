@@ -10,7 +10,7 @@ build=${ORV_FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(sys_settings template_list template_bitmap frame_callback)
+[ ${#targets[@]} -gt 0 ] || targets=(sys_settings template_list template_bitmap picture_file frame_callback)
 jobs=${ORV_JOBS:-$(nproc)}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,6 +1,7 @@
 #include "h_common_pro.h"
 
-#include <QDebug>
+#include <orv_log.h>
+
 #include <QString>
 #include <opencv2/imgproc.hpp>
 
@@ -28,20 +29,20 @@ QImage cvMat2QImage(const cv::Mat &mat)
         return wrapped.rgbSwapped();
     }
     case CV_8UC4: {
-        qDebug().noquote() << QStringLiteral("CV_8UC4");
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("CV_8UC4");
         const QImage wrapped(static_cast<const uchar *>(mat.data), mat.cols, mat.rows,
                              static_cast<int>(mat.step), QImage::Format_ARGB32);
         return wrapped.copy();
     }
     default:
-        qDebug().noquote() << QStringLiteral("ERROR: Mat could not be converted to QImage.");
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("ERROR: Mat could not be converted to QImage.");
         return QImage();
     }
 }
 
 cv::Mat QImage2cvMat(QImage image)
 {
-    qDebug().noquote() << QString::number(static_cast<int>(image.format()));
+    qCDebug(orv_log_panel).noquote() << QString::number(static_cast<int>(image.format()));
     // constBits() keeps the caller's shared pixels; the matrix only reads them.
     uchar *pixels = const_cast<uchar *>(image.constBits());
     const auto step = static_cast<std::size_t>(image.bytesPerLine());

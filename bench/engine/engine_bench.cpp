@@ -13,6 +13,7 @@
 #include "drawn_objects.h"
 #include "synthetic_scene.h"
 
+#include <angles.h>
 #include <shape_matcher.h>
 
 #include <opencv2/core/utility.hpp>
@@ -37,17 +38,18 @@ struct Case
 {
     const char *name;
     cv::Size templ;
-    int deviation;   // degrees either side
-    int scale_dev;   // percent either side
+    double deviation;  // degrees either side
+    double scale_min;  // factors
+    double scale_max;
     cv::Size image;
 };
 
 const Case kCases[] = {
-    {"64x40, +-180", {64, 40}, 180, 0, kImage},
-    {"200x200, +-180", {200, 200}, 180, 0, kImage},
-    {"64x40, +-10, 90-110%", {64, 40}, 10, 10, kImage},
-    {"200x200, +-10, 90-110%", {200, 200}, 10, 10, kImage},
-    {"64x40, +-180, 2448x2048", {64, 40}, 180, 0, kLargeImage},
+    {"64x40, +-180", {64, 40}, 180, 1, 1, kImage},
+    {"200x200, +-180", {200, 200}, 180, 1, 1, kImage},
+    {"64x40, +-10, 90-110%", {64, 40}, 10, 0.9, 1.1, kImage},
+    {"200x200, +-10, 90-110%", {200, 200}, 10, 0.9, 1.1, kImage},
+    {"64x40, +-180, 2448x2048", {64, 40}, 180, 1, 1, kLargeImage},
 };
 
 enum class Kind { textured, flat, binary, fiducial };
@@ -123,12 +125,7 @@ struct Errors
 
 double angle_diff(double a, double b)
 {
-    double d = std::fmod(a - b, 360.0);
-    if (d > 180)
-        d -= 360;
-    if (d < -180)
-        d += 360;
-    return std::abs(d);
+    return std::abs(orv::wrap_degrees(a - b));
 }
 
 bool g_verbose = false;
@@ -156,20 +153,15 @@ void score(Errors &e, bool found, const Truth &t, cv::Point2d c, double angle, d
     }
 }
 
-CTemplateProperty record_for(const Case &c, int positive)
+orv::SearchParams params_for(const Case &c, bool polarity)
 {
-    CTemplateProperty pro;
-    pro.type = temp_type_default;
-    pro.cen_type = cen_shape;
-    pro.length = 0;
-    pro.degree_start = 100 - c.deviation;
-    pro.degree_end = 100 + c.deviation;
-    pro.scale_start = 100 - c.scale_dev;
-    pro.scale_end = 100 + c.scale_dev;
-    pro.count = 0;
-    pro.grad_th = 0;
-    pro.positive = positive;
-    return pro;
+    orv::SearchParams p;
+    p.angle_min = -c.deviation;
+    p.angle_max = c.deviation;
+    p.scale_min = c.scale_min;
+    p.scale_max = c.scale_max;
+    p.polarity = polarity;
+    return p;
 }
 
 struct Scene
@@ -196,8 +188,8 @@ Scene make_scene(const Case &c, Kind kind, Condition cond, int index)
     const cv::Mat &source = drawn.source;
     orv_test::SceneSpec spec;
     spec.seed = seed;
-    spec.angle_deg = rng.uniform(-double(c.deviation), double(c.deviation));
-    spec.scale = 1 + rng.uniform(-double(c.scale_dev), double(c.scale_dev)) / 100.0;
+    spec.angle_deg = rng.uniform(-c.deviation, c.deviation);
+    spec.scale = rng.uniform(c.scale_min, c.scale_max);
     const double half = 0.5 * spec.scale * std::hypot(c.templ.width, c.templ.height) + 4;
     spec.centre = cv::Point2d(rng.uniform(half, c.image.width - half), rng.uniform(half, c.image.height - half));
     switch (cond) {
@@ -326,16 +318,16 @@ struct Baseline
 Baseline baseline_grid(const Case &c)
 {
     // The engine's finest steps: one over the model radius in pixels.
-    const double radius = 0.5 * std::hypot(c.templ.width, c.templ.height) * (1 + c.scale_dev / 100.0);
+    const double radius = 0.5 * std::hypot(c.templ.width, c.templ.height) * c.scale_max;
     const double step_deg = 180.0 / CV_PI / radius;
     Baseline b;
     const int na = std::max(1, int(std::ceil(2.0 * c.deviation / step_deg)));
     for (int i = 0; i < na; ++i)
         b.angles.push_back(-c.deviation + 2.0 * c.deviation * i / na);
-    if (c.scale_dev == 0) {
-        b.scales.push_back(1.0);
+    if (c.scale_max == c.scale_min) {
+        b.scales.push_back(c.scale_min);
     } else {
-        const double lo = 1 - c.scale_dev / 100.0, hi = 1 + c.scale_dev / 100.0;
+        const double lo = c.scale_min, hi = c.scale_max;
         const int ns = int(std::ceil(std::log(hi / lo) / std::log1p(1 / radius))) + 1;
         for (int i = 0; i < ns; ++i)
             b.scales.push_back(lo * std::pow(hi / lo, double(i) / (ns - 1)));
@@ -424,7 +416,7 @@ Row run_class(const Case &c, int ci, Kind kind, const char *kind_name, bool quic
         for (int i = 0; i < 15; ++i) {
             orv::ShapeMatcher m;
             const auto t0 = Clock::now();
-            m.prepare(s.templ, record_for(c, 1), &bytes);
+            m.prepare(s.templ, params_for(c, true), &bytes);
             t.push_back(ms_since(t0));
         }
         Stats st{t};
@@ -448,7 +440,7 @@ Row run_class(const Case &c, int ci, Kind kind, const char *kind_name, bool quic
         for (int i = 0; i < count; ++i) {
             Scene s = make_scene(c, kind, cd.cond, i);
             orv::MatchResult r;
-            const bool found = matcher.find(s.templ, s.image, record_for(c, 1), r);
+            const bool found = matcher.find(s.templ, s.image, params_for(c, true), r);
             score(e, found, s.truth, r.centre, r.angle, r.scale);
             if (cd.cond == Condition::clean && int(timing_scenes.size()) < timing_scenes_wanted)
                 timing_scenes.push_back(std::move(s));
@@ -462,9 +454,9 @@ Row run_class(const Case &c, int ci, Kind kind, const char *kind_name, bool quic
         for (int i = 0; i < n.inverted; ++i) {
             const Scene s = make_scene(c, kind, Condition::inverted, i);
             orv::MatchResult r;
-            const bool f0 = matcher.find(s.templ, s.image, record_for(c, 0), r);
+            const bool f0 = matcher.find(s.templ, s.image, params_for(c, false), r);
             score(found0, f0 && r.inverted, s.truth, r.centre, r.angle, r.scale);
-            if (!matcher.find(s.templ, s.image, record_for(c, 1), r))
+            if (!matcher.find(s.templ, s.image, params_for(c, true), r))
                 ++rejected1;
         }
         std::printf("  engine    inverted contrast      found with positive 0: %d/%d, rejected with positive 1: %d/%d\n",
@@ -476,7 +468,7 @@ Row run_class(const Case &c, int ci, Kind kind, const char *kind_name, bool quic
             const cv::Mat templ = orv_test::template_from_source(object_source(kind, c.templ, seed + 5).source);
             orv::MatchResult r;
             for (int positive : {1, 0}) {
-                if (matcher.find(templ, bg, record_for(c, positive), r)) {
+                if (matcher.find(templ, bg, params_for(c, positive == 1), r)) {
                     ++row.alarms;
                     if (g_verbose)
                         std::printf("    false alarm: scene %d positive %d score %.3f at (%.2f, %.2f) %.2f deg x%.3f\n",
@@ -493,13 +485,13 @@ Row run_class(const Case &c, int ci, Kind kind, const char *kind_name, bool quic
         cv::setNumThreads(threads);
         orv::MatchResult r;
         for (int w = 0; w < 3; ++w)
-            matcher.find(timing_scenes[0].templ, timing_scenes[0].image, record_for(c, 1), r);
+            matcher.find(timing_scenes[0].templ, timing_scenes[0].image, params_for(c, true), r);
         std::vector<double> t;
         for (int run = 0; run < timing_runs; ++run) {
             const Scene &s = timing_scenes[size_t(run) % timing_scenes.size()];
-            matcher.prepare(s.templ, record_for(c, 1)); // a learnt template: model cached
+            matcher.prepare(s.templ, params_for(c, true)); // a learnt template: model cached
             const auto t0 = Clock::now();
-            matcher.find(s.templ, s.image, record_for(c, 1), r);
+            matcher.find(s.templ, s.image, params_for(c, true), r);
             t.push_back(ms_since(t0));
         }
         Stats st{t};

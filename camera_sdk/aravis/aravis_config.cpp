@@ -2,8 +2,9 @@
 
 #include "aravis/aravis_interface_names.h"
 
+#include <orv_log.h>
+
 #include <QByteArray>
-#include <QDebug>
 #include <QString>
 #include <QStringList>
 
@@ -26,11 +27,11 @@ AravisConfig parse_aravis_config(const char *interfaces, const char *features)
         if (name.empty())
             continue;
         if (!is_aravis_interface_name(name)) {
-            qDebug().noquote() << QStringLiteral("aravis interface unknown: %1").arg(QString::fromStdString(name));
+            qCDebug(orv_log_camera).noquote() << QStringLiteral("aravis interface unknown: %1").arg(QString::fromStdString(name));
             continue;
         }
         if (std::find(chosen.begin(), chosen.end(), name) != chosen.end()) {
-            qDebug().noquote() << QStringLiteral("aravis interface repeated: %1").arg(QString::fromStdString(name));
+            qCDebug(orv_log_camera).noquote() << QStringLiteral("aravis interface repeated: %1").arg(QString::fromStdString(name));
             continue;
         }
         chosen.push_back(name);

@@ -2,7 +2,8 @@
 
 #include "aravis/aravis_error.h"
 
-#include <QDebug>
+#include <orv_log.h>
+
 #include <QString>
 
 #include <cmath>
@@ -206,7 +207,7 @@ Status AravisDevice::get_enum(FeatureId id, std::int64_t &value)
         return Ok;
     }
     if (!trigger_mode_value(entry, value)) {
-        qDebug().noquote() << QStringLiteral("aravis %1 unexpected: %2")
+        qCDebug(orv_log_camera).noquote() << QStringLiteral("aravis %1 unexpected: %2")
                                   .arg(QString::fromUtf8(name), QString::fromStdString(entry));
         return ErrorGeneric;
     }
@@ -269,7 +270,7 @@ Status AravisDevice::set_hardware_trigger_source(const char *name)
     }
     g_free(entries);
     if (line.empty()) {
-        qDebug().noquote() << QStringLiteral("aravis %1 has no line to trigger from").arg(QString::fromUtf8(name));
+        qCDebug(orv_log_camera).noquote() << QStringLiteral("aravis %1 has no line to trigger from").arg(QString::fromUtf8(name));
         return ErrorNotImplemented;
     }
     return write_string(name, line);

@@ -1,6 +1,7 @@
 #include "aravis/aravis_error.h"
 
-#include <QDebug>
+#include <orv_log.h>
+
 #include <QString>
 
 namespace orv_sdk {
@@ -51,7 +52,7 @@ Status report_failure(const char *what, GError *error)
 {
     const Status status = status_of(error);
     const QString reason = error ? QString::fromUtf8(error->message) : QStringLiteral("no reason given");
-    qDebug().noquote() << QStringLiteral("aravis %1 failed: %2").arg(QString::fromUtf8(what), reason);
+    qCDebug(orv_log_camera).noquote() << QStringLiteral("aravis %1 failed: %2").arg(QString::fromUtf8(what), reason);
     if (error)
         g_error_free(error);
     return status;

@@ -4,7 +4,8 @@
 #include "aravis/aravis_error.h"
 #include "aravis/aravis_session.h"
 
-#include <QDebug>
+#include <orv_log.h>
+
 #include <QString>
 
 #include <algorithm>
@@ -153,7 +154,7 @@ public:
             return found;
         for (const auto &open : m_open) {
             if (open.second->interface_name() == listed->interface_name && open.second->device_id() == listed->id) {
-                qDebug().noquote() << QStringLiteral("aravis device already open: %1").arg(QString::fromStdString(listed->id));
+                qCDebug(orv_log_camera).noquote() << QStringLiteral("aravis device already open: %1").arg(QString::fromStdString(listed->id));
                 return ErrorBusy;
             }
         }

@@ -2,7 +2,8 @@
 
 #include "aravis/aravis_interface_names.h"
 
-#include <QDebug>
+#include <orv_log.h>
+
 #include <QString>
 #include <QStringList>
 
@@ -66,13 +67,13 @@ AravisSession::AravisSession(const std::vector<std::string> &names)
     for (const std::string &name : names) {
         ArvInterface *instance = instance_of(name);
         if (!instance) {
-            qDebug().noquote() << QStringLiteral("aravis interface unavailable: %1").arg(QString::fromStdString(name));
+            qCDebug(orv_log_camera).noquote() << QStringLiteral("aravis interface unavailable: %1").arg(QString::fromStdString(name));
             continue;
         }
         m_interfaces.push_back({name, instance});
         used << QString::fromStdString(name);
     }
-    qDebug().noquote() << QStringLiteral("aravis interfaces: %1").arg(used.join(QLatin1Char(',')));
+    qCDebug(orv_log_camera).noquote() << QStringLiteral("aravis interfaces: %1").arg(used.join(QLatin1Char(',')));
 }
 
 AravisSession::~AravisSession()

@@ -2,7 +2,8 @@
 
 #include "aravis/aravis_error.h"
 
-#include <QDebug>
+#include <orv_log.h>
+
 #include <QString>
 
 #include <exception>
@@ -53,7 +54,7 @@ AravisStream::~AravisStream()
 Status AravisStream::open(ArvDevice *device, std::int64_t payload_size)
 {
     if (payload_size <= 0 || payload_size > std::numeric_limits<std::int32_t>::max()) {
-        qDebug().noquote() << QStringLiteral("aravis payload size unusable: %1").arg(payload_size);
+        qCDebug(orv_log_camera).noquote() << QStringLiteral("aravis payload size unusable: %1").arg(payload_size);
         return ErrorInvalidParameter;
     }
     GError *error = nullptr;
@@ -86,9 +87,9 @@ void AravisStream::on_new_buffer(ArvStream *stream, gpointer self)
         try {
             me->deliver(buffer);
         } catch (const std::exception &e) {
-            qDebug().noquote() << QStringLiteral("aravis capture callback threw: %1").arg(QString::fromUtf8(e.what()));
+            qCDebug(orv_log_camera).noquote() << QStringLiteral("aravis capture callback threw: %1").arg(QString::fromUtf8(e.what()));
         } catch (...) {
-            qDebug().noquote() << QStringLiteral("aravis capture callback threw");
+            qCDebug(orv_log_camera).noquote() << QStringLiteral("aravis capture callback threw");
         }
     }
     arv_stream_push_buffer(stream, buffer);

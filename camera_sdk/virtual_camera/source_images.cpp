@@ -1,9 +1,10 @@
 #include "source_images.h"
 
-#include <opencv2/imgcodecs.hpp>
+#include <orv_log.h>
+#include <picture_file.h>
+
 #include <opencv2/imgproc.hpp>
 
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
@@ -49,24 +50,19 @@ std::vector<cv::Mat> load_source_images(const std::string &path, int width, int 
         files << where;
     }
     if (static_cast<std::size_t>(files.size()) > limit) {
-        qDebug().noquote() << QStringLiteral("virtual camera: using the first %1 of %2 images")
+        qCDebug(orv_log_camera).noquote() << QStringLiteral("virtual camera: using the first %1 of %2 images")
                                   .arg(limit).arg(files.size());
         files = files.mid(0, static_cast<int>(limit));
     }
 
     std::vector<cv::Mat> images;
     for (const QString &file : files) {
-        cv::Mat image;
-        try {
-            image = cv::imread(file.toLocal8Bit().toStdString(), cv::IMREAD_COLOR);
-        } catch (const cv::Exception &) {
-            image.release();
-        }
-        if (image.empty()) {
-            qDebug().noquote() << QStringLiteral("virtual camera: cannot read %1").arg(file);
+        const orv::PictureRead read = orv::read_picture(file, orv::kAnyPictureFormat, orv::PictureColour::Colour);
+        if (read.image.empty()) {
+            qCDebug(orv_log_camera).noquote() << QStringLiteral("virtual camera: cannot read %1: %2").arg(file, read.reason);
             continue;
         }
-        images.push_back(fit_to_sensor(image, width, height));
+        images.push_back(fit_to_sensor(read.image, width, height));
     }
     return images;
 }

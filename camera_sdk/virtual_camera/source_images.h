@@ -15,8 +15,8 @@ cv::Mat fit_to_sensor(const cv::Mat &image, int width, int height);
 
 // Reads `path`: one image file, or every readable image (bmp, jpg, jpeg,
 // png, tif, tiff) of a folder in name order, at most `limit` of them, each
-// fitted to width x height. Unreadable files are logged and skipped; an
-// empty result means nothing usable was found.
+// fitted to width x height. Files the picture reader refuses are logged with
+// its reason and skipped; an empty result means nothing usable was found.
 std::vector<cv::Mat> load_source_images(const std::string &path, int width, int height,
                                         std::size_t limit = 100);
 

@@ -4,7 +4,8 @@
 #include "frame_synth.h"
 #include "source_images.h"
 
-#include <QDebug>
+#include <orv_log.h>
+
 #include <QString>
 
 #include <algorithm>
@@ -40,7 +41,7 @@ std::vector<cv::Mat> pictures_for(const VirtualCameraConfig &config)
         std::vector<cv::Mat> images = load_source_images(config.source, config.width, config.height);
         if (!images.empty())
             return images;
-        qDebug().noquote() << QStringLiteral("virtual camera: no image in %1, showing the board")
+        qCDebug(orv_log_camera).noquote() << QStringLiteral("virtual camera: no image in %1, showing the board")
                                   .arg(QString::fromLocal8Bit(config.source.c_str()));
     }
     return {render_board(config.width, config.height)};

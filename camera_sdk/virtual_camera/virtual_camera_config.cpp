@@ -1,7 +1,8 @@
 #include "virtual_camera_config.h"
 
+#include <orv_log.h>
+
 #include <QByteArray>
-#include <QDebug>
 #include <QString>
 
 namespace orv_sdk {
@@ -10,7 +11,7 @@ namespace {
 
 void log_ignored(const char *name, const QByteArray &value)
 {
-    qDebug().noquote() << QStringLiteral("%1=%2 ignored")
+    qCDebug(orv_log_camera).noquote() << QStringLiteral("%1=%2 ignored")
                               .arg(QLatin1String(name), QString::fromLocal8Bit(value));
 }
 

@@ -157,13 +157,15 @@ void TestCameraSdk::virtual_camera_settings()
     }
     for (const QString &setting : environment)
         env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    // The line must come in the camera's category.
+    env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{category}|%{message}"));
     probe.setProcessEnvironment(env);
     probe.start(QStringLiteral(ORV_PROVIDER_PROBE), QStringList{QStringLiteral("config")});
     QVERIFY(probe.waitForFinished(20000));
     QCOMPARE(probe.exitCode(), 0);
     QCOMPARE(QString::fromLatin1(probe.readAllStandardOutput()).trimmed(), output);
     const QString log = QString::fromLocal8Bit(probe.readAllStandardError()).trimmed();
-    QCOMPARE(log, logged);
+    QCOMPARE(log, logged.isEmpty() ? logged : QStringLiteral("orv.camera|") + logged);
 }
 
 void TestCameraSdk::null_sdk_finds_nothing()

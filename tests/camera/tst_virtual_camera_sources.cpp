@@ -1,6 +1,8 @@
 // The virtual camera showing pictures from an image file or a folder,
 // fitted to the sensor.
 
+#include "bad_pictures.h"
+#include "log_capture.h"
 #include "open_virtual_camera.h"
 
 #include <QTemporaryDir>
@@ -17,6 +19,7 @@ class TestVirtualCameraSources : public QObject
 private slots:
     void image_file_source();
     void folder_source_cycles();
+    void unreadable_source_shows_the_board_data();
     void unreadable_source_shows_the_board();
 };
 
@@ -75,15 +78,43 @@ void TestVirtualCameraSources::folder_source_cycles()
     QCOMPARE(seen, (std::vector<int>{200, 50, 200, 50}));
 }
 
+void TestVirtualCameraSources::unreadable_source_shows_the_board_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << false << QByteArray() << QStringLiteral("cannot be opened");
+    QTest::newRow("not an image") << true << QByteArray("not an image")
+                                  << QStringLiteral("not a picture file of a known format");
+    for (const auto &row : orv_test::hostile_pictures())
+        QTest::newRow(row.first) << true << row.second
+                                 << (row.second.startsWith("BM")
+                                         ? QStringLiteral("declares 30000 x 30000 pixels, above 8192 x 8192 or empty")
+                                         : QStringLiteral("not a picture file of a known format"));
+}
+
+// A source the picture reader refuses is named with the reason, and the
+// camera shows its board instead.
 void TestVirtualCameraSources::unreadable_source_shows_the_board()
 {
+    QFETCH(bool, exists);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("source.bmp"));
+    if (exists) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(content), qint64(content.size()));
+    }
     VirtualCameraConfig config = OpenCamera::quiet();
-    config.source = dir.filePath(QStringLiteral("missing.png")).toStdString();
+    config.source = file.toStdString();
+    LogCapture log;
     OpenCamera open(config);
     QCOMPARE(open.cam.send_command(open.handle, FeatureAcquisitionStart), Ok);
     QVERIFY(open.sink.wait_for(1));
+    QCOMPARE(log.count(QStringLiteral("virtual camera: cannot read %1: %2").arg(file, reason)), 1);
     std::vector<std::uint8_t> bytes = open.sink.last_bytes();
     const cv::Mat grey(120, 160, CV_8UC1, bytes.data());
     double low = 0, high = 0;

@@ -9,6 +9,7 @@
 #include "setting_seed.h"
 
 #include <camera_settings_file.h>
+#include <orv_log.h>
 #include <setting_paths.h>
 #include <template_files.h>
 
@@ -294,10 +295,12 @@ void TestDemoCore::forwarder_delivers_lines_from_other_threads_in_order()
 {
     LogForwarder forwarder;
     QStringList texts;
+    QStringList categories;
     QList<QThread *> threads;
     connect(&forwarder, &LogForwarder::message_logged, this,
-            [&](QtMsgType, const QString &text, const QString &source) {
+            [&](QtMsgType, const QString &text, const QString &source, const QString &category) {
                 texts << text;
+                categories << category;
                 threads << QThread::currentThread();
                 QVERIFY(source.startsWith(QStringLiteral("tst_demo_core.cpp:")));
             });
@@ -307,8 +310,10 @@ void TestDemoCore::forwarder_delivers_lines_from_other_threads_in_order()
     }));
     worker->start();
     QVERIFY(worker->wait(10000));
-    qWarning().noquote() << "read_sys_set open error\n";
+    qCWarning(orv_log_panel).noquote() << "read_sys_set open error\n";
     QTRY_COMPARE(texts.size(), 51);
+    QCOMPARE(categories.first(), QStringLiteral("default"));
+    QCOMPARE(categories.last(), QStringLiteral("orv.panel"));
     for (int i = 0; i < 50; ++i)
         QCOMPARE(texts.at(i), QStringLiteral("line %1").arg(i));
     QCOMPARE(texts.last(), QStringLiteral("read_sys_set open error\n"));
@@ -342,11 +347,14 @@ void TestDemoCore::forwarder_restores_previous_handler()
 
 void TestDemoCore::log_pane_hides_frame_lines_until_asked()
 {
+    const QString frame = QStringLiteral("orv.panel.frame");
     LogPane pane;
     QSignalSpy frames(&pane, &LogPane::frame_line);
-    pane.append_message(QtDebugMsg, QStringLiteral("GXInitLib ok"), QStringLiteral("qcamerainterface.cpp:10"));
-    pane.append_message(QtDebugMsg, QStringLiteral("w:1292,h:964,c:1"), QString());
-    pane.append_message(QtWarningMsg, QStringLiteral("read_sys_set open error\n"), QString());
+    pane.append_message(QtDebugMsg, QStringLiteral("GXInitLib ok"), QStringLiteral("qcamerainterface.cpp:10"),
+                        QStringLiteral("orv.camera"));
+    pane.append_message(QtDebugMsg, QStringLiteral("w:1292,h:964,c:1"), QString(), frame);
+    pane.append_message(QtWarningMsg, QStringLiteral("read_sys_set open error\n"), QString(),
+                        QStringLiteral("orv.panel"));
     QCOMPARE(frames.count(), 1);
     QString text = pane.text();
     QVERIFY(text.contains(QStringLiteral("GXInitLib ok    [qcamerainterface.cpp:10]")));
@@ -357,10 +365,18 @@ void TestDemoCore::log_pane_hides_frame_lines_until_asked()
     auto *show = pane.findChild<QCheckBox *>();
     QVERIFY(show);
     show->setChecked(true);
-    pane.append_message(QtDebugMsg, QStringLiteral("w:646,h:482,c:3"), QString());
+    pane.append_message(QtDebugMsg, QStringLiteral("w:646,h:482,c:3"), QString(), frame);
     QCOMPARE(frames.count(), 2);
     QVERIFY(pane.text().contains(QStringLiteral("w:646,h:482,c:3")));
-    QVERIFY(!is_frame_line(QStringLiteral("pos,x:200.5,y:120")));
+
+    // The category decides, not the text.
+    show->setChecked(false);
+    pane.append_message(QtDebugMsg, QStringLiteral("w:1,h:2,c:3"), QString(), QStringLiteral("default"));
+    pane.append_message(QtDebugMsg, QStringLiteral("pos,x:200.5,y:120"), QString(), frame);
+    QCOMPARE(frames.count(), 3);
+    QVERIFY(pane.text().contains(QStringLiteral("w:1,h:2,c:3")));
+    QVERIFY(!pane.text().contains(QStringLiteral("pos,x:200.5")));
+    QVERIFY(!is_frame_category(QStringLiteral("orv.panel")));
 }
 
 void TestDemoCore::status_bar_follows_the_panels_mouse_signal()

@@ -94,7 +94,7 @@ void TstEngineExact::exact_copy_at_whole_pixels()
 
     orv::ShapeMatcher matcher;
     orv::MatchResult r;
-    QVERIFY(matcher.find(temp, image, engine_record(180), r));
+    QVERIFY(matcher.find(temp, image, engine_params(180), r));
     QVERIFY2(std::hypot(r.centre.x - truth.x, r.centre.y - truth.y) <= kPositionTolerance, qPrintable(pose_text(r)));
     QVERIFY2(angle_error(r.angle, angle) <= kAngleTolerance, qPrintable(pose_text(r)));
     QVERIFY2(r.score > 0.99, qPrintable(pose_text(r)));
@@ -145,7 +145,7 @@ void TstEngineExact::symmetric_template_at_true_centre()
 
     orv::ShapeMatcher matcher;
     orv::MatchResult r;
-    QVERIFY(matcher.find(temp, image, engine_record(20), r));
+    QVERIFY(matcher.find(temp, image, engine_params(20), r));
     QVERIFY2(std::hypot(r.centre.x - spec.centre.x, r.centre.y - spec.centre.y) <= kPositionTolerance,
              qPrintable(pose_text(r)));
 }

@@ -2,9 +2,12 @@
 
 #include "process_memory.h"
 
+#include <orv_log.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QWidget>
 #include <QtTest>
@@ -18,13 +21,16 @@ namespace {
 
 using Clock = CountingSdk::Clock;
 
-// The display-update lines of the panel, counted and timed; every other
-// line is dropped, since thousands of frames would flood the log.
+// The display-update lines of the panel, counted and timed. Only their
+// category is switched on (QT_LOGGING_RULES still overrides), and warnings
+// pass through, since thousands of frames would flood the log.
 class ShowRecorder
 {
 public:
     ShowRecorder()
     {
+        QLoggingCategory::setFilterRules(QStringLiteral("orv.*.debug=false\n%1.debug=true")
+                                             .arg(QLatin1String(orv_log_panel_frame().categoryName())));
         instance() = this;
         m_previous = qInstallMessageHandler(&ShowRecorder::handle);
     }
@@ -32,6 +38,7 @@ public:
     {
         qInstallMessageHandler(m_previous);
         instance() = nullptr;
+        QLoggingCategory::setFilterRules(QString());
     }
     std::vector<Clock::time_point> times() const
     {
@@ -50,7 +57,7 @@ private:
         ShowRecorder *self = instance();
         if (!self)
             return;
-        if (message.startsWith(QLatin1String("w:"))) {
+        if (context.category && qstrcmp(context.category, orv_log_panel_frame().categoryName()) == 0) {
             std::lock_guard<std::mutex> lock(self->m_mutex);
             self->m_times.push_back(Clock::now());
         } else if (type >= QtWarningMsg && self->m_previous) {

@@ -18,7 +18,7 @@ struct SoakFigures {
     double seconds = 0;
     std::uint64_t delivered = 0;   // frames the camera handed to the driver
     std::uint64_t slot_calls = 0;  // queued frame calls the panel ran
-    std::uint64_t shown = 0;       // display updates ("w:..." lines)
+    std::uint64_t shown = 0;       // display updates (lines of orv.panel.frame)
     std::uint64_t max_waiting = 0; // most frame calls queued at one time
     std::uint64_t final_waiting = 0;
     std::uint64_t rss_start = 0;   // bytes, 0 where unknown

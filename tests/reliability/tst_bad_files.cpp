@@ -3,6 +3,7 @@
 // list, an empty image, and the file itself, byte for byte).
 
 #include "bad_file_contents.h"
+#include "bad_pictures.h"
 #include "log_capture.h"
 
 #include <camera_settings_file.h>
@@ -198,8 +199,10 @@ void BadFilesTest::not_a_bitmap_data()
     QTest::newRow("header claiming 60000 x 60000") << bmp_header_only(60000, 60000);
     QTest::newRow("negative width") << bmp_header_only(-64, 40);
     QTest::newRow("unknown bit depth") << bmp_header_only(64, 40, 13);
-    // Found by fuzzing: the DICOM decoder behind cv::imdecode aborts on it.
-    QTest::newRow("truncated DICOM") << QByteArray("B") + QByteArray(127, '\0') + QByteArray("DICM");
+    // The DICOM decoder behind cv::imdecode aborts on one; the other
+    // unpacks into 900 million pixels.
+    for (const auto &row : hostile_pictures())
+        QTest::newRow(row.first) << row.second;
     QTest::newRow("PNG named .bmp") << png_file();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Collects the debug lines written while it lives, so a test can assert on
-// the exact texts the code logs. Lines still reach the previous handler.
+// Collects the debug lines written while it lives, with their logging
+// categories, so a test can assert on the exact texts the code logs. Lines
+// still reach the previous handler when ORV_TEST_ECHO_LOG is set.
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -33,6 +34,24 @@ public:
     {
         QMutexLocker lock(&m_mutex);
         m_lines.clear();
+        m_categories.clear();
+    }
+    // The lines of one category ("default" for qDebug()), oldest first.
+    QStringList lines_in(const QString &category) const
+    {
+        QMutexLocker lock(&m_mutex);
+        QStringList out;
+        for (int i = 0; i < m_lines.size(); ++i)
+            if (m_categories.at(i) == category)
+                out << m_lines.at(i);
+        return out;
+    }
+    // The category of the first line equal to `line`; empty if none is.
+    QString category_of(const QString &line) const
+    {
+        QMutexLocker lock(&m_mutex);
+        const int i = m_lines.indexOf(line);
+        return i < 0 ? QString() : m_categories.at(i);
     }
     bool contains(const QString &line) const { return lines().contains(line); }
     int count(const QString &line) const { return lines().count(line); }
@@ -53,6 +72,7 @@ private:
         {
             QMutexLocker lock(&self->m_mutex);
             self->m_lines.append(message);
+            self->m_categories.append(QString::fromLatin1(context.category ? context.category : "default"));
         }
         if (self->m_previous && qEnvironmentVariableIsSet("ORV_TEST_ECHO_LOG"))
             self->m_previous(type, context, message);
@@ -60,5 +80,6 @@ private:
 
     mutable QMutex m_mutex;
     QStringList m_lines;
+    QStringList m_categories; // one per line
     QtMessageHandler m_previous = nullptr;
 };

@@ -1,6 +1,7 @@
 // The developer test command: the number in the test field picks one of
 // seven actions; any other number does nothing.
 
+#include "bad_pictures.h"
 #include "learn_steps.h"
 #include "log_capture.h"
 
@@ -102,14 +103,43 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("m_mat_img,x:200,y:150,c:%1").arg(grey ? 1 : 3)));
     }
 
-    void image_file_missing()
+    void image_file_unusable_data()
     {
-        qputenv("ORV_TEST_IMAGE", (inputs_dir() + QStringLiteral("/missing.png")).toUtf8());
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << QByteArray() << QString();
+        QTest::newRow("GIF") << QByteArray("GIF89a\x01\0\x01\0", 10)
+                             << QStringLiteral("not a picture file of a known format");
+        for (const auto &row : orv_test::hostile_pictures())
+            QTest::newRow(row.first) << row.second
+                                     << (row.second.startsWith("BM")
+                                             ? QStringLiteral("declares 30000 x 30000 pixels, above 8192 x 8192 or empty")
+                                             : QStringLiteral("not a picture file of a known format"));
+    }
+    // A missing picture is silent; one the picture reader refuses is named
+    // with the reason. Either way nothing is shown and nothing aborts.
+    void image_file_unusable()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        const QString path = inputs_dir() + QStringLiteral("/unusable.jpg");
+        QFile::remove(path);
+        if (!content.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(content), qint64(content.size()));
+        }
+        qputenv("ORV_TEST_IMAGE", path.toUtf8());
         cv::Mat frame(964, 1292, CV_8UC1, cv::Scalar(3));
         QVERIFY(panel::show_frame(w, &frame));
-        run(QStringLiteral("0"));
+        const QStringList log = run(QStringLiteral("0"));
         qputenv("ORV_TEST_IMAGE", (inputs_dir() + QStringLiteral("/picture.png")).toUtf8());
+        QFile::remove(path);
         QVERIFY(shown(w).isNull());
+        const QStringList expected = reason.isEmpty()
+            ? QStringList()
+            : QStringList{QStringLiteral("test image %1 refused: %2").arg(path, reason)};
+        QCOMPARE(log.filter(QStringLiteral("test image")), expected);
     }
 
     void roi_of_the_picture()

@@ -26,7 +26,8 @@ Q_ORVRECORDS_EXPORT bool read_template_pro_list(QList<CTemplateProperty> &list, 
 Q_ORVRECORDS_EXPORT bool write_template_pro_list(const QList<CTemplateProperty> &list, const QString &path);
 
 // The bitmap as one 8-bit grey channel, or an empty matrix when the file is
-// missing, unreadable or not a BMP file. Logs nothing.
+// missing, or refused by the picture reader as anything but a BMP file of a
+// bounded size. Logs nothing.
 Q_ORVRECORDS_EXPORT cv::Mat read_template_img(const QString &path);
 
 // Writes `img` as a BMP file in one step; an image of fewer than 2 rows is

@@ -1,10 +1,12 @@
 #include "template_files.h"
 
+#include "picture_file.h"
 #include "storage_document.h"
+
+#include <orv_log.h>
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDebug>
 #include <opencv2/imgcodecs.hpp>
 
 #include <string>
@@ -37,25 +39,25 @@ bool read_template_pro_list(QList<CTemplateProperty> &list, const QString &path)
         }
     });
     if (!parsed) {
-        qDebug().noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_template_pro open error\n");
+        qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_template_pro open error\n");
         return false;
     }
     if (count > kMaxTemplateCount) {
-        qDebug().noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_template_pro TemplateCount %1 above %2 refused\n")
+        qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_template_pro TemplateCount %1 above %2 refused\n")
                                   .arg(count)
                                   .arg(kMaxTemplateCount);
         return false;
     }
     list = loaded;
     if (!list.isEmpty())
-        qDebug().noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_template_pro ok\n");
+        qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_template_pro ok\n");
     return true;
 }
 
 bool write_template_pro_list(const QList<CTemplateProperty> &list, const QString &path)
 {
     if (list.isEmpty()) {
-        qDebug().noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list empty\n");
+        qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list empty\n");
         return false;
     }
     const bool saved = write_storage(path, [&list](cv::FileStorage &fs) {
@@ -66,27 +68,16 @@ bool write_template_pro_list(const QList<CTemplateProperty> &list, const QString
         }
     });
     if (!saved) {
-        qDebug().noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list open error\n");
+        qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list open error\n");
         return false;
     }
-    qDebug().noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list ok\n");
+    qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list ok\n");
     return true;
 }
 
 cv::Mat read_template_img(const QString &path)
 {
-    QByteArray bytes;
-    // Only BMP reaches the decoders: cv::imdecode picks one by content, and
-    // some behind it (DICOM through GDCM) abort the process on a damaged
-    // file of a few zero bytes.
-    if (!load_file(path, bytes) || !bytes.startsWith("BM"))
-        return cv::Mat();
-    try {
-        const cv::Mat encoded(1, bytes.size(), CV_8UC1, bytes.data());
-        return cv::imdecode(encoded, cv::IMREAD_GRAYSCALE);
-    } catch (const cv::Exception &) {
-        return cv::Mat();
-    }
+    return read_picture(path, PictureBmp, PictureColour::Grey).image;
 }
 
 bool write_template_img(const cv::Mat &img, const QString &path)

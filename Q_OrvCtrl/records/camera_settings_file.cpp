@@ -2,8 +2,9 @@
 
 #include "storage_document.h"
 
+#include <orv_log.h>
+
 #include <QCoreApplication>
-#include <QDebug>
 
 namespace orv {
 
@@ -13,21 +14,21 @@ bool read_sys_set(CCameraSet &set, const QString &path)
     // halfway leaves the caller's record as it was.
     CCameraSet loaded = set;
     if (!read_storage(path, [&loaded](cv::FileStorage &fs) { loaded.read(fs); })) {
-        qDebug().noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_sys_set open error\n");
+        qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_sys_set open error\n");
         return false;
     }
     set = loaded;
-    qDebug().noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_sys_set ok\n");
+    qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_sys_set ok\n");
     return true;
 }
 
 bool write_sys_set(const CCameraSet &set, const QString &path)
 {
     if (!write_storage(path, [&set](cv::FileStorage &fs) { set.write(fs); })) {
-        qDebug().noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_sys_set open error\n");
+        qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_sys_set open error\n");
         return false;
     }
-    qDebug().noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_sys_set ok\n");
+    qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_sys_set ok\n");
     return true;
 }
 

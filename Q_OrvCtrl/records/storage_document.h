@@ -15,8 +15,8 @@
 
 namespace orv {
 
-// Files larger than this are refused as damaged: no setting file or template
-// bitmap of a real panel comes near it.
+// Files larger than this are refused as damaged: no setting file of a real
+// panel comes near it.
 constexpr qint64 kMaxDocumentSize = qint64(64) * 1024 * 1024;
 
 // Setting files nest three levels deep; far deeper ones are refused as

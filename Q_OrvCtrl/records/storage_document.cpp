@@ -1,6 +1,7 @@
 #include "storage_document.h"
 
-#include <QFile>
+#include "picture_file.h"
+
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <opencv2/core.hpp>
@@ -44,19 +45,7 @@ SaveFault save_fault()
 
 bool load_file(const QString &path, QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    if (file.size() > kMaxDocumentSize)
-        return false;
-    // Bounded by the size just checked, since read() allocates its whole
-    // limit up front; a file that grows meanwhile reads cut short and fails
-    // to parse.
-    QByteArray content = file.read(file.size() + 1);
-    if (content.size() > kMaxDocumentSize || file.error() != QFileDevice::NoError)
-        return false;
-    bytes = content;
-    return true;
+    return load_bounded_file(path, kMaxDocumentSize, bytes) == FileLoad::Loaded;
 }
 
 bool save_file(const QString &path, const QByteArray &bytes)
