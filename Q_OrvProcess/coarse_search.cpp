@@ -46,7 +46,7 @@ constexpr int kChunk = 64; // bytes of positions summed in registers at once
 struct Hit
 {
     int score;
-    int y, x; // scan row (a pair of level rows) and column
+    int y, x;
     int pose;
 };
 
@@ -82,19 +82,15 @@ std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel 
     const int h = maps.height;
     const int wide = (w + kChunk - 1) / kChunk * kChunk;
     const int threshold = std::max(1, int(std::ceil(min_score * kMaxResponse * n - 1e-6)));
-    // Every second row: each map byte already holds the better of its own
-    // row and the next (see build_response_maps), so row 2r scores rows 2r
-    // and 2r + 1 at once.
-    const int rows = (h + 1) / 2;
-    std::vector<std::uint8_t> best(size_t(wide) * size_t(rows), std::uint8_t(threshold - 1));
-    std::vector<std::int32_t> best_pose(size_t(wide) * size_t(rows), -1);
+    std::vector<std::uint8_t> best(size_t(wide) * size_t(h), std::uint8_t(threshold - 1));
+    std::vector<std::int32_t> best_pose(size_t(wide) * size_t(h), -1);
     const std::uint8_t *origin = maps.origin(0);
 
-    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range &range) {
-        for (int r = range.start; r < range.end; ++r) {
-            std::uint8_t *brow = &best[size_t(r) * wide];
-            std::int32_t *prow = &best_pose[size_t(r) * wide];
-            const std::uint8_t *row = origin + std::int64_t(2 * r) * maps.stride;
+    cv::parallel_for_(cv::Range(0, h), [&](const cv::Range &rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            std::uint8_t *brow = &best[size_t(y) * wide];
+            std::int32_t *prow = &best_pose[size_t(y) * wide];
+            const std::uint8_t *row = origin + std::int64_t(y) * maps.stride;
             for (int k = 0; k < poses; ++k) {
                 const std::int64_t *off = &offsets[size_t(k) * size_t(n)];
                 for (int x0 = 0; x0 < wide; x0 += kChunk) {
@@ -142,12 +138,12 @@ std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel 
     // Bands of rows are scanned in parallel and joined in order, so the list
     // is the same as a single raster scan would give.
     constexpr int kPeakBand = 16;
-    const int bands = (rows + kPeakBand - 1) / kPeakBand;
+    const int bands = (h + kPeakBand - 1) / kPeakBand;
     std::vector<std::vector<Hit>> band_hits(static_cast<size_t>(bands));
     cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range &range) {
         for (int band = range.start; band < range.end; ++band) {
             std::vector<Hit> &found = band_hits[size_t(band)];
-            for (int y = band * kPeakBand; y < std::min(rows, (band + 1) * kPeakBand); ++y) {
+            for (int y = band * kPeakBand; y < std::min(h, (band + 1) * kPeakBand); ++y) {
                 for (int x = 0; x < w; ++x) {
                     const size_t i = size_t(y) * wide + size_t(x);
                     if (best_pose[i] < 0)
@@ -157,7 +153,7 @@ std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel 
                     for (int dy = -1; peak && dy <= 1; ++dy) {
                         for (int dx = -1; dx <= 1; ++dx) {
                             const int yy = y + dy, xx = x + dx;
-                            if ((dx == 0 && dy == 0) || yy < 0 || xx < 0 || yy >= rows || xx >= w)
+                            if ((dx == 0 && dy == 0) || yy < 0 || xx < 0 || yy >= h || xx >= w)
                                 continue;
                             const size_t j = size_t(yy) * wide + size_t(xx);
                             if (best_pose[j] < 0)
@@ -187,7 +183,7 @@ std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel 
             break;
         bool near = false;
         for (const Candidate &c : out) {
-            const double dx = c.pose.x - hit.x, dy = c.pose.y - (2 * hit.y + 0.5);
+            const double dx = c.pose.x - hit.x, dy = c.pose.y - hit.y;
             if (dx * dx + dy * dy < spacing2) {
                 near = true;
                 break;
@@ -197,7 +193,7 @@ std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel 
             continue;
         Candidate c;
         c.pose.x = hit.x;
-        c.pose.y = 2 * hit.y + 0.5; // between the two rows it stands for
+        c.pose.y = hit.y;
         c.pose.angle = grid.angles[size_t(hit.pose) % grid.angles.size()];
         c.pose.scale = grid.scales[size_t(hit.pose) / grid.angles.size()];
         c.score = float(hit.score) / float(kMaxResponse * n);

@@ -1,9 +1,7 @@
 #pragma once
 // Exhaustive scan of the top pyramid level: every position, every angle and
 // scale of the grid, scored by summing response bytes; the best few local
-// maxima become the candidates that tracking follows down. Rows are scanned
-// in pairs (the maps hold the better of two rows), so a candidate's row is
-// known to within one: it is reported half way between the two.
+// maxima become the candidates that tracking follows down.
 
 #include "pose.h"
 #include "response_maps.h"

@@ -105,26 +105,6 @@ void build_response_maps(const cv::Mat &level, float threshold, bool polarity, i
             fill_band(level, rows, threshold, out);
         }
     });
-
-    // Each byte takes the better of itself and the byte below, so that the
-    // coarse scan may score two rows with one (from the row above the level,
-    // which holds nothing of its own, down to the last).
-    cv::parallel_for_(cv::Range(0, bins), [&](const cv::Range &maps) {
-        for (int m = maps.start; m < maps.end; ++m) {
-            std::uint8_t *map = out.data.data() + size_t(m) * out.map_size + size_t(pad);
-            for (int y = pad - 1; y < pad + h; ++y) {
-                std::uint8_t *row = map + size_t(y) * out.stride;
-                const std::uint8_t *below = row + out.stride;
-                int x = 0;
-#if CV_SIMD128
-                for (; x + 16 <= w; x += 16)
-                    cv::v_store(row + x, cv::v_max(cv::v_load(row + x), cv::v_load(below + x)));
-#endif
-                for (; x < w; ++x)
-                    row[x] = std::max(row[x], below[x]);
-            }
-        }
-    });
 }
 
 } // namespace orv

@@ -2,10 +2,8 @@
 // Coarse similarity maps of the top pyramid level: edge directions
 // quantised into 16 bins over 360 degrees when polarity counts, or 8 bins
 // over 180 degrees when it does not, then for each model bin the
-// similarity (0..4) of each pixel's direction to it, the better of the
-// pixel's own and the one below it. Summing these bytes over a model's
-// points gives, at once for every position of a row, the coarse score of
-// that position or the one below it.
+// similarity (0..4) of each pixel's direction to it. Summing these bytes
+// over a model's points gives the coarse score of every position at once.
 
 #include <opencv2/core.hpp>
 
@@ -38,8 +36,7 @@ struct ResponseMaps
 int direction_bin(double angle, int bins);
 
 // Builds the maps of `level`; pixels weaker than `threshold` grey levels per
-// pixel have no direction, and each byte holds the better similarity of its
-// pixel and the pixel below. `pad` must cover the farthest model point; the
+// pixel have no direction. `pad` must cover the farthest model point; the
 // rows are `extra` bytes longer than needed so vector loads may overrun.
 void build_response_maps(const cv::Mat &level, float threshold, bool polarity, int pad, int extra,
                          ResponseMaps &out);
