@@ -63,8 +63,10 @@
 //   CV_8UC1, a template larger than the image or smaller than 3 x 3, a
 //   rotation or scale range whose start exceeds its end, scale_start of 0 or
 //   less, grad_th below 0, length outside 0..100, positive other than 0 or 1,
-//   cen_type outside 0..5, a scale range wholly below the 10 px limit, and
-//   a template with too few edges to make a model. The call never throws
+//   cen_type outside 0..5, a scale range wholly below the 10 px limit, a
+//   template with too few edges to make a model, and a search whose coarse
+//   scans would cover more than 2e9 poses times pixels (a template very
+//   long for its width over many angles; logged). The call never throws
 //   and writes nothing but pos.
 //
 // bool q_image_match(temp, img, pro, out)

@@ -255,6 +255,7 @@ void TstEngineMatch::report_tells_how_the_search_ended_data()
     QTest::newRow("empty image") << refused;
     QTest::newRow("record refused") << refused;
     QTest::newRow("scales only under 10 px") << refused;
+    QTest::newRow("too wide: a 1200 x 12 strip at any angle") << refused;
 }
 
 void TstEngineMatch::report_tells_how_the_search_ended()
@@ -280,6 +281,10 @@ void TstEngineMatch::report_tells_how_the_search_ended()
     case refused:
         if (row.contains(QLatin1String("image"))) {
             image = cv::Mat();
+        } else if (row.contains(QLatin1String("strip"))) {
+            // Fine angle steps over a camera image: far too many poses.
+            image = orv_test::make_background(cv::Size(1292, 964), 5);
+            temp = image(cv::Rect(40, 400, 1200, 12)).clone();
         } else if (row.contains(QLatin1String("10 px"))) {
             pro.scale_start = 1;
             pro.scale_end = 24; // 9.6 px at most
