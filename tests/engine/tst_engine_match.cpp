@@ -218,7 +218,7 @@ void TstEngineMatch::overlap_rule_keeps_the_stronger()
 
 void TstEngineMatch::wide_scale_range_returns_promptly()
 {
-    // Each octave on its own pyramid level, nothing under 10 px: a camera
+    // Each octave on its own pyramid level, nothing under 16 px: a camera
     // image searched over 1..1000 % at any angle answers in a fraction of a
     // second in a release build, a few seconds under AddressSanitizer on
     // one core. The bound only tells that from the minutes it once took.
@@ -254,7 +254,7 @@ void TstEngineMatch::report_tells_how_the_search_ended_data()
     QTest::newRow("template without edges") << too_few_edges;
     QTest::newRow("empty image") << refused;
     QTest::newRow("record refused") << refused;
-    QTest::newRow("scales only under 10 px") << refused;
+    QTest::newRow("scales only under 16 px") << refused;
     QTest::newRow("too wide: a 1200 x 12 strip at any angle") << refused;
 }
 
@@ -285,9 +285,9 @@ void TstEngineMatch::report_tells_how_the_search_ended()
             // Fine angle steps over a camera image: far too many poses.
             image = orv_test::make_background(cv::Size(1292, 964), 5);
             temp = image(cv::Rect(40, 400, 1200, 12)).clone();
-        } else if (row.contains(QLatin1String("10 px"))) {
+        } else if (row.contains(QLatin1String("16 px"))) {
             pro.scale_start = 1;
-            pro.scale_end = 24; // 9.6 px at most
+            pro.scale_end = 39; // 15.6 px at most
         } else {
             pro.scale_start = 0;
         }
