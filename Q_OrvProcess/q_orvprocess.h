@@ -70,6 +70,15 @@
 //   long for its width over many angles; logged). The call never throws
 //   and writes nothing but pos.
 //
+//   Deterministic: the same inputs give the same result, whatever the
+//   number of threads OpenCV runs with.
+//
+//   Cache: the last seven models are kept (one per template, or one per
+//   pyramid depth when a wide scale range needs several), keyed by the
+//   template's pixels, grad_th and that depth, so searching one template
+//   again does not rebuild its model. The object is not thread-safe: call
+//   it from one thread at a time.
+//
 // bool q_image_match(temp, img, pro, out)
 //   The same search, with the whole pose of each instance (orv_match.h).
 //   pro.count 1 or less: the best instance only; N > 1: up to N instances
@@ -79,20 +88,11 @@
 //   one is then not reported. `out` holds them best first (by score,
 //   ties in a fixed order) and is written only on success; it returns
 //   false, out unchanged, where q_image_position does. out[0] is the
-//   instance q_image_position reports when count is 0 or 1.
+//   instance q_image_position reports when count is 1 or less.
 //
 // OrvSearchReport q_last_report() const
 //   How the latest q_image_position or q_image_match call ended
 //   (orv_match.h); before the first call: refused, best_score -1.
-//
-//   Deterministic: the same inputs give the same result, whatever the
-//   number of threads OpenCV runs with.
-//
-//   Cache: the last seven models are kept (one per template, or one per
-//   pyramid depth when a wide scale range needs several), keyed by the
-//   template's pixels, grad_th and that depth, so searching one template
-//   again does not rebuild its model. The object is not thread-safe: call
-//   it from one thread at a time.
 //
 // int test()
 //   Runs a self-check on synthetic scenes with a known pose and returns the
