@@ -1,6 +1,7 @@
 #include "refinement.h"
 
 #include "edge_points.h"
+#include "parallel.h"
 #include "pose_score.h"
 
 #include <algorithm>
@@ -68,7 +69,7 @@ bool fit_edges(const cv::Mat &image, const ShapeModel &model, Candidate &cand, c
         cv::Vec4d chunk_jtr[kChunks];
         int chunk_used[kChunks] = {};
         const int n = int(model.refine.size());
-        cv::parallel_for_(cv::Range(0, kChunks), [&](const cv::Range &r) {
+        orv::parallel_for(cv::Range(0, kChunks), [&](const cv::Range &r) {
             for (int k = r.start; k < r.end; ++k) {
                 cv::Matx44d jtj = cv::Matx44d::zeros();
                 cv::Vec4d jtr(0, 0, 0, 0);
