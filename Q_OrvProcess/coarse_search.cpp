@@ -1,8 +1,7 @@
 #include "coarse_search.h"
 
+#include "coarse_rows.h"
 #include "parallel.h"
-
-#include <opencv2/core/hal/intrin.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -43,8 +42,6 @@ std::vector<double> scale_grid(double lo, double hi, double step)
 
 namespace {
 
-constexpr int kChunk = 64; // bytes of positions summed in registers at once
-
 struct Hit
 {
     int score;
@@ -82,57 +79,18 @@ std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel 
 
     const int w = maps.width;
     const int h = maps.height;
-    const int wide = (w + kChunk - 1) / kChunk * kChunk;
+    const int wide = (w + kScanChunk - 1) / kScanChunk * kScanChunk;
     const int threshold = std::max(1, int(std::ceil(min_score * kMaxResponse * n - 1e-6)));
     std::vector<std::uint8_t> best(size_t(wide) * size_t(h), std::uint8_t(threshold - 1));
     std::vector<std::int32_t> best_pose(size_t(wide) * size_t(h), -1);
     const std::uint8_t *origin = maps.origin(0);
 
+    const RowScanner scan_row = row_scanner();
     orv::parallel_for(cv::Range(0, h), [&](const cv::Range &rows) {
         for (int y = rows.start; y < rows.end; ++y) {
-            std::uint8_t *brow = &best[size_t(y) * wide];
-            std::int32_t *prow = &best_pose[size_t(y) * wide];
-            const std::uint8_t *row = origin + std::int64_t(y) * maps.stride;
-            for (int k = 0; k < poses; ++k) {
-                const std::int64_t *off = &offsets[size_t(k) * size_t(n)];
-                for (int x0 = 0; x0 < wide; x0 += kChunk) {
-#if CV_SIMD128
-                    cv::v_uint8x16 a0 = cv::v_setzero_u8(), a1 = a0, a2 = a0, a3 = a0;
-                    for (int i = 0; i < n; ++i) {
-                        const std::uint8_t *p = row + off[i] + x0;
-                        a0 += cv::v_load(p); // saturating byte adds
-                        a1 += cv::v_load(p + 16);
-                        a2 += cv::v_load(p + 32);
-                        a3 += cv::v_load(p + 48);
-                    }
-                    const cv::v_uint8x16 acc[4] = {a0, a1, a2, a3};
-                    for (int j = 0; j < 4; ++j) {
-                        const cv::v_uint8x16 old = cv::v_load(brow + x0 + 16 * j);
-                        if (!cv::v_check_any(acc[j] > old))
-                            continue;
-                        std::uint8_t lanes[16];
-                        cv::v_store(lanes, acc[j]);
-                        for (int l = 0; l < 16; ++l) {
-                            const int x = x0 + 16 * j + l;
-                            if (lanes[l] > brow[x]) {
-                                brow[x] = lanes[l];
-                                prow[x] = k;
-                            }
-                        }
-                    }
-#else
-                    for (int x = x0; x < x0 + kChunk; ++x) {
-                        int sum = 0;
-                        for (int i = 0; i < n; ++i)
-                            sum += row[off[i] + x];
-                        if (sum > brow[x]) {
-                            brow[x] = std::uint8_t(sum);
-                            prow[x] = k;
-                        }
-                    }
-#endif
-                }
-            }
+            const RowScan scan{origin + std::int64_t(y) * maps.stride, offsets.data(), n, poses, wide,
+                               &best[size_t(y) * wide], &best_pose[size_t(y) * wide]};
+            scan_row(scan);
         }
     });
 

@@ -1,6 +1,7 @@
 #include "shape_matcher.h"
 
 #include "angles.h"
+#include "coarse_rows.h"
 #include "coarse_search.h"
 #include "image_pyramid.h"
 #include "instances.h"
@@ -112,7 +113,7 @@ void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p
     const int top = model.top_level();
     const LevelModel &top_model = model.levels[size_t(top)];
     const int pad = int(std::ceil(top_model.radius * plan.piece.hi)) + 2;
-    build_response_maps(pyramid[size_t(top)], model.image_threshold, p.polarity, pad, 64, maps);
+    build_response_maps(pyramid[size_t(top)], model.image_threshold, p.polarity, pad, kScanChunk, maps);
     const int spacing = std::max(2, int(top_model.radius * plan.piece.lo * 0.5));
     std::vector<Candidate> cands = coarse_search(maps, top_model, plan.grid, kCoarseShare * float(p.min_score),
                                                  spacing, std::max(kCoarseCandidates, 4 * wanted));
