@@ -3,6 +3,8 @@
 #include "coarse_rows.h"
 #include "parallel.h"
 
+#include <opencv2/core/hal/intrin.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -95,8 +97,25 @@ std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel 
     });
 
     // Local maxima only; ties go to the earlier position in raster order.
-    // Bands of rows are scanned in parallel and joined in order, so the list
-    // is the same as a single raster scan would give.
+    // A position below the floor keeps the floor, under every score kept, so
+    // it never hides a neighbour. Bands of rows are scanned in parallel and
+    // joined in order, so the list is the same as a single raster scan
+    // would give.
+    const auto peak_at = [&](int y, int x) {
+        const int v = best[size_t(y) * wide + size_t(x)];
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int yy = y + dy, xx = x + dx;
+                if ((dx == 0 && dy == 0) || yy < 0 || xx < 0 || yy >= h || xx >= w)
+                    continue;
+                const int u = best[size_t(yy) * wide + size_t(xx)];
+                const bool before = dy < 0 || (dy == 0 && dx < 0);
+                if (u > v || (before && u == v))
+                    return false;
+            }
+        }
+        return true;
+    };
     constexpr int kPeakBand = 16;
     const int bands = (h + kPeakBand - 1) / kPeakBand;
     std::vector<std::vector<Hit>> band_hits(static_cast<size_t>(bands));
@@ -104,30 +123,36 @@ std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel 
         for (int band = range.start; band < range.end; ++band) {
             std::vector<Hit> &found = band_hits[size_t(band)];
             for (int y = band * kPeakBand; y < std::min(h, (band + 1) * kPeakBand); ++y) {
-                for (int x = 0; x < w; ++x) {
-                    const size_t i = size_t(y) * wide + size_t(x);
-                    if (best_pose[i] < 0)
-                        continue;
-                    const int v = best[i];
-                    bool peak = true;
-                    for (int dy = -1; peak && dy <= 1; ++dy) {
-                        for (int dx = -1; dx <= 1; ++dx) {
-                            const int yy = y + dy, xx = x + dx;
-                            if ((dx == 0 && dy == 0) || yy < 0 || xx < 0 || yy >= h || xx >= w)
-                                continue;
-                            const size_t j = size_t(yy) * wide + size_t(xx);
-                            if (best_pose[j] < 0)
-                                continue;
-                            const bool before = dy < 0 || (dy == 0 && dx < 0);
-                            if (best[j] > v || (before && best[j] == v)) {
-                                peak = false;
-                                break;
-                            }
-                        }
+                const size_t r = size_t(y) * wide;
+                const auto keep = [&](int x) {
+                    if (best_pose[r + size_t(x)] >= 0 && peak_at(y, x))
+                        found.push_back({best[r + size_t(x)], y, x, best_pose[r + size_t(x)]});
+                };
+                int x = 0;
+#if CV_SIMD128
+                // Inner columns 16 at a time, every neighbour inside the image.
+                const std::uint8_t *row = &best[r];
+                const std::uint8_t *up = y > 0 ? row - wide : nullptr;
+                const std::uint8_t *down = y + 1 < h ? row + wide : nullptr;
+                const cv::v_uint8x16 floor = cv::v_setall_u8(std::uint8_t(threshold - 1));
+                if (w > 0)
+                    keep(x++);
+                for (; x + 16 < w; x += 16) {
+                    const cv::v_uint8x16 c = cv::v_load(row + x);
+                    cv::v_uint8x16 m = (c > floor) & (c > cv::v_load(row + x - 1)) & (c >= cv::v_load(row + x + 1));
+                    if (up)
+                        m = m & (c > cv::v_load(up + x - 1)) & (c > cv::v_load(up + x)) & (c > cv::v_load(up + x + 1));
+                    if (down)
+                        m = m & (c >= cv::v_load(down + x - 1)) & (c >= cv::v_load(down + x))
+                            & (c >= cv::v_load(down + x + 1));
+                    for (unsigned bits = unsigned(cv::v_signmask(m)); bits; bits &= bits - 1) {
+                        const int at = x + int(trailingZeros32(bits));
+                        found.push_back({best[r + size_t(at)], y, at, best_pose[r + size_t(at)]});
                     }
-                    if (peak)
-                        found.push_back({v, y, x, best_pose[i]});
                 }
+#endif
+                for (; x < w; ++x)
+                    keep(x);
             }
         }
     });
