@@ -121,6 +121,7 @@ private slots:
         const QMetaObject *mo = w->metaObject();
         const QStringList expected = {
             QStringLiteral("sig_mouse_mose(QPoint)"),
+            QStringLiteral("sig_search_done(bool,QVariantList)"),
             QStringLiteral("on_pushButton_test_clicked()"),
             QStringLiteral("sl_show_roi_rc()"),
             QStringLiteral("on_pushButton_learn_select_clicked()"),
@@ -137,16 +138,25 @@ private slots:
             QStringLiteral("set_cam_img(cv::Mat*)"),
             QStringLiteral("on_pushButton_software_trigger_once_clicked()"),
             QStringLiteral("on_pushButton_cam_set_clicked()"),
+            QStringLiteral("search(int)"),
         };
         QStringList actual;
         for (int i = mo->methodOffset(); i < mo->methodCount(); ++i)
             actual << QString::fromLatin1(mo->method(i).methodSignature());
         QCOMPARE(actual, expected);
-        QCOMPARE(mo->method(mo->methodOffset()).methodType(), QMetaMethod::Signal);
-        for (int i = mo->methodOffset() + 1; i < mo->methodCount(); ++i) {
+        for (int i = mo->methodOffset(); i < mo->methodOffset() + 2; ++i) {
+            QCOMPARE(mo->method(i).methodType(), QMetaMethod::Signal);
+            QCOMPARE(mo->method(i).access(), QMetaMethod::Public);
+        }
+        for (int i = mo->methodOffset() + 2; i < mo->methodCount() - 1; ++i) {
             QCOMPARE(mo->method(i).methodType(), QMetaMethod::Slot);
             QCOMPARE(mo->method(i).access(), QMetaMethod::Private);
         }
+        // Hosts without our headers reach the search by name.
+        const QMetaMethod search = mo->method(mo->methodCount() - 1);
+        QCOMPARE(search.methodType(), QMetaMethod::Method);
+        QCOMPARE(search.access(), QMetaMethod::Public);
+        QCOMPARE(search.returnType(), int(QMetaType::QVariantList));
     }
 
     void ui_loader_finds_plugin_data()
