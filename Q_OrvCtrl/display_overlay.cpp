@@ -138,7 +138,9 @@ void DisplayOverlay::paint(QPainter &painter) const
         painter.drawRect(m_roi);
     }
     if (!m_matches.isEmpty()) {
-        painter.setPen(QPen(kMatchColour, 1.5));
+        QPen match_pen(kMatchColour, 1.0);
+        match_pen.setCosmetic(true);
+        painter.setPen(match_pen);
         painter.setBrush(Qt::NoBrush);
         for (const OverlayMatch &m : m_matches) {
             painter.drawPolygon(m.outline);
