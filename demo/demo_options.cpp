@@ -31,8 +31,12 @@ bool parse_demo_options(const QStringList &arguments, DemoOptions &options,
         QStringLiteral("seconds"));
     const QCommandLineOption open_option(
         QStringLiteral("auto-open"), QStringLiteral("Press the panel's camera open button at start."));
+    const QCommandLineOption search_option(
+        QStringLiteral("search"),
+        QStringLiteral("Select template <row> of the panel's list and search it in every frame."),
+        QStringLiteral("row"));
     parser.addOptions({help_option, plugin_option, screenshot_option, frames_option, quit_option,
-                       open_option});
+                       open_option, search_option});
     help_text = parser.helpText();
 
     if (!parser.parse(arguments)) {
@@ -53,6 +57,13 @@ bool parse_demo_options(const QStringList &arguments, DemoOptions &options,
     if (!ok || options.frames < 1) {
         error = QStringLiteral("--frames needs a whole number of at least 1");
         return false;
+    }
+    if (parser.isSet(search_option)) {
+        options.search_row = parser.value(search_option).toInt(&ok);
+        if (!ok || options.search_row < 0) {
+            error = QStringLiteral("--search needs a row number of at least 0");
+            return false;
+        }
     }
     if (parser.isSet(quit_option)) {
         options.quit_after = parser.value(quit_option).toDouble(&ok);

@@ -11,6 +11,7 @@ struct DemoOptions
     int frames = 5;        // --frames
     double quit_after = 0; // --quit-after: seconds, 0 runs until the window closes
     bool auto_open = false; // --auto-open: press the panel's camera open button
+    int search_row = -1;   // --search: select this template row and search every frame
     bool help = false;
 };
 
