@@ -2,7 +2,8 @@
 
 #include "picture_file.h"
 
-#include <QDebug>
+#include <orv_log.h>
+
 #include <QtGlobal>
 
 namespace orv {
@@ -45,7 +46,7 @@ cv::Mat read_test_image(const QString &app_dir)
     const QString path = test_image_path(app_dir);
     const PictureRead read = read_picture(path, kAnyPictureFormat, PictureColour::Colour);
     if (read.image.empty() && !read.missing)
-        qDebug().noquote() << QStringLiteral("test image %1 refused: %2").arg(path, read.reason);
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("test image %1 refused: %2").arg(path, read.reason);
     return read.image;
 }
 

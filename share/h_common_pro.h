@@ -2,7 +2,7 @@
 // Conversions between OpenCV matrices and Qt images, for painting frames and
 // templates.
 
-#include "q_orvctrl_export.h"
+#include "q_orvshare_export.h"
 
 #include <QImage>
 #include <opencv2/core.hpp>
@@ -14,7 +14,7 @@
 // convert as they are. Any other type logs
 // "ERROR: Mat could not be converted to QImage." and gives a null image; an
 // empty matrix gives a null image silently.
-Q_ORVCTRL_EXPORT QImage cvMat2QImage(const cv::Mat &mat);
+Q_ORVSHARE_EXPORT QImage cvMat2QImage(const cv::Mat &mat);
 
 // Logs the image's format as an integer, then gives a matrix of the image's
 // height, width and bytesPerLine:
@@ -26,4 +26,4 @@ Q_ORVCTRL_EXPORT QImage cvMat2QImage(const cv::Mat &mat);
 // - any other format: an empty matrix.
 // A matrix over the image's pixels is valid only while the caller keeps the
 // image alive and unchanged; clone it to keep it longer.
-Q_ORVCTRL_EXPORT cv::Mat QImage2cvMat(QImage image);
+Q_ORVSHARE_EXPORT cv::Mat QImage2cvMat(QImage image);
