@@ -52,9 +52,10 @@ bool wait_frames(QWidget *w, int frames)
     return true;
 }
 
-// Colours no grey picture has: the match overlay (orange), the ROI (green),
-// the not-found text (red), each blended by antialiasing.
-bool orange(QRgb p) { return qRed(p) - qBlue(p) > 100 && qGreen(p) > 50 && qRed(p) - qGreen(p) > 30; }
+// Colours the pictures here do not have: the match overlay (orange), the
+// ROI (green), the not-found text (red), each half blended by antialiasing
+// into grey, black, white or the colour camera's green board.
+bool orange(QRgb p) { return qRed(p) - qBlue(p) > 90 && qRed(p) - qGreen(p) > 15; }
 bool green(QRgb p) { return qGreen(p) - qRed(p) > 60 && qGreen(p) - qBlue(p) > 60; }
 bool red(QRgb p) { return qRed(p) - qGreen(p) > 100 && qRed(p) - qBlue(p) > 100; }
 
