@@ -5,13 +5,13 @@
 
 #include "learn_steps.h"
 #include "log_capture.h"
+#include "panel_form.h"
 
 #include <virtual_camera/virtual_camera.h>
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QUiLoader>
 
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -402,13 +402,8 @@ private slots:
 
     void form_loaded_panel_offers_search()
     {
-        QUiLoader loader;
-        loader.clearPluginPaths();
-        loader.addPluginPath(QStringLiteral(ORV_PLUGIN_DIR "/designer"));
-        QFile ui(QStringLiteral(ORV_SOURCE_DIR "/tests/widget/fixtures/panel_on_form.ui"));
-        QVERIFY(ui.open(QIODevice::ReadOnly));
-        QScopedPointer<QWidget> form(loader.load(&ui));
-        QVERIFY2(form, qPrintable(loader.errorString()));
+        QScopedPointer<QWidget> form(orv_test::load_panel_form());
+        QVERIFY(form);
         QWidget *p = form->findChild<QWidget *>(QStringLiteral("panel"));
         QVERIFY(p);
         QSignalSpy done(p, SIGNAL(sig_search_done(bool, QVariantList)));
