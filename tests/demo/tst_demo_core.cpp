@@ -71,6 +71,8 @@ private slots:
 
     void options_data();
     void options();
+    void search_option_data();
+    void search_option();
 
     void plugin_host_creates_the_panel();
     void plugin_host_refuses_data();
@@ -212,6 +214,35 @@ void TestDemoCore::options_data()
                                     << 0.0 << false;
     QTest::newRow("stray argument") << QStringList{QStringLiteral("file.ui")} << false << QString() << 5
                                     << 0.0 << false;
+}
+
+void TestDemoCore::search_option_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("row");
+    QTest::newRow("not given") << QStringList{} << true << -1;
+    QTest::newRow("row 2") << QStringList{QStringLiteral("--search"), QStringLiteral("2")} << true << 2;
+    QTest::newRow("row 0") << QStringList{QStringLiteral("--search=0")} << true << 0;
+    QTest::newRow("negative") << QStringList{QStringLiteral("--search"), QStringLiteral("-1")} << false << -1;
+    QTest::newRow("text") << QStringList{QStringLiteral("--search"), QStringLiteral("fiducial")} << false << -1;
+    QTest::newRow("missing row") << QStringList{QStringLiteral("--search")} << false << -1;
+}
+
+void TestDemoCore::search_option()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, ok);
+    QFETCH(int, row);
+    DemoOptions options;
+    QString error;
+    QString help;
+    args.prepend(QStringLiteral("orv_demo"));
+    QCOMPARE(parse_demo_options(args, options, error, help), ok);
+    QVERIFY(help.contains(QStringLiteral("--search")));
+    QCOMPARE(error.isEmpty(), ok);
+    if (ok)
+        QCOMPARE(options.search_row, row);
 }
 
 void TestDemoCore::options()
