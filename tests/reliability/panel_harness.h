@@ -21,6 +21,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <functional>
 #include <memory>
 
 namespace orv_test {
@@ -91,8 +92,9 @@ public:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rc.center());
     }
     // Learns list row `row` from the rectangle an operator drags between two
-    // display points. False when the learning page does not open.
-    bool learn(int row, QPoint from, QPoint to) const
+    // display points; `edit` fills the learning page's fields just before
+    // the save. False when the learning page does not open.
+    bool learn(int row, QPoint from, QPoint to, const std::function<void()> &edit = {}) const
     {
         auto *view = child<QAbstractItemView>("listView_temp");
         auto *tabs = child<QTabWidget>("tabWidget_ctrl");
@@ -109,6 +111,8 @@ public:
         QTest::mouseMove(window, (from + to) / 2);
         QTest::mouseMove(window, to);
         QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
+        if (edit)
+            edit();
         click("pushButton_learn_save");
         tabs->setCurrentIndex(0);
         return true;
