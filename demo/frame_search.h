@@ -18,7 +18,6 @@ class FrameSearch : public QObject
 public:
     explicit FrameSearch(QWidget *panel, QObject *parent = nullptr);
 
-    bool enabled() const { return m_enabled; }
     // Searches per second over the last second.
     double rate() const;
 
