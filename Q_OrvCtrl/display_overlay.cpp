@@ -18,6 +18,7 @@ const QColor kRoiColour(0, 240, 1, 255);
 const QColor kMatchColour(255, 150, 0);
 const QColor kNotFoundColour(240, 40, 40);
 const QColor kBackdrop(0, 0, 0, 150);
+constexpr double kPi = 3.14159265358979323846;
 constexpr double kCrossArm = 6.0;
 constexpr double kLabelGap = 3.0;
 constexpr double kLabelPad = 2.0;
@@ -60,7 +61,7 @@ OverlayMatch overlay_match(const QPointF &centre, const QPointF &point, double a
                            const QString &label, const QSize &display)
 {
     OverlayMatch m;
-    const double a = angle_deg * M_PI / 180.0;
+    const double a = angle_deg * kPi / 180.0;
     const double c = std::cos(a) * scale;
     const double s = std::sin(a) * scale;
     const double hw = template_size.width() / 2.0;
