@@ -6,6 +6,8 @@
 #include "grey_image.h"
 #include "h_common_pro.h"
 #include "image_window.h"
+#include "panel_menus.h"
+#include "picture_source.h"
 #include "q_orvprocess.h"
 #include "qcamerainterface.h"
 #include "saturating_int.h"
@@ -13,13 +15,14 @@
 #include "setting_paths.h"
 #include "storage_document.h"
 #include "template_files.h"
+#include "template_list_editor.h"
 #include "test_inputs.h"
 
 #include <orv_log.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QMessageBox>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -31,6 +34,7 @@
 #include <algorithm>
 #include <limits>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -118,6 +122,7 @@ Q_OrvCtrl::Q_OrvCtrl(QWidget *parent)
     , m_search_pt(0.0f, 0.0f)
     , m_frame_shown(0)
     , m_overlay(std::make_unique<orv::DisplayOverlay>([this] { show_composed(); }))
+    , m_picture_frozen(false)
 {
     ui->setupUi(this);
     m_roi_select_on = false;
@@ -132,6 +137,8 @@ Q_OrvCtrl::Q_OrvCtrl(QWidget *parent)
 
     m_temp_model = nullptr;
     ui->label_show_image->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    orv::install_template_menu(this, ui->listView_temp);
+    orv::install_picture_menu(this, ui->label_show_image);
     init_sys_info();
 
     m_cam = new CameraDH;
@@ -167,6 +174,7 @@ void Q_OrvCtrl::init_sys_info()
 {
     init_combo_items();
     m_app_path = QCoreApplication::applicationDirPath();
+    orv::recover_template_files(m_app_path);
     read_template_pro_list(m_temp_list, orv::template_list_path(m_app_path));
     show_template_pro_list(m_temp_list);
     read_sys_set(m_cam_set, orv::sys_setting_path(m_app_path));
@@ -221,7 +229,7 @@ void Q_OrvCtrl::set_cam_img(cv::Mat *img)
     if (!img)
         return;
     if (m_cam->is_frame_matrix(img)) {
-        if (!m_cam->copy_frame_if_new(m_mat_img, m_frame_shown))
+        if (m_picture_frozen || !m_cam->copy_frame_if_new(m_mat_img, m_frame_shown))
             return;
     } else {
         if (img->empty())
@@ -394,6 +402,11 @@ void Q_OrvCtrl::get_cam_set_from_tab(CCameraSet &set)
 
 void Q_OrvCtrl::on_pushButton_cam_open_clicked(bool checked)
 {
+    // 打开 also ends a picture shown from a file; a running camera goes on.
+    if (std::exchange(m_picture_frozen, false) && m_cam->is_open()) {
+        ui->pushButton_cam_open->setChecked(true);
+        return;
+    }
     if (!checked)
         return;
     if (m_cam->get_device_count() < 1) {
@@ -592,10 +605,7 @@ void Q_OrvCtrl::on_pushButton_learn_save_clicked()
 
 void Q_OrvCtrl::show_select_notice()
 {
-    QMessageBox box(QMessageBox::Information, QString::fromUtf8("提示"), QString::fromUtf8("请选择对象"),
-                    QMessageBox::Ok);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.exec();
+    orv::show_notice(QString::fromUtf8("请选择对象"));
 }
 
 void Q_OrvCtrl::on_pushButton_temp_search_clicked()
@@ -739,4 +749,81 @@ void Q_OrvCtrl::on_pushButton_test_clicked()
     default:
         break;
     }
+}
+
+// ---- editing the template list ----------------------------------------------
+
+// Shows the list as the files now hold it and selects `select` (-1: none).
+QString Q_OrvCtrl::finish_template_edit(const char *command, orv::TemplateEdit result, const QString &name,
+                                        int select)
+{
+    const QString refusal = orv::template_edit_text(result, name);
+    if (!refusal.isEmpty()) {
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("%1 refused: %2").arg(QLatin1String(command), refusal);
+        return refusal;
+    }
+    // An empty list would leave the view showing the last template.
+    if (m_temp_list.isEmpty() && m_temp_model)
+        m_temp_model->clear();
+    show_template_pro_list(m_temp_list);
+    const QAbstractItemModel *model = ui->listView_temp->model();
+    ui->listView_temp->setCurrentIndex(model && select >= 0 ? model->index(select, 0) : QModelIndex());
+    qCDebug(orv_log_panel).noquote() << QStringLiteral("%1 ok").arg(QLatin1String(command));
+    return QString();
+}
+
+QString Q_OrvCtrl::new_template(const QString &name)
+{
+    const orv::TemplateEdit result = orv::append_template(m_temp_list, m_app_path, name);
+    return finish_template_edit("new_template", result, name, m_temp_list.size() - 1);
+}
+
+QString Q_OrvCtrl::rename_template(int row, const QString &name)
+{
+    return finish_template_edit("rename_template", orv::rename_template(m_temp_list, m_app_path, row, name), name, row);
+}
+
+QString Q_OrvCtrl::delete_template(int row)
+{
+    return finish_template_edit("delete_template", orv::remove_template(m_temp_list, m_app_path, row), QString(), -1);
+}
+
+// ---- picture files ----------------------------------------------------------
+
+QString Q_OrvCtrl::save_picture(const QString &path)
+{
+    const QString target = QFileInfo(path).isDir() ? orv::new_picture_path(path) : path;
+    const QString refusal = orv::write_picture_file(m_mat_img, target);
+    if (!refusal.isEmpty()) {
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("save_picture refused: %1").arg(refusal);
+        return refusal;
+    }
+    qCDebug(orv_log_panel).noquote() << QStringLiteral("save_picture ok %1").arg(target);
+    return QString();
+}
+
+void Q_OrvCtrl::set_picture_dir(const QString &dir)
+{
+    m_picture_dir = dir;
+}
+
+QString Q_OrvCtrl::picture_dir() const
+{
+    return m_picture_dir;
+}
+
+QString Q_OrvCtrl::open_picture(const QString &path)
+{
+    // The picture takes the kind of the camera's frames, grey before any.
+    cv::Mat picture;
+    const QString refusal = orv::read_picture_file(path, cv::Size(m_cam_set.cam_w, m_cam_set.cam_h),
+                                                   m_mat_img.channels() == 3 ? 3 : 1, picture);
+    if (!refusal.isEmpty()) {
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("open_picture refused: %1").arg(refusal);
+        return refusal;
+    }
+    set_cam_img(&picture);
+    m_picture_frozen = true;
+    qCDebug(orv_log_panel).noquote() << QStringLiteral("open_picture ok %1").arg(path);
+    return QString();
 }
