@@ -6,6 +6,8 @@
 #include "grey_image.h"
 #include "h_common_pro.h"
 #include "image_window.h"
+#include "input_validators.h"
+#include "panel_font.h"
 #include "panel_menus.h"
 #include "picture_source.h"
 #include "q_orvprocess.h"
@@ -85,6 +87,12 @@ bool fits_strictly(const cv::Rect &rc, const cv::Mat &img)
         && rc.y < img.rows && rc.width < img.cols - rc.x && rc.height < img.rows - rc.y;
 }
 
+cv::Point2f display_to_image_scale(const cv::Mat &img, const CCameraSet &set)
+{
+    return cv::Point2f(static_cast<float>(img.cols) / static_cast<float>(set.cam_show_w),
+                       static_cast<float>(img.rows) / static_cast<float>(set.cam_show_h));
+}
+
 QString size_line(const char *name, const cv::Mat &m)
 {
     return QStringLiteral("%1,x:%2,y:%3,c:%4").arg(QLatin1String(name)).arg(m.cols).arg(m.rows).arg(m.channels());
@@ -124,11 +132,14 @@ Q_OrvCtrl::Q_OrvCtrl(QWidget *parent)
     , m_overlay(std::make_unique<orv::DisplayOverlay>([this] { show_composed(); }))
     , m_picture_frozen(false)
 {
+    // Before the form is built, so that every child takes it.
+    setFont(orv::fitting_panel_font());
     ui->setupUi(this);
     m_roi_select_on = false;
     m_mouse_down = false;
     m_roi_ok = false;
     ui->tabWidget_ctrl->setTabEnabled(1, false);
+    orv::install_input_validators(*ui);
     m_pix_show = new QPixmap(kDefaultShowWidth, kDefaultShowHeight);
 
     auto *timer = new QTimer(this);
@@ -188,6 +199,7 @@ void Q_OrvCtrl::init_sys_info()
         m_cam_set.cam_show_h = kDefaultShowHeight;
     }
     show_cam_set(m_cam_set);
+    // Until the first frame, the settings tell the camera's size.
     m_scale.x = static_cast<float>(m_cam_set.cam_w) / static_cast<float>(m_cam_set.cam_show_w);
     m_scale.y = static_cast<float>(m_cam_set.cam_h) / static_cast<float>(m_cam_set.cam_show_h);
 }
@@ -249,6 +261,9 @@ void Q_OrvCtrl::set_cam_img(cv::Mat *img)
     }
     m_qimg_show = cvMat2QImage(m_mat_show);
     show_composed();
+    // The camera may deliver another size than the settings name: the
+    // picture on the display is what a selection is made on.
+    m_scale = display_to_image_scale(m_mat_img, m_cam_set);
     qCDebug(orv_log_panel_frame).noquote() << QStringLiteral("w:%1,h:%2,c:%3").arg(m_mat_img.cols).arg(m_mat_img.rows).arg(m_mat_img.channels());
 }
 
@@ -400,10 +415,13 @@ void Q_OrvCtrl::get_cam_set_from_tab(CCameraSet &set)
     set.ip_str = ui->lineEdit_cam_ip->text().toStdString();
 }
 
+// The open button stays down exactly while the driver holds the camera:
+// only the close button lets it go.
 void Q_OrvCtrl::on_pushButton_cam_open_clicked(bool checked)
 {
     // 打开 also ends a picture shown from a file; a running camera goes on.
-    if (std::exchange(m_picture_frozen, false) && m_cam->is_open()) {
+    m_picture_frozen = false;
+    if (m_cam->is_open()) {
         ui->pushButton_cam_open->setChecked(true);
         return;
     }
@@ -424,14 +442,32 @@ void Q_OrvCtrl::on_pushButton_cam_open_clicked(bool checked)
     if (!m_cam->is_open()) {
         ui->label_test_info->setText(QString::fromUtf8("相机打开失败"));
         ui->pushButton_cam_open->setChecked(false);
+        return;
     }
+    show_exposure_readout();
+}
+
+// The open does not send the saved exposure, so the two may differ.
+void Q_OrvCtrl::show_exposure_readout()
+{
+    const QString saved = QString::number(m_cam_set.exp_time);
+    double reported = 0.0;
+    if (m_cam->get_exp_time(reported))
+        ui->label_test_info->setText(QString::fromUtf8("相机曝光%1us，保存值%2us")
+                                         .arg(QString::number(reported, 'g', 10), saved));
+    else
+        ui->label_test_info->setText(QString::fromUtf8("保存曝光值%1us").arg(saved));
 }
 
 void Q_OrvCtrl::on_pushButton_cam_close_clicked()
 {
+    // A failed open's message stays until something else is said.
+    const bool was_open = m_cam->is_open();
     m_cam->close();
     ui->pushButton_cam_open->setChecked(false);
     clear_search_result();
+    if (was_open)
+        ui->label_test_info->setText(QString::fromUtf8("相机已关闭"));
 }
 
 void Q_OrvCtrl::on_pushButton_software_trigger_once_clicked()
@@ -439,17 +475,28 @@ void Q_OrvCtrl::on_pushButton_software_trigger_once_clicked()
     m_cam->send_software_trigger_once();
 }
 
+// The validator keeps the exposure above 10 us.
 void Q_OrvCtrl::on_pushButton_cam_set_clicked()
 {
+    if (!orv::fields_acceptable({ui->lineEdit_cam_exp}, ui->label_test_info))
+        return;
     const int exposure = ui->lineEdit_cam_exp->text().toInt(nullptr, 10);
-    if (m_cam->is_open() && exposure > 10) {
-        m_cam->set_exp_time(static_cast<double>(exposure));
-        m_cam->send_software_trigger_once();
+    if (!m_cam->is_open())
+        return;
+    if (!m_cam->set_exp_time(static_cast<double>(exposure))) {
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("exposure %1 refused by the camera").arg(exposure);
+        ui->label_test_info->setText(QString::fromUtf8("相机不接受曝光时间%1us").arg(exposure));
+        return;
     }
+    m_cam->send_software_trigger_once();
+    show_exposure_readout();
 }
 
 void Q_OrvCtrl::on_pushButton_cam_save_clicked()
 {
+    if (!orv::fields_acceptable({ui->lineEdit_cam_exp, ui->lineEdit_cam_filter_para, ui->lineEdit_cam_ip},
+                                ui->label_test_info))
+        return;
     get_cam_set_from_tab(m_cam_set);
     write_sys_set(m_cam_set, orv::sys_setting_path(m_app_path));
 }
@@ -564,6 +611,9 @@ bool Q_OrvCtrl::get_temp_property_index(CTemplateProperty &rec, int &index)
 // learnt from. A name the list file could not keep is refused up front.
 void Q_OrvCtrl::on_pushButton_learn_save_clicked()
 {
+    if (!orv::fields_acceptable({ui->lineEdit_learn_thresh, ui->lineEdit_learn_free, ui->lineEdit_learn_scale},
+                                ui->label_test_info))
+        return;
     const int row = ui->listView_temp->currentIndex().row();
     const bool row_ok = row >= 0 && row < m_temp_list.size();
     CTemplateProperty learnt;

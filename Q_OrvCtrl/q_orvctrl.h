@@ -146,6 +146,7 @@ private:
     void show_composed();
     void clear_search_result();
     QString finish_template_edit(const char *command, orv::TemplateEdit result, const QString &name, int select);
+    void show_exposure_readout();
 
     Ui::Q_OrvCtrl *ui;
     cv::Mat m_mat_img;

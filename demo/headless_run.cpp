@@ -1,6 +1,7 @@
 #include "headless_run.h"
 
 #include "frame_watcher.h"
+#include "learning_page.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -24,6 +25,8 @@ void HeadlessRun::start()
         m_quit_timer.start(qRound(m_options.quit_after * 1000));
     if (m_options.auto_open)
         QTimer::singleShot(0, this, &HeadlessRun::open_camera);
+    if (m_options.learning_page)
+        QTimer::singleShot(0, this, &HeadlessRun::show_learning_page);
     if (m_options.search_row >= 0)
         QTimer::singleShot(0, this, &HeadlessRun::start_searching);
 }
@@ -40,6 +43,18 @@ void HeadlessRun::start_searching()
     list->setCurrentIndex(list->model()->index(m_options.search_row, 0));
     every_frame->setChecked(true);
     qInfo().noquote() << QStringLiteral("demo: searching row %1 in every frame").arg(m_options.search_row);
+}
+
+void HeadlessRun::show_learning_page()
+{
+    QString error;
+    if (m_panel && open_learning_page(m_panel, error)) {
+        qInfo().noquote() << "demo: showing the learning page";
+        return;
+    }
+    qCritical().noquote() << "demo: no learning page:" << error;
+    m_done = true;
+    emit finished(1);
 }
 
 void HeadlessRun::open_camera()
