@@ -867,8 +867,7 @@ QString Q_OrvCtrl::open_picture(const QString &path)
 {
     // The picture takes the kind of the camera's frames, grey before any.
     cv::Mat picture;
-    const QString refusal = orv::read_picture_file(path, cv::Size(m_cam_set.cam_w, m_cam_set.cam_h),
-                                                   m_mat_img.channels() == 3 ? 3 : 1, picture);
+    const QString refusal = orv::read_picture_file(path, m_mat_img.channels() == 3 ? 3 : 1, picture);
     if (!refusal.isEmpty()) {
         qCDebug(orv_log_panel).noquote() << QStringLiteral("open_picture refused: %1").arg(refusal);
         return refusal;
