@@ -17,7 +17,7 @@ public:
     // The model of `temp` for these parameters: from the cache when an entry
     // has the same pixels and parameters, otherwise built and remembered.
     // Null when no model can be built from the template.
-    std::shared_ptr<const ShapeModel> get(const cv::Mat &temp, int grad_threshold, double min_scale);
+    std::shared_ptr<const ShapeModel> get(const cv::Mat &temp, int grad_threshold, int levels);
 
     size_t size() const { return m_entries.size(); }
     size_t builds() const { return m_builds; }
@@ -27,10 +27,11 @@ private:
     {
         cv::Mat pixels; // own continuous copy
         int grad_threshold;
-        double min_scale;
+        int levels;
         std::shared_ptr<const ShapeModel> model;
     };
-    static constexpr size_t kCapacity = 4;
+    // Four templates, or one searched over a wide range of scales.
+    static constexpr size_t kCapacity = kMaxLevel + 1;
     std::list<Entry> m_entries; // most recently used first
     size_t m_builds = 0;
 };

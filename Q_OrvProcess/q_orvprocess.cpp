@@ -1,12 +1,82 @@
 #include "q_orvprocess.h"
 
+#include "search_request.h"
 #include "self_test.h"
 #include "shape_matcher.h"
+
+#include <orv_log.h>
+
+#include <exception>
+
+namespace {
+
+OrvSearchStatus status_of(orv::SearchOutcome outcome)
+{
+    switch (outcome) {
+    case orv::SearchOutcome::found: return OrvSearchStatus::found;
+    case orv::SearchOutcome::below_min_score: return OrvSearchStatus::below_min_score;
+    case orv::SearchOutcome::too_large: return OrvSearchStatus::template_too_large;
+    case orv::SearchOutcome::too_few_edges: return OrvSearchStatus::too_few_edges;
+    }
+    return OrvSearchStatus::refused;
+}
+
+OrvMatch to_match(const orv::MatchResult &r, bool centroid)
+{
+    OrvMatch m;
+    m.centre = cv::Point2f(float(r.centre.x), float(r.centre.y));
+    m.point = centroid ? cv::Point2f(float(r.centroid.x), float(r.centroid.y)) : m.centre;
+    m.angle = r.angle;
+    m.scale = r.scale;
+    m.score = r.score;
+    m.inverted = r.inverted;
+    return m;
+}
+
+} // namespace
 
 struct Q_OrvProcess::Impl
 {
     orv::ShapeMatcher matcher;
+    OrvSearchReport report;
+
+    // Runs one search for up to `instances` instances; the report tells
+    // how it ended, `out` is written only when something was found.
+    bool run(const cv::Mat &temp, const cv::Mat &img, const CTemplateProperty &pro, int instances,
+             std::vector<OrvMatch> &out);
 };
+
+bool Q_OrvProcess::Impl::run(const cv::Mat &temp, const cv::Mat &img, const CTemplateProperty &pro, int instances,
+                             std::vector<OrvMatch> &out)
+{
+    report = OrvSearchReport();
+    orv::SearchRequest request;
+    report.status = orv::make_request(temp, img, pro, instances, request);
+    if (report.status != OrvSearchStatus::found)
+        return false;
+    if (request.params.scale_min > request.asked_scale_min)
+        qCDebug(orv_log_engine).noquote() << QStringLiteral("q_image_position scale from %1 %: smaller instances are not searched")
+                                  .arg(request.params.scale_min * 100, 0, 'f', 1);
+    try {
+        const orv::SearchResult r = matcher.search(temp, img, request.params);
+        report.status = status_of(r.outcome);
+        if (r.outcome == orv::SearchOutcome::found || r.outcome == orv::SearchOutcome::below_min_score)
+            report.best_score = r.best_score;
+        if (r.matches.empty())
+            return false;
+        std::vector<OrvMatch> found;
+        found.reserve(r.matches.size());
+        for (const orv::MatchResult &m : r.matches)
+            found.push_back(to_match(m, request.centroid));
+        out = std::move(found);
+        return true;
+    } catch (const std::exception &e) {
+        // cv::Exception and std::bad_alloc alike: the search just fails.
+        qCDebug(orv_log_engine).noquote() << QStringLiteral("q_image_position fail: %1").arg(QString::fromLocal8Bit(e.what()));
+    }
+    report = OrvSearchReport();
+    return false;
+}
 
 Q_OrvProcess::Q_OrvProcess() : d(std::make_unique<Impl>()) {}
 
@@ -14,11 +84,21 @@ Q_OrvProcess::~Q_OrvProcess() = default;
 
 bool Q_OrvProcess::q_image_position(cv::Mat &temp, cv::Mat &img, CTemplateProperty &pro, cv::Point_<float> &pos)
 {
-    orv::MatchResult result;
-    if (!d->matcher.find(temp, img, pro, result))
+    std::vector<OrvMatch> found;
+    if (!d->run(temp, img, pro, 1, found))
         return false;
-    pos = cv::Point_<float>(float(result.point.x), float(result.point.y));
+    pos = found.front().point;
     return true;
+}
+
+bool Q_OrvProcess::q_image_match(cv::Mat &temp, cv::Mat &img, CTemplateProperty &pro, std::vector<OrvMatch> &out)
+{
+    return d->run(temp, img, pro, pro.count, out);
+}
+
+OrvSearchReport Q_OrvProcess::q_last_report() const
+{
+    return d->report;
 }
 
 int Q_OrvProcess::test()

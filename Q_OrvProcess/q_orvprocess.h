@@ -15,7 +15,13 @@
 //                   turn the x axis towards the y axis (clockwise on screen).
 //         scale     [scale_start, scale_end] percent. Scales at which the
 //                   template would be wider or taller than the image are
-//                   not searched.
+//                   not searched, nor scales at which its smaller side
+//                   would measure under 10 px: a range reaching below
+//                   starts there, with a logged line; a range wholly below
+//                   is refused. Each octave of the range is scanned on its
+//                   own pyramid level, so a wide range costs a few times a
+//                   narrow one (1..1000 % about ten times 90..110 %) and
+//                   the memory stays in the tens of megabytes.
 //         grad_th   minimum gradient magnitude, in grey levels per pixel
 //                   (3x3 Sobel / 8), of the edge points that make the model
 //                   and of the image pixels that count; 0 chooses it from
@@ -25,7 +31,9 @@
 //                   contrast matches too.
 //         length    minimum score in percent, 1..100; 0 means 50.
 //         cen_type  what `pos` reports, see below.
-//         type, count and name do not steer the search.
+//         count     instances q_image_match reports (below); q_image_position
+//                   always reports the best one.
+//         type and name do not steer the search.
 //   pos   written only on success.
 //
 //   Score: the mean over the model's edge points of the dot product of the
@@ -55,14 +63,31 @@
 //   CV_8UC1, a template larger than the image or smaller than 3 x 3, a
 //   rotation or scale range whose start exceeds its end, scale_start of 0 or
 //   less, grad_th below 0, length outside 0..100, positive other than 0 or 1,
-//   cen_type outside 0..5, and a template with too few edges to make a
-//   model. The call never throws and writes nothing but pos.
+//   cen_type outside 0..5, a scale range wholly below the 10 px limit, and
+//   a template with too few edges to make a model. The call never throws
+//   and writes nothing but pos.
+//
+// bool q_image_match(temp, img, pro, out)
+//   The same search, with the whole pose of each instance (orv_match.h).
+//   pro.count 1 or less: the best instance only; N > 1: up to N instances
+//   (at most 100), each at or above the minimum score, no two overlapping.
+//   Two instances overlap when their centres lie closer than half the
+//   template's smaller side, times the stronger one's scale; the weaker
+//   one is then not reported. `out` holds them best first (by score,
+//   ties in a fixed order) and is written only on success; it returns
+//   false, out unchanged, where q_image_position does. out[0] is the
+//   instance q_image_position reports when count is 0 or 1.
+//
+// OrvSearchReport q_last_report() const
+//   How the latest q_image_position or q_image_match call ended
+//   (orv_match.h); before the first call: refused, best_score -1.
 //
 //   Deterministic: the same inputs give the same result, whatever the
 //   number of threads OpenCV runs with.
 //
-//   Cache: the models of the last four templates are kept, keyed by the
-//   template's pixels, grad_th and scale_start, so searching one template
+//   Cache: the last seven models are kept (one per template, or one per
+//   pyramid depth when a wide scale range needs several), keyed by the
+//   template's pixels, grad_th and that depth, so searching one template
 //   again does not rebuild its model. The object is not thread-safe: call
 //   it from one thread at a time.
 //
@@ -74,6 +99,7 @@
 //   positive 1 and found with positive 0; no match in an object-free scene;
 //   an empty image refused. It takes some tens of milliseconds.
 
+#include "orv_match.h"
 #include "q_orvprocess_export.h"
 
 #include <ctemplateproperty.h>
@@ -81,6 +107,7 @@
 #include <opencv2/core.hpp>
 
 #include <memory>
+#include <vector>
 
 class Q_ORVPROCESS_EXPORT Q_OrvProcess
 {
@@ -91,6 +118,8 @@ public:
     Q_OrvProcess &operator=(const Q_OrvProcess &) = delete;
 
     bool q_image_position(cv::Mat &temp, cv::Mat &img, CTemplateProperty &pro, cv::Point_<float> &pos);
+    bool q_image_match(cv::Mat &temp, cv::Mat &img, CTemplateProperty &pro, std::vector<OrvMatch> &out);
+    OrvSearchReport q_last_report() const;
     int test();
 
 private:

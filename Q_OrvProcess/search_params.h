@@ -1,31 +1,19 @@
 #pragma once
-// The record's fields turned into the numbers the search works with.
-
-#include <ctemplateproperty.h>
+// What the core search is asked for, in its own units. The caller checks
+// the values (see the comments); the search relies on them.
 
 namespace orv {
 
-// Minimum score when the record's `length` is 0.
-constexpr double kDefaultMinScore = 0.5;
-
 struct SearchParams
 {
-    double angle_min = 0;   // radians
-    double angle_max = 0;   // radians; angle_max - angle_min <= 2 pi
-    bool full_circle = false;
-    double scale_min = 1;   // factor
-    double scale_max = 1;
-    int grad_threshold = 0; // grey levels per pixel; 0 = automatic
-    bool polarity = true;   // edge polarity must match
-    double min_score = kDefaultMinScore;
-    int cen_type = 0;
+    double angle_min = 0;    // degrees; positive turns x towards y (clockwise on screen)
+    double angle_max = 0;    // degrees, >= angle_min; a span of 360 or more is the whole turn
+    double scale_min = 1;    // factor, > 0
+    double scale_max = 1;    // factor, >= scale_min
+    int grad_threshold = 0;  // grey levels per pixel, >= 0; 0 = chosen from the template
+    bool polarity = true;    // edge polarity must match; false: inverted contrast matches too
+    double min_score = 0.5;  // 0..1
+    int max_count = 1;       // instances reported, >= 1
 };
-
-// Converts a record into search parameters. Returns false, leaving `out`
-// unspecified, for a record the search refuses: an angle or scale range
-// whose start exceeds its end, a scale start of 0 % or less, a negative
-// `grad_th`, a `length` outside 0..100, a `positive` other than 0 or 1,
-// or an unknown `cen_type`.
-bool search_params_from_record(const CTemplateProperty &pro, SearchParams &out);
 
 } // namespace orv

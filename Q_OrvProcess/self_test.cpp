@@ -1,6 +1,6 @@
 #include "self_test.h"
 
-#include "shape_matcher.h"
+#include "q_orvprocess.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -64,27 +64,30 @@ int run_self_test()
     cv::bitwise_not(temp, inverted_object);
     const cv::Mat inverted = place(background, inverted_object, truth, truth_deg, truth_scale);
 
-    ShapeMatcher matcher;
+    // Through the public interface, as a host would call it.
+    Q_OrvProcess process;
+    cv::Mat t = temp.clone(), sc = scene.clone(), inv = inverted.clone(), bg = background.clone(), none;
+    CTemplateProperty strict = record(40, 1), loose = record(40, 0);
     int passed = 0;
-    MatchResult first;
-    const bool found = matcher.find(temp, scene, record(40, 1), first);
-    if (found && std::hypot(first.centre.x - truth.x, first.centre.y - truth.y) <= 0.5)
+    std::vector<OrvMatch> first, again, other;
+    const bool found = process.q_image_match(t, sc, strict, first);
+    const auto near_truth = [&](const OrvMatch &m) {
+        return std::hypot(m.centre.x - truth.x, m.centre.y - truth.y) <= 0.5;
+    };
+    if (found && near_truth(first[0]))
         ++passed;
-    if (found && std::abs(first.angle - truth_deg) <= 0.5 && std::abs(first.scale - truth_scale) <= 0.01)
+    if (found && std::abs(first[0].angle - truth_deg) <= 0.5 && std::abs(first[0].scale - truth_scale) <= 0.01)
         ++passed;
-    MatchResult again;
-    if (found && matcher.find(temp, scene, record(40, 1), again) && again.centre == first.centre
-        && again.angle == first.angle && again.scale == first.scale)
+    if (found && process.q_image_match(t, sc, strict, again) && again[0].centre == first[0].centre
+        && again[0].angle == first[0].angle && again[0].scale == first[0].scale)
         ++passed;
-    MatchResult other;
-    if (!matcher.find(temp, inverted, record(40, 1), other))
+    if (!process.q_image_match(t, inv, strict, other))
         ++passed;
-    if (matcher.find(temp, inverted, record(40, 0), other) && other.inverted
-        && std::hypot(other.centre.x - truth.x, other.centre.y - truth.y) <= 0.5)
+    if (process.q_image_match(t, inv, loose, other) && other[0].inverted && near_truth(other[0]))
         ++passed;
-    if (!matcher.find(temp, background, record(40, 0), other))
+    if (!process.q_image_match(t, bg, loose, other))
         ++passed;
-    if (!matcher.find(temp, cv::Mat(), record(40, 0), other))
+    if (!process.q_image_match(t, none, loose, other) && process.q_last_report().status == OrvSearchStatus::refused)
         ++passed;
     return passed;
 }

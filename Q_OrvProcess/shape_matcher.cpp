@@ -1,24 +1,24 @@
 #include "shape_matcher.h"
 
+#include "angles.h"
 #include "coarse_search.h"
 #include "image_pyramid.h"
+#include "instances.h"
 #include "model_cache.h"
+#include "pyramid_levels.h"
 #include "refinement.h"
 #include "response_maps.h"
-#include "search_params.h"
 #include "tracking.h"
-
-#include <orv_log.h>
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 namespace orv {
 
 namespace {
 
-// Top-level candidates kept, and how many survive each finer level.
+// Top-level candidates kept, and how many survive each finer level, for one
+// instance; more instances widen each stage.
 constexpr size_t kCoarseCandidates = 48;
 constexpr size_t kTrackedCandidates = 12;
 constexpr size_t kFinalCandidates = 4;
@@ -29,13 +29,42 @@ constexpr float kUpperShare = 0.75f;
 // Level 0 lets a candidate through a little below the minimum: the final
 // score over all refinement points decides.
 constexpr float kLevelZeroShare = 0.9f;
-// Candidates far behind the best one on a level are not followed further.
+// When one instance is asked for, candidates far behind the best one on a
+// level are not followed further.
 constexpr float kBehindBest = 0.7f;
 
 double step_for_radius(double radius)
 {
     return std::clamp(1.0 / std::max(radius, 1.0), 0.002, 0.35);
 }
+
+double radians(double deg)
+{
+    return deg * CV_PI / 180.0;
+}
+
+MatchResult to_result(const ShapeModel &model, const Candidate &c)
+{
+    const double cs = std::cos(c.pose.angle), sn = std::sin(c.pose.angle);
+    const cv::Point2d g(model.centroid.x, model.centroid.y);
+    MatchResult r;
+    r.centre = cv::Point2d(c.pose.x, c.pose.y);
+    r.centroid = r.centre + c.pose.scale * cv::Point2d(cs * g.x - sn * g.y, sn * g.x + cs * g.y);
+    r.angle = wrap_degrees(c.pose.angle * 180.0 / CV_PI);
+    r.scale = c.pose.scale;
+    r.score = c.score;
+    r.inverted = c.sign < 0;
+    return r;
+}
+
+// A candidate that reached level 0 in one piece of the scale range, with
+// the model and the level-0 steps that found it.
+struct Found
+{
+    std::shared_ptr<const ShapeModel> model;
+    Candidate cand;
+    double angle_step, scale_step;
+};
 
 } // namespace
 
@@ -46,86 +75,122 @@ struct ShapeMatcher::Impl
     std::vector<UnitGradient> gradients;
     ResponseMaps maps;
 
-    bool search(const cv::Mat &temp, const cv::Mat &img, const SearchParams &p, MatchResult &out);
+    SearchResult run(const cv::Mat &temp, const cv::Mat &img, const SearchParams &p);
+    void scan_piece(const std::shared_ptr<const ShapeModel> &model, const ScalePiece &piece, const SearchParams &p,
+                    const TrackLimits &limits, size_t wanted, std::vector<Found> &out, double &best_score);
 };
 
-bool ShapeMatcher::Impl::search(const cv::Mat &temp, const cv::Mat &img, const SearchParams &p, MatchResult &out)
+void ShapeMatcher::Impl::scan_piece(const std::shared_ptr<const ShapeModel> &model, const ScalePiece &piece,
+                                    const SearchParams &p, const TrackLimits &limits, size_t wanted,
+                                    std::vector<Found> &out, double &best_score)
 {
-    // Scales at which the template would outgrow the image are not searched.
-    const double fit = std::min(double(img.cols) / temp.cols, double(img.rows) / temp.rows);
-    const double scale_max = std::min(p.scale_max, fit);
-    if (scale_max < p.scale_min)
-        return false;
-
-    const std::shared_ptr<const ShapeModel> model = cache.get(temp, p.grad_threshold, p.scale_min);
-    if (!model)
-        return false;
+    const bool single = wanted == 1;
     const int top = model->top_level();
-    build_pyramid(img, top, pyramid);
-    if (gradients.size() < size_t(top) + 1)
-        gradients.resize(size_t(top) + 1);
-
-    TrackLimits limits{p.angle_min, p.angle_max, p.full_circle, p.scale_min, scale_max, p.polarity};
     std::vector<double> angle_steps(size_t(top) + 1), scale_steps(size_t(top) + 1);
     for (int l = 0; l <= top; ++l) {
-        const double r = model->levels[size_t(l)].radius * scale_max;
+        const double r = model->levels[size_t(l)].radius * piece.hi;
         angle_steps[size_t(l)] = step_for_radius(r);
         scale_steps[size_t(l)] = step_for_radius(r);
     }
 
     const LevelModel &top_model = model->levels[size_t(top)];
     PoseGrid grid;
-    grid.angles = angle_grid(p.angle_min, p.angle_max, angle_steps[size_t(top)], p.full_circle);
-    grid.scales = scale_grid(p.scale_min, scale_max, scale_steps[size_t(top)]);
-    const int pad = int(std::ceil(top_model.radius * scale_max)) + 2;
+    grid.angles = angle_grid(limits.angle_min, limits.angle_max, angle_steps[size_t(top)], limits.full_circle);
+    grid.scales = scale_grid(piece.lo, piece.hi, scale_steps[size_t(top)]);
+    const int pad = int(std::ceil(top_model.radius * piece.hi)) + 2;
     build_response_maps(pyramid[size_t(top)], model->image_threshold, p.polarity, pad, 64, maps);
-    const int spacing = std::max(2, int(top_model.radius * p.scale_min * 0.5));
+    const int spacing = std::max(2, int(top_model.radius * piece.lo * 0.5));
     std::vector<Candidate> cands = coarse_search(maps, top_model, grid, kCoarseShare * float(p.min_score), spacing,
-                                                 kCoarseCandidates);
+                                                 std::max(kCoarseCandidates, 4 * wanted));
 
     for (int l = top == 0 ? 0 : top - 1; l >= 0 && !cands.empty(); --l) {
         gradients[size_t(l)].reset(pyramid[size_t(l)], model->image_threshold);
         const float floor = float(p.min_score) * (l > 0 ? kUpperShare : kLevelZeroShare);
         // The coarse maxima may sit a pixel off; tracked poses are closer.
         const int window = l == top - 1 || top == 0 ? 2 : 1;
+        const size_t keep_count = l > 0 ? std::max(kTrackedCandidates, 2 * wanted)
+                                        : std::max(kFinalCandidates, wanted + wanted / 2);
         cands = track_level(gradients[size_t(l)], model->levels[size_t(l)], std::move(cands), top == 0,
-                            window, angle_steps[size_t(l)], scale_steps[size_t(l)], limits, floor,
-                            l > 0 ? kTrackedCandidates : kFinalCandidates);
-        if (!cands.empty()) {
+                            window, angle_steps[size_t(l)], scale_steps[size_t(l)], limits, floor, keep_count);
+        if (!cands.empty() && single) {
             const float keep = kBehindBest * cands.front().score;
-            cands.erase(std::remove_if(cands.begin(), cands.end(), [keep](const Candidate &c) { return c.score < keep; }),
+            cands.erase(std::remove_if(cands.begin(), cands.end(),
+                                       [keep](const Candidate &c) { return c.score < keep; }),
                         cands.end());
         }
+        if (l == 0 && !cands.empty())
+            best_score = std::max(best_score, double(cands.front().score));
     }
-    if (cands.empty())
-        return false;
+    for (const Candidate &c : cands)
+        out.push_back({model, c, angle_steps[0], scale_steps[0]});
+}
 
-    Candidate best = cands.front();
-    refine_pose(pyramid[0], gradients[0], *model, best, angle_steps[0], scale_steps[0], limits);
-    best.score = verify_score(gradients[0], *model, best);
-    if (best.score < p.min_score)
-        return false;
-
-    const double c = std::cos(best.pose.angle), s = std::sin(best.pose.angle);
-    MatchResult r;
-    r.centre = cv::Point2d(best.pose.x, best.pose.y);
-    r.point = r.centre;
-    if (p.cen_type == cen_quality) {
-        const cv::Point2d g(model->centroid.x, model->centroid.y);
-        r.point = r.centre + best.pose.scale * cv::Point2d(c * g.x - s * g.y, s * g.x + c * g.y);
+SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, const SearchParams &p)
+{
+    SearchResult result;
+    // Scales at which the template would outgrow the image are not searched.
+    const double fit = std::min(double(img.cols) / temp.cols, double(img.rows) / temp.rows);
+    const double scale_max = std::min(p.scale_max, fit);
+    if (scale_max < p.scale_min) {
+        result.outcome = SearchOutcome::too_large;
+        return result;
     }
-    double deg = best.pose.angle * 180.0 / CV_PI;
-    deg = std::fmod(deg, 360.0);
-    if (deg > 180)
-        deg -= 360;
-    if (deg <= -180)
-        deg += 360;
-    r.angle = deg;
-    r.scale = best.pose.scale;
-    r.score = best.score;
-    r.inverted = best.sign < 0;
-    out = r;
-    return true;
+
+    const std::vector<ScalePiece> pieces = scale_pieces(std::min(temp.cols, temp.rows), p.scale_min, scale_max);
+    std::vector<std::shared_ptr<const ShapeModel>> models;
+    int deepest = 0;
+    for (const ScalePiece &piece : pieces) {
+        models.push_back(cache.get(temp, p.grad_threshold, piece.top));
+        if (!models.back()) {
+            result.outcome = SearchOutcome::too_few_edges;
+            return result;
+        }
+        deepest = std::max(deepest, models.back()->top_level());
+    }
+    result.outcome = SearchOutcome::below_min_score;
+
+    const bool full_circle = p.angle_max - p.angle_min >= 360;
+    const double angle_min = full_circle ? -CV_PI : radians(p.angle_min);
+    const double angle_max = full_circle ? CV_PI : radians(p.angle_max);
+    const size_t wanted = size_t(std::max(1, p.max_count));
+    const bool single = wanted == 1;
+    // Tracking may cross from one piece into the next.
+    const TrackLimits limits{angle_min, angle_max, full_circle, p.scale_min, scale_max, p.polarity};
+
+    build_pyramid(img, deepest, pyramid);
+    if (gradients.size() < size_t(deepest) + 1)
+        gradients.resize(size_t(deepest) + 1);
+
+    // Pieces in turn; level 0 of every model is the same, so the candidates
+    // of all pieces compete in one list.
+    std::vector<Found> finals;
+    for (size_t i = 0; i < pieces.size(); ++i)
+        scan_piece(models[i], pieces[i], p, limits, wanted, finals, result.best_score);
+    if (finals.empty())
+        return result;
+    std::vector<size_t> order(finals.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return finals[a].cand.score > finals[b].cand.score; });
+
+    // One instance: only the strongest candidate is refined, as it is the
+    // answer; several: every survivor is a possible instance.
+    std::vector<MatchResult> found;
+    result.best_score = 0;
+    for (size_t k = 0; k < (single ? 1 : order.size()); ++k) {
+        const Found &f = finals[order[k]];
+        Candidate c = f.cand;
+        refine_pose(pyramid[0], gradients[0], *f.model, c, f.angle_step, f.scale_step, limits);
+        c.score = verify_score(gradients[0], *f.model, c);
+        result.best_score = std::max(result.best_score, double(c.score));
+        if (c.score >= p.min_score)
+            found.push_back(to_result(*f.model, c));
+    }
+    result.matches = distinct_instances(std::move(found), temp.size(), wanted);
+    if (!result.matches.empty())
+        result.outcome = SearchOutcome::found;
+    return result;
 }
 
 ShapeMatcher::ShapeMatcher() : d(std::make_unique<Impl>()) {}
@@ -137,49 +202,40 @@ size_t ShapeMatcher::model_builds() const
     return d->cache.builds();
 }
 
-bool ShapeMatcher::prepare(const cv::Mat &temp, const CTemplateProperty &pro, size_t *bytes)
+bool ShapeMatcher::prepare(const cv::Mat &temp, const SearchParams &params, size_t *bytes)
 {
-    SearchParams params;
-    if (temp.empty() || temp.type() != CV_8UC1 || temp.dims != 2 || temp.cols < 3 || temp.rows < 3
-        || !search_params_from_record(pro, params))
-        return false;
-    try {
-        const cv::Mat t = temp.isSubmatrix() ? temp.clone() : temp;
-        const std::shared_ptr<const ShapeModel> model = d->cache.get(t, params.grad_threshold, params.scale_min);
+    const cv::Mat t = temp.isSubmatrix() ? temp.clone() : temp;
+    std::shared_ptr<const ShapeModel> model;
+    for (const ScalePiece &piece : scale_pieces(std::min(t.cols, t.rows), params.scale_min, params.scale_max)) {
+        model = d->cache.get(t, params.grad_threshold, piece.top);
         if (!model)
             return false;
-        if (bytes) {
-            size_t total = sizeof(ShapeModel) + model->refine.size() * sizeof(ModelPoint);
-            for (const LevelModel &l : model->levels)
-                total += sizeof(LevelModel) + l.points.size() * sizeof(ModelPoint);
-            *bytes = total;
-        }
-        return true;
-    } catch (const std::exception &e) {
-        qCDebug(orv_log_engine).noquote() << QStringLiteral("q_image_position model fail: %1").arg(QString::fromLocal8Bit(e.what()));
     }
-    return false;
+    if (bytes) {
+        size_t total = sizeof(ShapeModel) + model->refine.size() * sizeof(ModelPoint);
+        for (const LevelModel &l : model->levels)
+            total += sizeof(LevelModel) + l.points.size() * sizeof(ModelPoint);
+        *bytes = total;
+    }
+    return true;
 }
 
-bool ShapeMatcher::find(const cv::Mat &temp, const cv::Mat &img, const CTemplateProperty &pro, MatchResult &out)
+SearchResult ShapeMatcher::search(const cv::Mat &temp, const cv::Mat &img, const SearchParams &params)
 {
-    if (temp.empty() || img.empty() || temp.type() != CV_8UC1 || img.type() != CV_8UC1 || temp.dims != 2
-        || img.dims != 2 || temp.cols > img.cols || temp.rows > img.rows || temp.cols < 3 || temp.rows < 3)
+    // A view into a larger picture is searched as the picture it shows:
+    // filters must not read the pixels around it.
+    const cv::Mat t = temp.isSubmatrix() ? temp.clone() : temp;
+    const cv::Mat i = img.isSubmatrix() ? img.clone() : img;
+    return d->run(t, i, params);
+}
+
+bool ShapeMatcher::find(const cv::Mat &temp, const cv::Mat &img, const SearchParams &params, MatchResult &best)
+{
+    SearchResult r = search(temp, img, params);
+    if (r.matches.empty())
         return false;
-    SearchParams params;
-    if (!search_params_from_record(pro, params))
-        return false;
-    try {
-        // A view into a larger picture is searched as the picture it shows:
-        // filters must not read the pixels around it.
-        const cv::Mat t = temp.isSubmatrix() ? temp.clone() : temp;
-        const cv::Mat i = img.isSubmatrix() ? img.clone() : img;
-        return d->search(t, i, params, out);
-    } catch (const std::exception &e) {
-        // cv::Exception and std::bad_alloc alike: the search just fails.
-        qCDebug(orv_log_engine).noquote() << QStringLiteral("q_image_position fail: %1").arg(QString::fromLocal8Bit(e.what()));
-    }
-    return false;
+    best = r.matches.front();
+    return true;
 }
 
 } // namespace orv

@@ -1,28 +1,48 @@
 #pragma once
-// The search behind Q_OrvProcess, with the whole pose in its result; the
-// benchmark and the tests use it to check angle and scale as well.
+// The core search: a template's edges looked for in an image over a range
+// of rotations and scales, with the whole pose of every instance found.
+// It depends on OpenCV only; Q_OrvProcess turns the panel's record into
+// SearchParams and checks every input before calling it.
+//
+// Preconditions of search() and prepare(): `temp` and `img` are 2-D
+// CV_8UC1, `temp` at least 3 x 3 and no larger than `img`, and `params` as
+// search_params.h states. A view into a larger matrix is searched as the
+// picture it shows. OpenCV may throw (cv::Exception, std::bad_alloc); the
+// caller catches.
 
-#include "q_orvprocess_export.h"
-
-#include <ctemplateproperty.h>
+#include "search_params.h"
 
 #include <opencv2/core.hpp>
 
 #include <memory>
+#include <vector>
 
 namespace orv {
 
 struct MatchResult
 {
-    cv::Point2d centre;  // template centre ((w - 1) / 2, (h - 1) / 2) under the pose, image pixels
-    cv::Point2d point;   // the point the record's cen_type asks for
-    double angle = 0;    // degrees in (-180, 180]; positive turns x towards y (clockwise on screen)
-    double scale = 1;    // factor
-    double score = 0;    // 0..1
-    bool inverted = false; // found with inverted contrast (only when positive is 0)
+    cv::Point2d centre;    // template centre ((w - 1) / 2, (h - 1) / 2) under the pose, image pixels
+    cv::Point2d centroid;  // the template's grey-level centroid under the pose
+    double angle = 0;      // degrees in (-180, 180]; positive turns x towards y (clockwise on screen)
+    double scale = 1;      // factor
+    double score = 0;      // 0..1
+    bool inverted = false; // found with inverted contrast (only when polarity is false)
 };
 
-class Q_ORVPROCESS_EXPORT ShapeMatcher
+enum class SearchOutcome { found, below_min_score, too_large, too_few_edges };
+
+struct SearchResult
+{
+    SearchOutcome outcome = SearchOutcome::too_few_edges;
+    // The best exact score at the finest stage a candidate reached (0..1);
+    // 0 when none came through the coarse scan.
+    double best_score = 0;
+    // Found instances, best first, no two overlapping (instances.h).
+    // Empty unless `outcome` is found.
+    std::vector<MatchResult> matches;
+};
+
+class ShapeMatcher
 {
 public:
     ShapeMatcher();
@@ -30,14 +50,16 @@ public:
     ShapeMatcher(const ShapeMatcher &) = delete;
     ShapeMatcher &operator=(const ShapeMatcher &) = delete;
 
-    // Same contract as Q_OrvProcess::q_image_position; on false `out` is
-    // untouched. Never throws.
-    bool find(const cv::Mat &temp, const cv::Mat &img, const CTemplateProperty &pro, MatchResult &out);
+    // Up to params.max_count instances scoring at least params.min_score.
+    SearchResult search(const cv::Mat &temp, const cv::Mat &img, const SearchParams &params);
 
-    // Builds (or finds in the cache) the model `find` would use for this
-    // template and record; false when it would refuse them. `bytes`, when
-    // given, receives the model's size in memory.
-    bool prepare(const cv::Mat &temp, const CTemplateProperty &pro, size_t *bytes = nullptr);
+    // The best instance only: true and `best` written when one is found.
+    bool find(const cv::Mat &temp, const cv::Mat &img, const SearchParams &params, MatchResult &best);
+
+    // Builds (or finds in the cache) the model search() would use; false
+    // when the template has too few edges. `bytes`, when given, receives
+    // the model's size in memory.
+    bool prepare(const cv::Mat &temp, const SearchParams &params, size_t *bytes = nullptr);
 
     // Models built so far (a cached template is built once).
     size_t model_builds() const;

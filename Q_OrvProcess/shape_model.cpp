@@ -19,9 +19,6 @@ constexpr size_t kMidPoints = 120;
 constexpr size_t kLevelZeroPoints = 200;
 constexpr size_t kRefinePoints = 1200;
 constexpr size_t kMinPoints = 12;
-// Smallest template side, at the smallest searched scale, the top level may
-// shrink to.
-constexpr double kMinTopSide = 8.0;
 
 float automatic_threshold(const cv::Mat &grad)
 {
@@ -63,16 +60,17 @@ std::vector<ModelPoint> to_model_points(const std::vector<EdgePixel> &edges, cv:
 
 } // namespace
 
-bool build_shape_model(const cv::Mat &temp, int grad_threshold, double min_scale, ShapeModel &out)
+bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, ShapeModel &out)
 {
     CV_Assert(temp.type() == CV_8UC1 && !temp.empty());
     ShapeModel model;
     model.size = temp.size();
     const cv::Point2f centre((temp.cols - 1) * 0.5f, (temp.rows - 1) * 0.5f);
 
+    // The template's own pyramid only while it keeps a useful size.
     int top = 0;
-    const double side = std::min(temp.cols, temp.rows) * std::min(1.0, min_scale);
-    while (top < 6 && side / double(2 << top) >= kMinTopSide)
+    const double side = std::min(temp.cols, temp.rows);
+    while (top < levels && side / double(2 << top) >= kMinTopSide)
         ++top;
 
     std::vector<cv::Mat> pyramid{temp};
@@ -83,6 +81,7 @@ bool build_shape_model(const cv::Mat &temp, int grad_threshold, double min_scale
     }
 
     std::vector<EdgePixel> level_zero_edges;
+    bool lost = false; // a level of the template's pyramid had too few edges
     for (int l = 0; l <= top; ++l) {
         const cv::Mat grad = gradient_field(pyramid[size_t(l)]);
         float thr = float(grad_threshold);
@@ -105,6 +104,7 @@ bool build_shape_model(const cv::Mat &temp, int grad_threshold, double min_scale
         if (edges.size() < kMinPoints) {
             if (l == 0)
                 return false;
+            lost = true;
             break;
         }
         const size_t cap = l == 0 ? kLevelZeroPoints : (l == top ? kTopPoints : kMidPoints);
@@ -116,8 +116,19 @@ bool build_shape_model(const cv::Mat &temp, int grad_threshold, double min_scale
         if (l == 0)
             level_zero_edges = std::move(edges);
     }
-    // A level that lost its points ends the pyramid there; the new top must
-    // still fit the coarse scan's byte sums.
+    // Deeper levels, for instances larger than the template, are the
+    // deepest one shrunk: its points at half the distance per level. A
+    // template whose edges fade up its own pyramid ends where they do.
+    while (!lost && model.top_level() < levels) {
+        LevelModel half = model.levels.back();
+        for (ModelPoint &p : half.points) {
+            p.x *= 0.5f;
+            p.y *= 0.5f;
+        }
+        half.radius *= 0.5f;
+        model.levels.push_back(std::move(half));
+    }
+    // The top must still fit the coarse scan's byte sums.
     LevelModel &top_model = model.levels.back();
     if (top_model.points.size() > kTopPoints) {
         std::vector<EdgePixel> again;

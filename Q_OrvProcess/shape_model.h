@@ -3,6 +3,8 @@
 // directions at each pyramid level, plus sub-pixel edge points for the
 // final least-squares fit.
 
+#include "pyramid_levels.h"
+
 #include <opencv2/core.hpp>
 
 #include <vector>
@@ -35,11 +37,14 @@ struct ShapeModel
     int top_level() const { return int(levels.size()) - 1; }
 };
 
-// Builds the model of an 8-bit one-channel template. `grad_threshold` is the
-// minimum edge magnitude in grey levels per pixel (0: chosen from the
-// template's own gradients); `min_scale` bounds how far the pyramid may go
-// so that the smallest searched instance still has enough points at the
-// top. Returns false when the template holds too few edge points.
-bool build_shape_model(const cv::Mat &temp, int grad_threshold, double min_scale, ShapeModel &out);
+// Builds the model of an 8-bit one-channel template with levels 0..`levels`
+// (pyramid_levels.h chooses it). `grad_threshold` is the minimum edge
+// magnitude in grey levels per pixel (0: chosen from the template's own
+// gradients). The template's own pyramid is used while its smaller side
+// keeps kMinTopSide pixels; deeper levels, which only instances larger than
+// the template reach, shrink the deepest one. A level with too few edge
+// points ends the model below `levels`. Returns false when the template
+// holds too few edge points.
+bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, ShapeModel &out);
 
 } // namespace orv

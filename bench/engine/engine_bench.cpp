@@ -10,6 +10,7 @@
 
 #include "synthetic_scene.h"
 
+#include <angles.h>
 #include <shape_matcher.h>
 
 #include <opencv2/core/utility.hpp>
@@ -33,15 +34,16 @@ struct Case
 {
     const char *name;
     cv::Size templ;
-    int deviation;   // degrees either side
-    int scale_dev;   // percent either side
+    double deviation;  // degrees either side
+    double scale_min;  // factors
+    double scale_max;
 };
 
 const Case kCases[] = {
-    {"64x40, +-180", {64, 40}, 180, 0},
-    {"200x200, +-180", {200, 200}, 180, 0},
-    {"64x40, +-10, 90-110%", {64, 40}, 10, 10},
-    {"200x200, +-10, 90-110%", {200, 200}, 10, 10},
+    {"64x40, +-180", {64, 40}, 180, 1, 1},
+    {"200x200, +-180", {200, 200}, 180, 1, 1},
+    {"64x40, +-10, 90-110%", {64, 40}, 10, 0.9, 1.1},
+    {"200x200, +-10, 90-110%", {200, 200}, 10, 0.9, 1.1},
 };
 
 enum class Condition { clean, noise, light, occlusion, inverted };
@@ -83,12 +85,7 @@ struct Errors
 
 double angle_diff(double a, double b)
 {
-    double d = std::fmod(a - b, 360.0);
-    if (d > 180)
-        d -= 360;
-    if (d < -180)
-        d += 360;
-    return std::abs(d);
+    return std::abs(orv::wrap_degrees(a - b));
 }
 
 bool g_verbose = false;
@@ -111,20 +108,15 @@ void score(Errors &e, bool found, const Truth &t, cv::Point2d c, double angle, d
     }
 }
 
-CTemplateProperty record_for(const Case &c, int positive)
+orv::SearchParams params_for(const Case &c, bool polarity)
 {
-    CTemplateProperty pro;
-    pro.type = temp_type_default;
-    pro.cen_type = cen_shape;
-    pro.length = 0;
-    pro.degree_start = 100 - c.deviation;
-    pro.degree_end = 100 + c.deviation;
-    pro.scale_start = 100 - c.scale_dev;
-    pro.scale_end = 100 + c.scale_dev;
-    pro.count = 0;
-    pro.grad_th = 0;
-    pro.positive = positive;
-    return pro;
+    orv::SearchParams p;
+    p.angle_min = -c.deviation;
+    p.angle_max = c.deviation;
+    p.scale_min = c.scale_min;
+    p.scale_max = c.scale_max;
+    p.polarity = polarity;
+    return p;
 }
 
 struct Scene
@@ -150,8 +142,8 @@ Scene make_scene(const Case &c, Condition cond, int index)
     const cv::Mat source = orv_test::make_object_source(c.templ, seed + 1);
     orv_test::SceneSpec spec;
     spec.seed = seed;
-    spec.angle_deg = rng.uniform(-double(c.deviation), double(c.deviation));
-    spec.scale = 1 + rng.uniform(-double(c.scale_dev), double(c.scale_dev)) / 100.0;
+    spec.angle_deg = rng.uniform(-c.deviation, c.deviation);
+    spec.scale = rng.uniform(c.scale_min, c.scale_max);
     const double half = 0.5 * spec.scale * std::hypot(c.templ.width, c.templ.height) + 4;
     spec.centre = cv::Point2d(rng.uniform(half, kImage.width - half), rng.uniform(half, kImage.height - half));
     switch (cond) {
@@ -280,16 +272,16 @@ struct Baseline
 Baseline baseline_grid(const Case &c)
 {
     // The engine's finest steps: one over the model radius in pixels.
-    const double radius = 0.5 * std::hypot(c.templ.width, c.templ.height) * (1 + c.scale_dev / 100.0);
+    const double radius = 0.5 * std::hypot(c.templ.width, c.templ.height) * c.scale_max;
     const double step_deg = 180.0 / CV_PI / radius;
     Baseline b;
     const int na = std::max(1, int(std::ceil(2.0 * c.deviation / step_deg)));
     for (int i = 0; i < na; ++i)
         b.angles.push_back(-c.deviation + 2.0 * c.deviation * i / na);
-    if (c.scale_dev == 0) {
-        b.scales.push_back(1.0);
+    if (c.scale_max == c.scale_min) {
+        b.scales.push_back(c.scale_min);
     } else {
-        const double lo = 1 - c.scale_dev / 100.0, hi = 1 + c.scale_dev / 100.0;
+        const double lo = c.scale_min, hi = c.scale_max;
         const int ns = int(std::ceil(std::log(hi / lo) / std::log1p(1 / radius))) + 1;
         for (int i = 0; i < ns; ++i)
             b.scales.push_back(lo * std::pow(hi / lo, double(i) / (ns - 1)));
@@ -349,7 +341,7 @@ int main(int argc, char **argv)
             for (int i = 0; i < 15; ++i) {
                 orv::ShapeMatcher m;
                 const auto t0 = Clock::now();
-                m.prepare(s.templ, record_for(c, 1), &bytes);
+                m.prepare(s.templ, params_for(c, true), &bytes);
                 t.push_back(ms_since(t0));
             }
             Stats st{t};
@@ -372,7 +364,7 @@ int main(int argc, char **argv)
             for (int i = 0; i < count; ++i) {
                 Scene s = make_scene(c, cd.cond, i);
                 orv::MatchResult r;
-                const bool found = matcher.find(s.templ, s.image, record_for(c, 1), r);
+                const bool found = matcher.find(s.templ, s.image, params_for(c, true), r);
                 score(e, found, s.truth, r.centre, r.angle, r.scale);
                 if (cd.cond == Condition::clean && int(timing_scenes.size()) < timing_runs)
                     timing_scenes.push_back(std::move(s));
@@ -386,9 +378,9 @@ int main(int argc, char **argv)
             for (int i = 0; i < n_inverted; ++i) {
                 const Scene s = make_scene(c, Condition::inverted, i);
                 orv::MatchResult r;
-                const bool f0 = matcher.find(s.templ, s.image, record_for(c, 0), r);
+                const bool f0 = matcher.find(s.templ, s.image, params_for(c, false), r);
                 score(found0, f0 && r.inverted, s.truth, r.centre, r.angle, r.scale);
-                if (!matcher.find(s.templ, s.image, record_for(c, 1), r))
+                if (!matcher.find(s.templ, s.image, params_for(c, true), r))
                     ++rejected1;
             }
             std::printf("  engine    inverted contrast      found with positive 0: %d/%d, rejected with positive 1: %d/%d\n",
@@ -402,7 +394,7 @@ int main(int argc, char **argv)
                 const cv::Mat templ = orv_test::template_from_source(orv_test::make_object_source(c.templ, seed + 5));
                 orv::MatchResult r;
                 for (int positive : {1, 0}) {
-                    if (matcher.find(templ, bg, record_for(c, positive), r)) {
+                    if (matcher.find(templ, bg, params_for(c, positive == 1), r)) {
                         ++alarms;
                         if (g_verbose)
                             std::printf("    false alarm: scene %d positive %d score %.3f at (%.2f, %.2f) %.2f deg x%.3f\n",
@@ -420,12 +412,12 @@ int main(int argc, char **argv)
             cv::setNumThreads(threads);
             orv::MatchResult r;
             for (int w = 0; w < 3; ++w)
-                matcher.find(timing_scenes[0].templ, timing_scenes[0].image, record_for(c, 1), r);
+                matcher.find(timing_scenes[0].templ, timing_scenes[0].image, params_for(c, true), r);
             std::vector<double> t;
             for (const Scene &s : timing_scenes) {
-                matcher.prepare(s.templ, record_for(c, 1)); // a learnt template: model cached
+                matcher.prepare(s.templ, params_for(c, true)); // a learnt template: model cached
                 const auto t0 = Clock::now();
-                matcher.find(s.templ, s.image, record_for(c, 1), r);
+                matcher.find(s.templ, s.image, params_for(c, true), r);
                 t.push_back(ms_since(t0));
             }
             Stats st{t};

@@ -3,6 +3,9 @@
 
 #include "synthetic_scene.h"
 
+#include <angles.h>
+#include <search_params.h>
+
 #include <ctemplateproperty.h>
 
 #include <opencv2/core.hpp>
@@ -37,29 +40,38 @@ inline EngineScene engine_scene(cv::Size templ, cv::Point2d centre, double angle
     return s;
 }
 
-// A record searching +-deviation degrees and scale_lo..scale_hi percent.
-inline CTemplateProperty engine_record(int deviation, int scale_lo = 100, int scale_hi = 100, int positive = 1)
+// The core's parameters for +-deviation degrees and scale factors lo..hi.
+inline orv::SearchParams engine_params(double deviation, double scale_lo = 1, double scale_hi = 1,
+                                       bool polarity = true)
+{
+    orv::SearchParams p;
+    p.angle_min = -deviation;
+    p.angle_max = deviation;
+    p.scale_min = scale_lo;
+    p.scale_max = scale_hi;
+    p.polarity = polarity;
+    return p;
+}
+
+// The panel's record asking for the same search: the record holds ranges
+// around 100 (see ctemplateproperty.h).
+inline CTemplateProperty engine_record(const orv::SearchParams &p)
 {
     CTemplateProperty pro;
     pro.type = temp_type_default;
     pro.cen_type = cen_shape;
-    pro.length = 0;
-    pro.degree_start = 100 - deviation;
-    pro.degree_end = 100 + deviation;
-    pro.scale_start = scale_lo;
-    pro.scale_end = scale_hi;
-    pro.count = 0;
-    pro.grad_th = 0;
-    pro.positive = positive;
+    pro.length = int(std::lround(p.min_score * 100));
+    pro.degree_start = 100 + int(std::lround(p.angle_min));
+    pro.degree_end = 100 + int(std::lround(p.angle_max));
+    pro.scale_start = int(std::lround(p.scale_min * 100));
+    pro.scale_end = int(std::lround(p.scale_max * 100));
+    pro.count = p.max_count;
+    pro.grad_th = p.grad_threshold;
+    pro.positive = p.polarity ? 1 : 0;
     return pro;
 }
 
 inline double angle_error(double a, double b)
 {
-    double d = std::fmod(a - b, 360.0);
-    if (d > 180)
-        d -= 360;
-    if (d < -180)
-        d += 360;
-    return std::abs(d);
+    return std::abs(orv::wrap_degrees(a - b));
 }

@@ -140,4 +140,12 @@ cv::Mat render_scene(const cv::Mat &background, const cv::Mat &source8, const Sc
     return out;
 }
 
+cv::Mat render_instances(const cv::Mat &background, const cv::Mat &source8, const std::vector<SceneSpec> &specs)
+{
+    cv::Mat scene = background;
+    for (const SceneSpec &spec : specs)
+        scene = render_scene(scene, source8, spec);
+    return scene;
+}
+
 } // namespace orv_test

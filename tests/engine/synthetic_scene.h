@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 
 #include <cstdint>
+#include <vector>
 
 namespace orv_test {
 
@@ -33,5 +34,7 @@ cv::Mat template_from_source(const cv::Mat &source8);
 cv::Mat make_background(cv::Size size, std::uint64_t seed);
 // Draws the scene described by `spec` over `background` (the scene's size).
 cv::Mat render_scene(const cv::Mat &background, const cv::Mat &source8, const SceneSpec &spec);
+// Several instances of one object, each spec drawn in turn, later ones on top.
+cv::Mat render_instances(const cv::Mat &background, const cv::Mat &source8, const std::vector<SceneSpec> &specs);
 
 } // namespace orv_test

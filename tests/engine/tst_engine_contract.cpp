@@ -24,7 +24,7 @@ const EngineScene &scene()
 
 bool same(const orv::MatchResult &a, const orv::MatchResult &b)
 {
-    return a.centre == b.centre && a.point == b.point && a.angle == b.angle && a.scale == b.scale
+    return a.centre == b.centre && a.centroid == b.centroid && a.angle == b.angle && a.scale == b.scale
            && a.score == b.score && a.inverted == b.inverted;
 }
 
@@ -80,7 +80,7 @@ void TstEngineContract::refuses_and_leaves_pos_unchanged()
     QFETCH(Fault, fault);
     cv::Mat temp = scene().temp.clone();
     cv::Mat image = scene().image.clone();
-    CTemplateProperty pro = engine_record(60, 90, 110);
+    CTemplateProperty pro = engine_record(engine_params(60, 0.9, 1.1));
     switch (fault) {
     case empty_template: temp = cv::Mat(); break;
     case empty_image: image = cv::Mat(); break;
@@ -115,14 +115,14 @@ void TstEngineContract::polarity_decides_inverted_contrast()
     const EngineScene s = engine_scene(cv::Size(64, 40), kCentre, -32.0, 1.0, 9, /*inverted=*/true);
     orv::ShapeMatcher matcher;
     orv::MatchResult r;
-    QVERIFY(!matcher.find(s.temp, s.image, engine_record(60, 100, 100, 1), r));
-    QVERIFY(matcher.find(s.temp, s.image, engine_record(60, 100, 100, 0), r));
+    QVERIFY(!matcher.find(s.temp, s.image, engine_params(60, 1, 1, true), r));
+    QVERIFY(matcher.find(s.temp, s.image, engine_params(60, 1, 1, false), r));
     QVERIFY(r.inverted);
     QVERIFY(std::hypot(r.centre.x - s.centre.x, r.centre.y - s.centre.y) < 0.25);
     QVERIFY(angle_error(r.angle, s.angle) < 0.25);
 
     // Polarity free still finds the object the right way round.
-    QVERIFY(matcher.find(scene().temp, scene().image, engine_record(60, 90, 110, 0), r));
+    QVERIFY(matcher.find(scene().temp, scene().image, engine_params(60, 0.9, 1.1, false), r));
     QVERIFY(!r.inverted);
     QVERIFY(std::hypot(r.centre.x - kCentre.x, r.centre.y - kCentre.y) < 0.25);
 }
@@ -133,7 +133,7 @@ void TstEngineContract::finds_nothing_without_the_object()
     orv::MatchResult r;
     for (std::uint64_t seed : {21u, 22u, 23u}) {
         const cv::Mat empty = orv_test::make_background(cv::Size(320, 240), seed);
-        QVERIFY(!matcher.find(scene().temp, empty, engine_record(180, 90, 110, 0), r));
+        QVERIFY(!matcher.find(scene().temp, empty, engine_params(180, 0.9, 1.1, false), r));
     }
 }
 
@@ -146,26 +146,32 @@ void TstEngineContract::min_score_comes_from_length()
     other(cv::Rect(0, 0, int(kCentre.x), s.image.rows)).copyTo(s.image(cv::Rect(0, 0, int(kCentre.x), s.image.rows)));
     orv::ShapeMatcher matcher;
     orv::MatchResult r;
-    CTemplateProperty pro = engine_record(60, 90, 110);
-    pro.length = 20;
-    QVERIFY(matcher.find(s.temp, s.image, pro, r));
+    orv::SearchParams p = engine_params(60, 0.9, 1.1);
+    p.min_score = 0.2;
+    QVERIFY(matcher.find(s.temp, s.image, p, r));
     const double score = r.score;
     QVERIFY2(score > 0.3 && score < 0.8, qPrintable(QString::number(score)));
     QVERIFY(std::hypot(r.centre.x - kCentre.x, r.centre.y - kCentre.y) < 0.5);
-    // Just below and just above the score the half object reaches.
+    // Just below and just above the score the half object reaches, through
+    // the record's percent.
+    Q_OrvProcess process;
+    CTemplateProperty pro = engine_record(p);
+    cv::Point2f pos;
     pro.length = int(score * 100);
-    QVERIFY(matcher.find(s.temp, s.image, pro, r));
+    QVERIFY(process.q_image_position(s.temp, s.image, pro, pos));
     pro.length = int(score * 100) + 2;
-    QVERIFY(!matcher.find(s.temp, s.image, pro, r));
+    QVERIFY(!process.q_image_position(s.temp, s.image, pro, pos));
+    QCOMPARE(process.q_last_report().status, OrvSearchStatus::below_min_score);
+    QVERIFY(std::abs(process.q_last_report().best_score - score) < 0.01);
     pro.length = 0; // the default, 50
-    QCOMPARE(matcher.find(s.temp, s.image, pro, r), score >= 0.5);
+    QCOMPARE(process.q_image_position(s.temp, s.image, pro, pos), score >= 0.5);
 }
 
 void TstEngineContract::same_result_whatever_the_threads()
 {
     const int threads = cv::getNumThreads();
     orv::MatchResult one, four, again;
-    CTemplateProperty pro = engine_record(180, 90, 110);
+    const orv::SearchParams pro = engine_params(180, 0.9, 1.1);
     {
         orv::ShapeMatcher matcher;
         cv::setNumThreads(1);
@@ -185,7 +191,7 @@ void TstEngineContract::same_result_whatever_the_threads()
 void TstEngineContract::cache_builds_each_model_once()
 {
     orv::ShapeMatcher matcher;
-    CTemplateProperty pro = engine_record(60, 90, 110);
+    orv::SearchParams pro = engine_params(60, 0.9, 1.1);
     orv::MatchResult first, second;
     QVERIFY(matcher.find(scene().temp, scene().image, pro, first));
     QVERIFY(matcher.find(scene().temp, scene().image, pro, second));
@@ -193,18 +199,18 @@ void TstEngineContract::cache_builds_each_model_once()
     QVERIFY(same(first, second));
 
     // The rotation range does not shape the model; pixels and grad_th do.
-    pro.degree_start = 80;
+    pro.angle_min = -20;
     QVERIFY(matcher.find(scene().temp, scene().image, pro, second));
     QCOMPARE(matcher.model_builds(), size_t(1));
     cv::Mat changed = scene().temp.clone();
     changed.at<uchar>(20, 30) ^= 0x40;
     QVERIFY(matcher.find(changed, scene().image, pro, second));
     QCOMPARE(matcher.model_builds(), size_t(2));
-    pro.grad_th = 6;
+    pro.grad_threshold = 6;
     QVERIFY(matcher.find(scene().temp, scene().image, pro, second));
     QCOMPARE(matcher.model_builds(), size_t(3));
     // Back to the first template: still cached.
-    pro.grad_th = 0;
+    pro.grad_threshold = 0;
     QVERIFY(matcher.find(scene().temp, scene().image, pro, second));
     QCOMPARE(matcher.model_builds(), size_t(3));
 }
@@ -223,7 +229,7 @@ void TstEngineContract::template_view_searches_like_a_copy()
 
     orv::ShapeMatcher a, b;
     orv::MatchResult from_view, from_copy;
-    CTemplateProperty pro = engine_record(60, 90, 110);
+    const orv::SearchParams pro = engine_params(60, 0.9, 1.1);
     QVERIFY(a.find(view, image_view, pro, from_view));
     QVERIFY(b.find(scene().temp, scene().image, pro, from_copy));
     QVERIFY(same(from_view, from_copy));

@@ -27,17 +27,17 @@ void TstEnginePose::finds_known_pose_data()
     QTest::addColumn<QSize>("templ");
     QTest::addColumn<double>("angle");
     QTest::addColumn<double>("scale");
-    QTest::addColumn<int>("deviation");
-    QTest::addColumn<int>("scale_lo");
-    QTest::addColumn<int>("scale_hi");
+    QTest::addColumn<double>("deviation");
+    QTest::addColumn<double>("scale_lo");
+    QTest::addColumn<double>("scale_hi");
 
-    QTest::newRow("64x40 upright, +-10") << QSize(64, 40) << 0.0 << 1.0 << 10 << 100 << 100;
-    QTest::newRow("64x40 turned 137, full turn") << QSize(64, 40) << 137.2 << 1.0 << 180 << 100 << 100;
-    QTest::newRow("64x40 turned -171, full turn") << QSize(64, 40) << -171.4 << 1.0 << 180 << 100 << 100;
-    QTest::newRow("64x40 scaled 108 %") << QSize(64, 40) << -6.5 << 1.08 << 10 << 90 << 110;
-    QTest::newRow("96x96 at 93 %, turned -75") << QSize(96, 96) << -75.4 << 0.93 << 180 << 90 << 110;
-    QTest::newRow("48x32 at the range's end") << QSize(48, 32) << 20.0 << 1.0 << 20 << 100 << 100;
-    QTest::newRow("120x30 upright on its side") << QSize(120, 30) << 90.3 << 1.0 << 100 << 100 << 100;
+    QTest::newRow("64x40 upright, +-10") << QSize(64, 40) << 0.0 << 1.0 << 10.0 << 1.0 << 1.0;
+    QTest::newRow("64x40 turned 137, full turn") << QSize(64, 40) << 137.2 << 1.0 << 180.0 << 1.0 << 1.0;
+    QTest::newRow("64x40 turned -171, full turn") << QSize(64, 40) << -171.4 << 1.0 << 180.0 << 1.0 << 1.0;
+    QTest::newRow("64x40 scaled 108 %") << QSize(64, 40) << -6.5 << 1.08 << 10.0 << 0.9 << 1.1;
+    QTest::newRow("96x96 at 93 %, turned -75") << QSize(96, 96) << -75.4 << 0.93 << 180.0 << 0.9 << 1.1;
+    QTest::newRow("48x32 at the range's end") << QSize(48, 32) << 20.0 << 1.0 << 20.0 << 1.0 << 1.0;
+    QTest::newRow("120x30 upright on its side") << QSize(120, 30) << 90.3 << 1.0 << 100.0 << 1.0 << 1.0;
 }
 
 void TstEnginePose::finds_known_pose()
@@ -45,17 +45,17 @@ void TstEnginePose::finds_known_pose()
     QFETCH(QSize, templ);
     QFETCH(double, angle);
     QFETCH(double, scale);
-    QFETCH(int, deviation);
-    QFETCH(int, scale_lo);
-    QFETCH(int, scale_hi);
+    QFETCH(double, deviation);
+    QFETCH(double, scale_lo);
+    QFETCH(double, scale_hi);
 
     const EngineScene s = engine_scene(cv::Size(templ.width(), templ.height()), cv::Point2d(158.37, 121.81), angle,
                                        scale, 3 + quint64(templ.width()));
-    CTemplateProperty pro = engine_record(deviation, scale_lo, scale_hi);
+    const orv::SearchParams params = engine_params(deviation, scale_lo, scale_hi);
 
     orv::ShapeMatcher matcher;
     orv::MatchResult r;
-    QVERIFY(matcher.find(s.temp, s.image, pro, r));
+    QVERIFY(matcher.find(s.temp, s.image, params, r));
     QVERIFY2(std::hypot(r.centre.x - s.centre.x, r.centre.y - s.centre.y) < 0.25,
              qPrintable(QStringLiteral("found %1,%2").arg(r.centre.x).arg(r.centre.y)));
     QVERIFY2(angle_error(r.angle, s.angle) < 0.4, qPrintable(QString::number(r.angle)));
@@ -67,6 +67,7 @@ void TstEnginePose::finds_known_pose()
     Q_OrvProcess process;
     cv::Mat temp = s.temp, image = s.image;
     cv::Point2f pos(-1, -1);
+    CTemplateProperty pro = engine_record(params);
     QVERIFY(process.q_image_position(temp, image, pro, pos));
     QCOMPARE(pos.x, float(r.centre.x));
     QCOMPARE(pos.y, float(r.centre.y));
@@ -86,7 +87,7 @@ void TstEnginePose::reports_grey_centroid_in_quality_mode()
     QVERIFY(std::hypot(g.x, g.y) > 0.5); // the check could not tell the two modes apart otherwise
 
     Q_OrvProcess process;
-    CTemplateProperty pro = engine_record(40, 95, 110);
+    CTemplateProperty pro = engine_record(engine_params(40, 0.95, 1.1));
     cv::Point2f centre, centroid;
     QVERIFY(process.q_image_position(s.temp, s.image, pro, centre));
     pro.cen_type = cen_quality;
@@ -107,7 +108,7 @@ void TstEnginePose::finds_object_on_image_border_side()
     const EngineScene s = engine_scene(cv::Size(64, 40), cv::Point2d(36.6, 200.2), 3.0, 1.0, 77);
     orv::ShapeMatcher matcher;
     orv::MatchResult r;
-    QVERIFY(matcher.find(s.temp, s.image, engine_record(10), r));
+    QVERIFY(matcher.find(s.temp, s.image, engine_params(10), r));
     QVERIFY(std::hypot(r.centre.x - s.centre.x, r.centre.y - s.centre.y) < 0.25);
 }
 
