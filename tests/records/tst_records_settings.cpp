@@ -3,6 +3,7 @@
 
 #include "log_capture.h"
 #include "record_files.h"
+#include "record_text.h"
 
 #include <camera_settings_file.h>
 #include <ccameraset.h>
@@ -51,12 +52,6 @@ QList<std::int64_t> fields(const CCameraSet &s)
             s.exp_time, s.filter_type, s.filter_para, s.gray};
 }
 
-void compare_records(const CCameraSet &actual, const CCameraSet &expected)
-{
-    QCOMPARE(actual.ip_str, expected.ip_str);
-    QCOMPARE(fields(actual), fields(expected));
-}
-
 } // namespace
 
 class TestSettings : public QObject
@@ -64,6 +59,26 @@ class TestSettings : public QObject
     Q_OBJECT
 
 private slots:
+    // Equality looks at every field: a change to any one makes two records differ.
+    void equality_sees_every_field()
+    {
+        const std::vector<void (*)(CCameraSet &)> changes = {
+            [](CCameraSet &s) { ++s.cam_w; },          [](CCameraSet &s) { ++s.cam_h; },
+            [](CCameraSet &s) { ++s.cam_show_w; },     [](CCameraSet &s) { ++s.cam_show_h; },
+            [](CCameraSet &s) { ++s.triger_mode_on; }, [](CCameraSet &s) { ++s.cam_mode; },
+            [](CCameraSet &s) { ++s.exp_time; },       [](CCameraSet &s) { ++s.filter_type; },
+            [](CCameraSet &s) { ++s.filter_para; },    [](CCameraSet &s) { ++s.gray; },
+            [](CCameraSet &s) { s.ip_str += "1"; },
+        };
+        const CCameraSet base = distinct_record();
+        QCOMPARE(base, distinct_record());
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            CCameraSet other = base;
+            changes[i](other);
+            QVERIFY2(other != base, qPrintable(QStringLiteral("field %1").arg(i)));
+        }
+    }
+
     void defaults()
     {
         const CCameraSet set;
@@ -127,7 +142,7 @@ private slots:
         LogCapture log;
         QVERIFY(orv::read_sys_set(read, path));
         QCOMPARE(log.lines(), QStringList{kReadOk});
-        compare_records(read, written);
+        QCOMPARE(read, written);
     }
 
     void saving_again_gives_the_same_file()
@@ -201,7 +216,7 @@ private slots:
         QVERIFY(!orv::read_sys_set(set, orv::sys_setting_path(dir.app())));
         QVERIFY(!orv::read_sys_set(set, dir.app() + QStringLiteral("/no_such_dir/setting/sys_setting.xml")));
         QCOMPARE(log.lines(), (QStringList{kReadError, kReadError}));
-        compare_records(set, distinct_record());
+        QCOMPARE(set, distinct_record());
     }
 
     // Treated like a file that cannot be opened: one error line, the record
@@ -233,7 +248,7 @@ private slots:
         LogCapture log;
         QVERIFY(!orv::read_sys_set(set, path));
         QCOMPARE(log.lines(), QStringList{kReadError});
-        compare_records(set, distinct_record());
+        QCOMPARE(set, distinct_record());
     }
 
     void oversized_file_is_refused()
@@ -247,7 +262,7 @@ private slots:
         LogCapture log;
         QVERIFY(!orv::read_sys_set(set, path));
         QCOMPARE(log.lines(), QStringList{kReadError});
-        compare_records(set, CCameraSet());
+        QCOMPARE(set, CCameraSet());
     }
 
     // The system never makes the directory.
@@ -283,7 +298,7 @@ private slots:
         QVERIFY(orv::write_sys_set(CCameraSet(), path));
         CCameraSet read = distinct_record();
         QVERIFY(orv::read_sys_set(read, path));
-        compare_records(read, CCameraSet());
+        QCOMPARE(read, CCameraSet());
     }
 };
 

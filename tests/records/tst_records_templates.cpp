@@ -4,6 +4,7 @@
 
 #include "log_capture.h"
 #include "record_files.h"
+#include "record_text.h"
 
 #include <ctemplateproperty.h>
 #include <setting_paths.h>
@@ -60,11 +61,6 @@ QList<qint64> fields(const CTemplateProperty &r)
             r.scale_end, r.count, r.grad_th, r.positive};
 }
 
-bool same(const CTemplateProperty &a, const CTemplateProperty &b)
-{
-    return a.name == b.name && fields(a) == fields(b);
-}
-
 QByteArray record_map(const char *key, const QByteArray &entries)
 {
     return QByteArray("<") + key + ">\n" + entries + "</" + key + ">\n";
@@ -92,6 +88,31 @@ class TestTemplates : public QObject
     Q_OBJECT
 
 private slots:
+    // Equality looks at every field: a change to any one makes two records differ.
+    void equality_sees_every_field()
+    {
+        const std::vector<void (*)(CTemplateProperty &)> changes = {
+            [](CTemplateProperty &t) { t.name += "x"; },
+            [](CTemplateProperty &t) { t.type = eTemplateType(1); },
+            [](CTemplateProperty &t) { t.cen_type = cen_h_point; },
+            [](CTemplateProperty &t) { ++t.length; },
+            [](CTemplateProperty &t) { ++t.degree_start; },
+            [](CTemplateProperty &t) { ++t.degree_end; },
+            [](CTemplateProperty &t) { ++t.scale_start; },
+            [](CTemplateProperty &t) { ++t.scale_end; },
+            [](CTemplateProperty &t) { ++t.count; },
+            [](CTemplateProperty &t) { ++t.grad_th; },
+            [](CTemplateProperty &t) { ++t.positive; },
+        };
+        const CTemplateProperty base = record(2);
+        QCOMPARE(base, record(2));
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            CTemplateProperty other = base;
+            changes[i](other);
+            QVERIFY2(other != base, qPrintable(QStringLiteral("field %1").arg(i)));
+        }
+    }
+
     void default_record()
     {
         const CTemplateProperty r;
@@ -234,10 +255,8 @@ private slots:
         QList<CTemplateProperty> read;
         QVERIFY(orv::read_template_pro_list(read, path));
         QCOMPARE(read.size(), list.size());
-        for (int i = 0; i < list.size(); ++i) {
-            QCOMPARE(read[i].name, list[i].name);
-            QCOMPARE(fields(read[i]), fields(list[i]));
-        }
+        for (int i = 0; i < list.size(); ++i)
+            QCOMPARE(read[i], list[i]);
         // Saving what was read gives the same file.
         const QByteArray first = record_files::read_bytes(path);
         QVERIFY(orv::write_template_pro_list(read, path));
@@ -383,7 +402,7 @@ private slots:
         QList<CTemplateProperty> list;
         QVERIFY(orv::read_template_pro_list(list, path));
         QCOMPARE(list.size(), 2);
-        QVERIFY(same(list[1], record(1)));
+        QCOMPARE(list[1], record(1));
     }
 
     // ---- bitmaps ------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "bad_file_contents.h"
 #include "bad_pictures.h"
 #include "log_capture.h"
+#include "record_text.h"
 
 #include <camera_settings_file.h>
 #include <ccameraset.h>
@@ -42,14 +43,6 @@ CCameraSet operator_settings()
     s.gray = 0;
     s.ip_str = "10.0.0.7";
     return s;
-}
-
-bool same(const CCameraSet &a, const CCameraSet &b)
-{
-    return a.cam_w == b.cam_w && a.cam_h == b.cam_h && a.cam_show_w == b.cam_show_w
-        && a.cam_show_h == b.cam_show_h && a.triger_mode_on == b.triger_mode_on && a.cam_mode == b.cam_mode
-        && a.exp_time == b.exp_time && a.filter_type == b.filter_type && a.filter_para == b.filter_para
-        && a.gray == b.gray && a.ip_str == b.ip_str;
 }
 
 CTemplateProperty stale_template()
@@ -143,7 +136,7 @@ void BadFilesTest::damaged_settings_file()
 
     QVERIFY(!orv::read_sys_set(set, path));
 
-    QVERIFY(same(set, operator_settings()));
+    QCOMPARE(set, operator_settings());
     QCOMPARE(log.count(kSettingsError), 1);
     QVERIFY(!log.contains(kSettingsOk));
     QCOMPARE(file_bytes(path), content);

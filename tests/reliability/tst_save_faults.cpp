@@ -3,6 +3,7 @@
 // for byte, reads back as it was, and no temporary file is left beside it.
 
 #include "log_capture.h"
+#include "record_text.h"
 
 #include <camera_settings_file.h>
 #include <ccameraset.h>
@@ -39,13 +40,6 @@ CTemplateProperty template_named(const std::string &name, int grad_th)
     t.grad_th = grad_th;
     t.positive = 1;
     return t;
-}
-
-bool same(const CTemplateProperty &a, const CTemplateProperty &b)
-{
-    return a.name == b.name && a.type == b.type && a.cen_type == b.cen_type && a.length == b.length
-        && a.degree_start == b.degree_start && a.degree_end == b.degree_end && a.scale_start == b.scale_start
-        && a.scale_end == b.scale_end && a.count == b.count && a.grad_th == b.grad_th && a.positive == b.positive;
 }
 
 cv::Mat bitmap(int value)
@@ -145,7 +139,7 @@ void SaveFaultsTest::failed_save_keeps_old_file()
         QList<CTemplateProperty> back;
         QVERIFY(orv::read_template_pro_list(back, target));
         QCOMPARE(back.size(), 1);
-        QVERIFY(same(back[0], template_named("old", 10)));
+        QCOMPARE(back[0], template_named("old", 10));
     } else {
         const cv::Mat back = orv::read_template_img(target);
         QCOMPARE(back.rows, 12);
@@ -193,8 +187,8 @@ void SaveFaultsTest::collection_like_texts_survive_a_save()
     QList<CTemplateProperty> back;
     QVERIFY(orv::read_template_pro_list(back, path("orv_template_setting.xml")));
     QCOMPARE(back.size(), 2);
-    QVERIFY(same(back[0], list[0]));
-    QVERIFY(same(back[1], list[1]));
+    QCOMPARE(back[0], list[0]);
+    QCOMPARE(back[1], list[1]);
 }
 
 // A control character would be written as a character reference that XML
