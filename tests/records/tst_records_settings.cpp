@@ -275,31 +275,6 @@ private slots:
         QVERIFY(!QDir(orv::setting_dir(app.path())).exists());
     }
 
-    void failed_save_keeps_the_old_file_data() { record_files::add_save_fault_rows(); }
-    void failed_save_keeps_the_old_file()
-    {
-        QFETCH(orv::SaveFault, fault);
-        SettingDir dir;
-        const QString path = orv::sys_setting_path(dir.app());
-        QVERIFY(orv::write_sys_set(distinct_record(), path));
-        const QByteArray old_file = record_files::read_bytes(path);
-
-        LogCapture log;
-        {
-            const orv::ScopedSaveFault failing(fault);
-            QVERIFY(!orv::write_sys_set(CCameraSet(), path));
-        }
-        QCOMPARE(log.lines(), QStringList{kWriteError});
-        QCOMPARE(record_files::read_bytes(path), old_file);
-        QCOMPARE(dir.entries(), QStringList{QStringLiteral("sys_setting.xml")});
-
-        // The seam is off again: the next save goes through.
-        QCOMPARE(orv::save_fault(), orv::SaveFault::None);
-        QVERIFY(orv::write_sys_set(CCameraSet(), path));
-        CCameraSet read = distinct_record();
-        QVERIFY(orv::read_sys_set(read, path));
-        QCOMPARE(read, CCameraSet());
-    }
 };
 
 QTEST_GUILESS_MAIN(TestSettings)

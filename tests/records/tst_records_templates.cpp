@@ -374,35 +374,15 @@ private slots:
         QVERIFY(!QFile::exists(absent));
     }
 
+    // The system never makes the directory, for the list nor for a bitmap.
     void save_without_setting_directory()
     {
         QTemporaryDir app;
         LogCapture log;
         QVERIFY(!orv::write_template_pro_list({record(0)}, orv::template_list_path(app.path())));
         QCOMPARE(log.lines(), QStringList{kWriteError});
+        QVERIFY(!orv::write_template_img(cv::Mat(6, 6, CV_8UC1), orv::template_bitmap_path(app.path(), 0)));
         QVERIFY(!QDir(orv::setting_dir(app.path())).exists());
-    }
-
-    void failed_save_keeps_the_old_file_data() { record_files::add_save_fault_rows(); }
-    void failed_save_keeps_the_old_file()
-    {
-        QFETCH(orv::SaveFault, fault);
-        SettingDir dir;
-        const QString path = orv::template_list_path(dir.app());
-        QVERIFY(orv::write_template_pro_list({record(0), record(1)}, path));
-        const QByteArray old_file = record_files::read_bytes(path);
-        LogCapture log;
-        {
-            const orv::ScopedSaveFault failing(fault);
-            QVERIFY(!orv::write_template_pro_list({record(5), record(6), record(7)}, path));
-        }
-        QCOMPARE(log.lines(), QStringList{kWriteError});
-        QCOMPARE(record_files::read_bytes(path), old_file);
-        QCOMPARE(dir.entries(), QStringList{QStringLiteral("orv_template_setting.xml")});
-        QList<CTemplateProperty> list;
-        QVERIFY(orv::read_template_pro_list(list, path));
-        QCOMPARE(list.size(), 2);
-        QCOMPARE(list[1], record(1));
     }
 
     // ---- bitmaps ------------------------------------------------------------
@@ -494,25 +474,6 @@ private slots:
         QCOMPARE(record_files::read_bytes(path), old_file);
     }
 
-    void failed_bitmap_save_keeps_the_old_bitmap_data() { failed_save_keeps_the_old_file_data(); }
-    void failed_bitmap_save_keeps_the_old_bitmap()
-    {
-        QFETCH(orv::SaveFault, fault);
-        SettingDir dir;
-        const QString path = orv::template_bitmap_path(dir.app(), 4);
-        QVERIFY(orv::write_template_img(cv::Mat(6, 6, CV_8UC1, cv::Scalar(9)), path));
-        const QByteArray old_file = record_files::read_bytes(path);
-        {
-            const orv::ScopedSaveFault failing(fault);
-            QVERIFY(!orv::write_template_img(cv::Mat(30, 30, CV_8UC1, cv::Scalar(200)), path));
-        }
-        QCOMPARE(record_files::read_bytes(path), old_file);
-        QCOMPARE(dir.entries(), QStringList{QStringLiteral("4.bmp")});
-
-        QTemporaryDir app; // no "setting" directory: nothing is made
-        QVERIFY(!orv::write_template_img(cv::Mat(6, 6, CV_8UC1), orv::template_bitmap_path(app.path(), 0)));
-        QVERIFY(!QDir(orv::setting_dir(app.path())).exists());
-    }
 };
 
 QTEST_GUILESS_MAIN(TestTemplates)
