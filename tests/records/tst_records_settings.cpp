@@ -1,6 +1,8 @@
-// CCameraSet and sys_setting.xml: defaults, the file's layout, round trips,
-// missing keys, missing and damaged files, and saves that fail.
+// CCameraSet and sys_setting.xml: defaults, equality, the file's layout,
+// round trips, missing keys, missing and damaged files, and a save without
+// the directory. Saves that fail midway: tests/reliability/tst_save_faults.
 
+#include "bad_file_contents.h"
 #include "log_capture.h"
 #include "record_files.h"
 #include "record_text.h"
@@ -220,9 +222,10 @@ private slots:
     }
 
     // Treated like a file that cannot be opened: one error line, the record
-    // as it was.
+    // in memory as it was, the file on disk untouched.
     void damaged_files_data()
     {
+        using namespace orv_test;
         QTest::addColumn<QByteArray>("content");
         QByteArray valid;
         {
@@ -230,13 +233,30 @@ private slots:
             orv::write_sys_set(distinct_record(), orv::sys_setting_path(dir.app()));
             valid = record_files::read_bytes(orv::sys_setting_path(dir.app()));
         }
+        const QByteArray good = good_settings_file();
         QTest::newRow("empty file") << QByteArray();
         QTest::newRow("not xml") << QByteArray("cam_w = 1292\ncam_h = 964\n");
-        QTest::newRow("binary") << QByteArray("\x00\xff\x13\x37\x00\x01", 6);
-        QTest::newRow("truncated") << valid.left(valid.size() / 2);
+        QTest::newRow("not xml (ini)") << QByteArray("[camera]\nip_str=192.168.0.50\ncam_w=1292\n");
+        QTest::newRow("xml of another program")
+            << QByteArray("<?xml version=\"1.0\"?>\n<config><cam_w>1</cam_w></config>\n");
+        QTest::newRow("binary, short") << QByteArray("\x00\xff\x13\x37\x00\x01", 6);
+        QTest::newRow("binary") << binary_garbage(4096);
+        QTest::newRow("binary after a good head") << good.left(60) + binary_garbage(512);
+        QTest::newRow("truncated halfway") << valid.left(valid.size() / 2);
+        QTest::newRow("truncated in a value") << good.left(good.indexOf("<cam_show_w>") + 14);
         QTest::newRow("unclosed root") << valid.left(valid.lastIndexOf("</opencv_storage>"));
         QTest::newRow("text for an integer") << record_files::storage("<cam_w>wide</cam_w>\n");
+        QTest::newRow("map for a size") << QByteArray(good).replace("<cam_h>964</cam_h>", "<cam_h><a>1</a></cam_h>");
         QTest::newRow("map for the address") << record_files::storage("<ip_str><a>1</a></ip_str>\n");
+        QTest::newRow("list for the address")
+            << QByteArray(good).replace("<ip_str>\"192.168.0.50\"</ip_str>", "<ip_str>1 2 3</ip_str>");
+        QTest::newRow("damaged XML declaration") << QByteArray("<?xml venen=");
+        static const char nul_head[] = "<?xml version=\0\0\0\x04\"?>\n<opencv_storage>\n"
+                                       "<ip_str>\"192.168.1.20\"</ip_str>\n</opencv_storage>\n";
+        QTest::newRow("NUL in the XML declaration") << QByteArray(nul_head, int(sizeof nul_head) - 1);
+        QTest::newRow("deeply nested XML") << nested_xml("cam_w", kDeepNesting);
+        QTest::newRow("deeply nested JSON") << nested_json("cam_w", kDeepNesting);
+        QTest::newRow("deeply nested YAML") << nested_yaml("cam_w", kDeepNesting);
     }
     void damaged_files()
     {
@@ -249,6 +269,7 @@ private slots:
         QVERIFY(!orv::read_sys_set(set, path));
         QCOMPARE(log.lines(), QStringList{kReadError});
         QCOMPARE(set, distinct_record());
+        QCOMPARE(record_files::read_bytes(path), content);
     }
 
     void oversized_file_is_refused()

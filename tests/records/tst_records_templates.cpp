@@ -1,7 +1,10 @@
 // CTemplateProperty, orv_template_setting.xml and the template bitmaps: the
 // list file's layout, round trips, the range convention, the count bound,
-// missing and damaged files, and saves that fail.
+// missing and damaged files, and saves without the directory. Saves that
+// fail midway: tests/reliability/tst_save_faults.
 
+#include "bad_file_contents.h"
+#include "bad_pictures.h"
 #include "log_capture.h"
 #include "record_files.h"
 #include "record_text.h"
@@ -327,34 +330,54 @@ private slots:
         QCOMPARE(log.lines(), QStringList{kReadError});
     }
 
+    // One error line (or the count's refusal); the list is empty afterwards
+    // (nothing stale remains, no half list) and the file on disk untouched.
     void damaged_files_data()
     {
+        using namespace orv_test;
         QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("line");
         QByteArray valid;
         {
             SettingDir dir;
             orv::write_template_pro_list({record(0), record(1)}, orv::template_list_path(dir.app()));
             valid = record_files::read_bytes(orv::template_list_path(dir.app()));
         }
-        QTest::newRow("empty file") << QByteArray();
-        QTest::newRow("not xml") << QByteArray("TemplateCount: 2\n");
-        QTest::newRow("binary") << QByteArray("\x7f" "ELF\x02\x01\x01\x00", 8);
-        QTest::newRow("truncated") << valid.left(valid.size() * 2 / 3);
-        QTest::newRow("record is a number") << record_files::storage(count_entry("1") + "<t0>5</t0>\n");
-        QTest::newRow("record is a list") << record_files::storage(count_entry("1") + "<t0>1 2 3</t0>\n");
-        QTest::newRow("text for the count") << record_files::storage(count_entry("many"));
+        const QByteArray good = template_list_file("2", 2);
+        QTest::newRow("empty file") << QByteArray() << kReadError;
+        QTest::newRow("not xml") << QByteArray("TemplateCount: 2\n") << kReadError;
+        QTest::newRow("not xml, a record") << QByteArray("TemplateCount: two\nt0 = screw\n") << kReadError;
+        QTest::newRow("binary, short") << QByteArray("\x7f" "ELF\x02\x01\x01\x00", 8) << kReadError;
+        QTest::newRow("binary") << binary_garbage(4096) << kReadError;
+        QTest::newRow("truncated") << valid.left(valid.size() * 2 / 3) << kReadError;
+        QTest::newRow("truncated in a record") << good.left(good.indexOf("<t1>") + 20) << kReadError;
+        QTest::newRow("record is a number") << record_files::storage(count_entry("1") + "<t0>5</t0>\n") << kReadError;
+        QTest::newRow("record is a number, after a good one")
+            << QByteArray(good).replace(template_map(1, "part1"), "<t1>7</t1>\n") << kReadError;
+        QTest::newRow("record is a list") << record_files::storage(count_entry("1") + "<t0>1 2 3</t0>\n")
+                                          << kReadError;
+        QTest::newRow("map for the name")
+            << QByteArray(good).replace("<name>part1</name>", "<name><first>part</first></name>") << kReadError;
+        QTest::newRow("text for the count") << record_files::storage(count_entry("many")) << kReadError;
+        QTest::newRow("quoted text for the count") << template_list_file("\"many\"", 2) << kReadError;
+        QTest::newRow("deeply nested record") << nested_xml("t0", kDeepNesting) << kReadError;
+        QTest::newRow("deeply nested JSON") << nested_json("TemplateCount", kDeepNesting) << kReadError;
+        QTest::newRow("huge count") << template_list_file("2000000000", 2) << refusal(2000000000);
+        QTest::newRow("count just above the bound") << template_list_file("10001", 1) << refusal(10001);
     }
     void damaged_files()
     {
         QFETCH(QByteArray, content);
+        QFETCH(QString, line);
         SettingDir dir;
         const QString path = orv::template_list_path(dir.app());
         QVERIFY(record_files::write_bytes(path, content));
-        QList<CTemplateProperty> list{record(0)};
+        QList<CTemplateProperty> list{record(0), record(1)};
         LogCapture log;
         QVERIFY(!orv::read_template_pro_list(list, path));
         QVERIFY(list.isEmpty());
-        QCOMPARE(log.lines(), QStringList{kReadError});
+        QCOMPARE(log.lines(), QStringList{line});
+        QCOMPARE(record_files::read_bytes(path), content);
     }
 
     void empty_list_leaves_the_file()
@@ -433,14 +456,32 @@ private slots:
         QVERIFY2(low >= 95 && high <= 97, qPrintable(QStringLiteral("%1..%2").arg(low).arg(high)));
     }
 
+    // The search and open commands get an empty image, never an exception,
+    // and the bitmap stays as the operator left it.
     void unreadable_bitmaps_data()
     {
+        using namespace orv_test;
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("exists");
         QTest::newRow("missing") << QByteArray() << false;
         QTest::newRow("empty") << QByteArray() << true;
         QTest::newRow("not an image") << QByteArray("just text, no picture") << true;
-        QTest::newRow("BMP header only") << QByteArray("BM\x36\x00\x00\x00", 6) << true;
+        QTest::newRow("XML named .bmp") << template_list_file("1", 1) << true;
+        QTest::newRow("binary") << binary_garbage(2048) << true;
+        QTest::newRow("BMP signature only") << QByteArray("BM\x36\x00\x00\x00", 6) << true;
+        QTest::newRow("header only") << bmp_header_only(64, 40) << true;
+        QTest::newRow("header claiming 60000 x 60000") << bmp_header_only(60000, 60000) << true;
+        QTest::newRow("negative width") << bmp_header_only(-64, 40) << true;
+        QTest::newRow("unknown bit depth") << bmp_header_only(64, 40, 13) << true;
+        // The DICOM decoder behind cv::imdecode aborts on one; the other
+        // unpacks into 900 million pixels.
+        for (const auto &row : hostile_pictures())
+            QTest::newRow(row.first) << row.second << true;
+        // A good image, but not a BMP: template bitmaps are BMP files only.
+        std::vector<uchar> png;
+        cv::imencode(".png", cv::Mat(12, 17, CV_8UC1, cv::Scalar(9)), png);
+        QTest::newRow("PNG named .bmp") << QByteArray(reinterpret_cast<const char *>(png.data()), int(png.size()))
+                                        << true;
     }
     void unreadable_bitmaps()
     {
@@ -453,6 +494,9 @@ private slots:
         LogCapture log;
         QVERIFY(orv::read_template_img(path).empty());
         QCOMPARE(log.lines(), QStringList());
+        QCOMPARE(QFile::exists(path), exists);
+        if (exists)
+            QCOMPARE(record_files::read_bytes(path), content);
     }
 
     void short_images_are_not_written_data()
