@@ -50,10 +50,11 @@ public:
 
     // Frame hand-over (FrameHandover). The callback writes the frame matrix
     // under its lock; a receiver of sig_image copies it under the same lock.
+    // These run on the GUI thread, where init replaces the matrix.
     // A receiver's one call per frame: the newest frame if `sent` is the
     // frame matrix and the frame is newer than `seen`.
     FrameHandover::Take take_frame(const cv::Mat *sent, cv::Mat &dst, std::uint64_t &seen);
-    // True when m is the matrix that the callback currently writes. GUI thread.
+    // True when m is the matrix that the callback currently writes.
     bool is_frame_matrix(const cv::Mat *m) const;
     // Copies the newest frame into dst when it is newer than `seen`, and
     // sets `seen` to its number. False (dst untouched) when no frame newer
