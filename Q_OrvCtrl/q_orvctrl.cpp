@@ -6,6 +6,7 @@
 #include "image_window.h"
 #include "q_orvprocess.h"
 #include "qcamerainterface.h"
+#include "saturating_int.h"
 #include "setting_paths.h"
 #include "storage_document.h"
 #include "template_files.h"
@@ -448,8 +449,8 @@ void Q_OrvCtrl::show_temp_property(CTemplateProperty &rec)
     ui->lineEdit_learn_name->setText(QString::fromStdString(rec.name));
     ui->comboBox_learn_pos_mode->setCurrentIndex(rec.cen_type);
     ui->lineEdit_learn_thresh->setText(QString::number(rec.grad_th));
-    ui->lineEdit_learn_free->setText(QString::number(100 - rec.degree_start));
-    ui->lineEdit_learn_scale->setText(QString::number(100 - rec.scale_start));
+    ui->lineEdit_learn_free->setText(QString::number(orv::saturating_sub(100, rec.degree_start)));
+    ui->lineEdit_learn_scale->setText(QString::number(orv::saturating_sub(100, rec.scale_start)));
     ui->checkBox_learn_positive->setChecked(rec.positive != 0);
 }
 
@@ -459,11 +460,11 @@ void Q_OrvCtrl::get_temp_property_from_tab(CTemplateProperty &rec)
     rec.cen_type = static_cast<eTemplateCenType>(ui->comboBox_learn_pos_mode->currentIndex());
     rec.grad_th = ui->lineEdit_learn_thresh->text().toInt(nullptr, 10);
     const int degree = ui->lineEdit_learn_free->text().toInt(nullptr, 10);
-    rec.degree_start = 100 - degree;
-    rec.degree_end = 100 + degree;
+    rec.degree_start = orv::saturating_sub(100, degree);
+    rec.degree_end = orv::saturating_add(100, degree);
     const int scale = ui->lineEdit_learn_scale->text().toInt(nullptr, 10);
-    rec.scale_start = 100 - scale;
-    rec.scale_end = 100 + scale;
+    rec.scale_start = orv::saturating_sub(100, scale);
+    rec.scale_end = orv::saturating_add(100, scale);
     rec.positive = ui->checkBox_learn_positive->isChecked() ? 1 : 0;
 }
 
@@ -518,18 +519,39 @@ bool Q_OrvCtrl::get_temp_property_index(CTemplateProperty &rec, int &index)
     return false;
 }
 
+// The bitmap is saved before the list, and the record changes only once its
+// bitmap is saved: a template never searches with a picture it was not
+// learnt from. A name the list file could not keep is refused up front.
 void Q_OrvCtrl::on_pushButton_learn_save_clicked()
 {
     const int row = ui->listView_temp->currentIndex().row();
     const bool row_ok = row >= 0 && row < m_temp_list.size();
-    if (row_ok)
-        get_temp_property_from_tab(m_temp_list[row]);
+    CTemplateProperty learnt;
+    if (row_ok) {
+        learnt = m_temp_list[row];
+        get_temp_property_from_tab(learnt);
+        if (!orv::storable_text(learnt.name)) {
+            qCDebug(orv_log_panel).noquote()
+                << QStringLiteral("template name of %1 bytes refused: the list file keeps at most %2, "
+                                  "without control characters or enclosing double quotes")
+                       .arg(learnt.name.size())
+                       .arg(orv::kMaxTextBytes);
+            ui->label_test_info->setText(QString::fromUtf8("模板名称无效，未保存"));
+            return;
+        }
+    }
     cv::Mat img;
     get_temp_img_from_learn_tab(img);
-    if (img.rows < 2)
+    if (img.rows < 2) {
         qCDebug(orv_log_panel).noquote() << QStringLiteral("write_template_img fail");
-    else if (row_ok)
-        write_template_img(img, row);
+    } else if (row_ok && !write_template_img(img, row)) {
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("write_template_img %1 not saved, template list unchanged")
+                                                .arg(orv::template_bitmap_path(m_app_path, row));
+        ui->label_test_info->setText(QString::fromUtf8("模板图像保存失败，模板未更新"));
+        return;
+    }
+    if (row_ok)
+        m_temp_list[row] = learnt;
     write_template_pro_list(m_temp_list, orv::template_list_path(m_app_path));
 }
 

@@ -7,6 +7,7 @@
 #include "quiet_log.h"
 
 #include <ctemplateproperty.h>
+#include <storage_document.h>
 #include <template_files.h>
 
 #include <QList>
@@ -50,6 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool ok = orv::read_template_pro_list(list, input.path());
     FUZZ_CHECK(list.size() <= orv::kMaxTemplateCount);
     FUZZ_CHECK(ok || list.isEmpty());
+    // The reader takes no text the writer would refuse.
+    for (const CTemplateProperty &rec : list)
+        FUZZ_CHECK(orv::storable_text(rec.name));
 
     QList<CTemplateProperty> reloaded{stale_record(), stale_record()};
     FUZZ_CHECK(orv::read_template_pro_list(reloaded, input.path()) == ok);

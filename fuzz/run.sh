@@ -10,7 +10,7 @@ build=${ORV_FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(sys_settings template_list template_bitmap picture_file frame_callback)
+[ ${#targets[@]} -gt 0 ] || targets=(sys_settings template_list template_bitmap picture_file learning_page frame_callback)
 jobs=${ORV_JOBS:-$(nproc)}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -19,6 +19,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}"
 
 export QT_QPA_PLATFORM=offscreen
+export LSAN_OPTIONS=suppressions=$root/tests/sanitizers/lsan.supp
 long=$build/fuzz/long
 mkdir -p "$long/artifacts"
 status=0

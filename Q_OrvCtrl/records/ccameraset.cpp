@@ -19,8 +19,7 @@ CCameraSet::CCameraSet()
 
 void CCameraSet::write(cv::FileStorage &fs) const
 {
-    // Streamed, a text opening with "[" or "{" would start a collection.
-    cv::write(fs, "ip_str", ip_str);
+    orv::write_text_field(fs, "ip_str", ip_str);
     fs << "cam_w" << cam_w
        << "cam_h" << cam_h
        << "cam_show_w" << cam_show_w

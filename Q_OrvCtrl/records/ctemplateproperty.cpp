@@ -38,8 +38,7 @@ CTemplateProperty::CTemplateProperty()
 void CTemplateProperty::write(cv::FileStorage &fs) const
 {
     fs << "{";
-    // Streamed, a name opening with "[" or "{" would start a collection.
-    cv::write(fs, "name", name);
+    orv::write_text_field(fs, "name", name);
     fs << "type" << static_cast<int>(type)
        << "cen_type" << static_cast<int>(cen_type)
        << "length" << length

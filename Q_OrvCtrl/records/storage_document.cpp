@@ -102,7 +102,35 @@ std::string text_field(const cv::FileNode &node)
         return std::string();
     if (!node.isString())
         CV_Error(cv::Error::StsParseError, "text expected");
-    return node.string();
+    std::string text = node.string();
+    if (!storable_text(text))
+        CV_Error(cv::Error::StsParseError, "text the writer would refuse");
+    return text;
+}
+
+bool storable_text(const std::string &text)
+{
+    const bool quoted = !text.empty() && text.front() == '"' && text.back() == '"';
+    if (text.size() > kMaxTextBytes || quoted)
+        return false;
+    // Valid UTF-8 decodes and encodes back to the same bytes.
+    const QString decoded = QString::fromStdString(text);
+    if (decoded.toStdString() != text)
+        return false;
+    for (const QChar c : decoded) {
+        const ushort u = c.unicode();
+        const bool xml_char = u >= 0x20 ? (u != 0xFFFE && u != 0xFFFF) : (u == '\t' || u == '\n' || u == '\r');
+        if (!xml_char)
+            return false;
+    }
+    return true;
+}
+
+void write_text_field(cv::FileStorage &fs, const char *key, const std::string &text)
+{
+    if (!storable_text(text))
+        CV_Error(cv::Error::StsOutOfRange, "text the reader would refuse");
+    cv::write(fs, key, text);
 }
 
 bool write_storage(const QString &path, const std::function<void(cv::FileStorage &)> &write)

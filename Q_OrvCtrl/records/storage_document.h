@@ -9,6 +9,7 @@
 #include <QString>
 #include <opencv2/core/persistence.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -67,9 +68,25 @@ Q_ORVRECORDS_EXPORT bool write_storage(const QString &path,
                                        const std::function<void(cv::FileStorage &)> &write);
 
 // Field readers for the records: an absent key reads as 0 or an empty text,
-// a value of another kind raises cv::Exception (so read_storage refuses the
-// document instead of taking a silent 0x7fffffff or empty text).
+// a value of another kind, or a text storable_text refuses, raises
+// cv::Exception (so read_storage refuses the document instead of taking a
+// silent 0x7fffffff or empty text).
 Q_ORVRECORDS_EXPORT std::int32_t int_field(const cv::FileNode &node);
 Q_ORVRECORDS_EXPORT std::string text_field(const cv::FileNode &node);
+
+// OpenCV's parser refuses a longer text, and with it the whole document.
+constexpr std::size_t kMaxTextBytes = 4095;
+
+// Whether a text comes back from a save and a reload as it went in: valid
+// UTF-8 of at most kMaxTextBytes bytes, of characters XML allows (no NUL,
+// no control characters but tab, line feed and carriage return), and not
+// wrapped in double quotes (OpenCV strips the pair, and cannot parse a lone
+// quote). The one rule of the reader and the writer.
+Q_ORVRECORDS_EXPORT bool storable_text(const std::string &text);
+
+// Writes a text field (never streamed: a text opening with "[" or "{" would
+// start a collection). Raises cv::Exception for a text storable_text
+// refuses, so write_storage keeps the old file.
+Q_ORVRECORDS_EXPORT void write_text_field(cv::FileStorage &fs, const char *key, const std::string &text);
 
 } // namespace orv

@@ -9,7 +9,10 @@
 #include <QCoreApplication>
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace orv {
@@ -21,6 +24,24 @@ std::string record_key(int index)
     return "t" + std::to_string(index);
 }
 
+// Keys the root holds more than once, with their counts, in file order.
+// Lookups find only the first; a save writes only that one.
+std::vector<std::pair<std::string, int>> repeated_keys(const cv::FileNode &root)
+{
+    std::vector<std::pair<std::string, int>> counts;
+    std::unordered_map<std::string, std::size_t> at;
+    for (auto it = root.begin(); it != root.end(); ++it) {
+        const std::string key = (*it).name();
+        const auto found = at.emplace(key, counts.size());
+        if (found.second)
+            counts.emplace_back(key, 0);
+        ++counts[found.first->second].second;
+    }
+    counts.erase(std::remove_if(counts.begin(), counts.end(), [](const auto &c) { return c.second < 2; }),
+                 counts.end());
+    return counts;
+}
+
 } // namespace
 
 bool read_template_pro_list(QList<CTemplateProperty> &list, const QString &path)
@@ -28,7 +49,9 @@ bool read_template_pro_list(QList<CTemplateProperty> &list, const QString &path)
     list.clear();
     QList<CTemplateProperty> loaded;
     int count = 0;
+    std::vector<std::pair<std::string, int>> repeated;
     const bool parsed = read_storage(path, [&](cv::FileStorage &fs) {
+        repeated = repeated_keys(fs.root());
         count = int_field(fs["TemplateCount"]);
         if (count > kMaxTemplateCount)
             return;
@@ -48,6 +71,11 @@ bool read_template_pro_list(QList<CTemplateProperty> &list, const QString &path)
                                   .arg(kMaxTemplateCount);
         return false;
     }
+    for (const auto &key : repeated)
+        qCDebug(orv_log_panel).noquote() << QCoreApplication::translate(
+                                  "Q_OrvCtrl", "read_template_pro %1 found %2 times: the first is used, a save keeps only it\n")
+                                  .arg(QString::fromStdString(key.first))
+                                  .arg(key.second);
     list = loaded;
     if (!list.isEmpty())
         qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_template_pro ok\n");

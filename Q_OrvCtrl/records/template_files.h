@@ -15,8 +15,9 @@ constexpr int kMaxTemplateCount = 10000;
 
 // Replaces `list` with the file's records. Logs "read_template_pro ok\n"
 // when it read any, "read_template_pro open error\n" when the file cannot
-// be opened or parsed (list left empty), and a refusal line for a count
-// above kMaxTemplateCount (list left empty).
+// be opened or parsed (list left empty), a refusal line for a count above
+// kMaxTemplateCount (list left empty), and one line for each key the file
+// holds more than once (only the first is read, and a save keeps only it).
 Q_ORVRECORDS_EXPORT bool read_template_pro_list(QList<CTemplateProperty> &list, const QString &path);
 
 // Replaces the file with the whole list in one step. An empty list logs

@@ -327,7 +327,18 @@ Status AravisDevice::register_capture_callback(void *user_param, CaptureCallback
     if (opened != Ok)
         return opened;
     m_stream = std::move(stream);
+    report_unshown_pixel_format();
     return Ok;
+}
+
+// Otherwise the camera opens and streams, and not one frame is shown.
+void AravisDevice::report_unshown_pixel_format()
+{
+    std::string entry;
+    if (!implements("PixelFormat") || read_string("PixelFormat", entry) != Ok || is_shown_pixel_format(entry))
+        return;
+    qCDebug(orv_log_camera).noquote() << QStringLiteral("aravis PixelFormat %1 is not shown: the panel shows %2")
+                              .arg(QString::fromStdString(entry), QString::fromStdString(shown_pixel_formats()));
 }
 
 Status AravisDevice::unregister_capture_callback()

@@ -57,6 +57,7 @@ private:
     // it, otherwise the layout that PixelFormat names.
     Status color_filter(std::int64_t &filter);
     Status read_string(const char *name, std::string &value);
+    void report_unshown_pixel_format();
     Status write_string(const char *name, const std::string &value);
     Status set_hardware_trigger_source(const char *name);
     void set_acquiring(bool acquiring);

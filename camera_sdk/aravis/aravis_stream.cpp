@@ -16,24 +16,48 @@ namespace {
 // Enough to keep the stream busy while one buffer is in the callback.
 constexpr int kBufferCount = 4;
 
+// The buffer formats handed on; frames of any other are dropped.
+const struct {
+    ArvPixelFormat format;
+    const char *name; // the GenICam PixelFormat entry
+    std::int32_t pixel_format;
+} kShownFormats[] = {
+    {ARV_PIXEL_FORMAT_MONO_8, "Mono8", PixelMono8},
+    {ARV_PIXEL_FORMAT_BAYER_RG_8, "BayerRG8", PixelBayer8},
+    {ARV_PIXEL_FORMAT_BAYER_GB_8, "BayerGB8", PixelBayer8},
+    {ARV_PIXEL_FORMAT_BAYER_GR_8, "BayerGR8", PixelBayer8},
+    {ARV_PIXEL_FORMAT_BAYER_BG_8, "BayerBG8", PixelBayer8},
+};
+
 bool frame_pixel_format(ArvPixelFormat format, std::int32_t &pixel_format)
 {
-    switch (format) {
-    case ARV_PIXEL_FORMAT_MONO_8:
-        pixel_format = PixelMono8;
-        return true;
-    case ARV_PIXEL_FORMAT_BAYER_GR_8:
-    case ARV_PIXEL_FORMAT_BAYER_RG_8:
-    case ARV_PIXEL_FORMAT_BAYER_GB_8:
-    case ARV_PIXEL_FORMAT_BAYER_BG_8:
-        pixel_format = PixelBayer8;
-        return true;
-    default:
-        return false;
+    for (const auto &shown : kShownFormats) {
+        if (shown.format == format) {
+            pixel_format = shown.pixel_format;
+            return true;
+        }
     }
+    return false;
 }
 
 } // namespace
+
+bool is_shown_pixel_format(const std::string &entry)
+{
+    for (const auto &shown : kShownFormats) {
+        if (entry == shown.name)
+            return true;
+    }
+    return false;
+}
+
+std::string shown_pixel_formats()
+{
+    std::string names;
+    for (const auto &shown : kShownFormats)
+        names += (names.empty() ? "" : ", ") + std::string(shown.name);
+    return names;
+}
 
 AravisStream::AravisStream(void *user_param, CaptureCallback callback)
     : m_user_param(user_param), m_callback(callback)

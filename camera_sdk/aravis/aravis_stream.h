@@ -8,8 +8,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 namespace orv_sdk {
+
+// Whether frames in the GenICam PixelFormat `entry` are handed on; all
+// others are dropped.
+bool is_shown_pixel_format(const std::string &entry);
+// Their names, comma separated, for a line that says so.
+std::string shown_pixel_formats();
 
 class AravisStream
 {

@@ -95,6 +95,28 @@ private slots:
         cam.set_trigger_mode(trig_hardware);
         QVERIFY(log.contains("trig_hardware ok"));
         QVERIFY(log.lines().filter("failed").isEmpty());
+        QVERIFY(log.lines().filter("is not shown").isEmpty());
+    }
+
+    // A pixel format whose frames are dropped is named once at the open,
+    // with the formats that are shown.
+    void unshownPixelFormatIsNamed()
+    {
+        LogCapture log;
+        orv_sdk::AravisConfig config = bayer_config();
+        config.features = "Width=64 Height=48 PixelFormat=Mono16";
+        orv_sdk::set_default_sdk(orv_sdk::make_aravis_sdk(config));
+        CameraDH cam;
+        orv_sdk::set_default_sdk(nullptr);
+        FrameWatch watch(cam);
+
+        open_like_the_panel(cam);
+        QCOMPARE(log.count(QStringLiteral("aravis PixelFormat Mono16 is not shown: the panel shows "
+                                          "Mono8, BayerRG8, BayerGB8, BayerGR8, BayerBG8")),
+                 1);
+        QTest::qWait(300);
+        QCOMPARE(watch.copied, 0);
+        QCOMPARE(log.lines().filter("is not shown").size(), 1);
     }
 
     void colourFramesReachSigImage()

@@ -19,6 +19,30 @@
 
 namespace record_files {
 
+// Texts at the edges of what a setting file keeps, as rows of the columns
+// "text" (UTF-8) and "storable": whether the writer saves it, and so the
+// reader gets it back as it was.
+inline void add_text_edge_rows()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("storable");
+    const QByteArray cjk("\xe5\xbd\xa2"); // one character, three bytes
+    QTest::newRow("4095 bytes") << QByteArray(4095, 'n') << true;
+    QTest::newRow("4096 bytes") << QByteArray(4096, 'n') << false;
+    QTest::newRow("4095 bytes of markup") << QByteArray(4095, '&') << true;
+    QTest::newRow("1365 Chinese characters, 4095 bytes") << cjk.repeated(1365) << true;
+    QTest::newRow("1366 Chinese characters, 4098 bytes") << cjk.repeated(1366) << false;
+    QTest::newRow("a lone double quote") << QByteArray("\"") << false;
+    QTest::newRow("wrapped in double quotes") << QByteArray("\"part\"") << false;
+    QTest::newRow("opening with a double quote") << QByteArray("\"part") << true;
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("tab, line feed, carriage return") << QByteArray("a\tb\nc\rd") << true;
+    QTest::newRow("a control character") << QByteArray("a\x01" "b") << false;
+    QTest::newRow("a NUL byte") << QByteArray("a\0b", 3) << false;
+    QTest::newRow("not UTF-8") << QByteArray("\xff\xfe") << false;
+    QTest::newRow("U+FFFE") << QByteArray("\xef\xbf\xbe") << false;
+}
+
 // An application directory with its "setting" directory, removed afterwards.
 class SettingDir
 {

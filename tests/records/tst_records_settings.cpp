@@ -147,6 +147,27 @@ private slots:
         QCOMPARE(read, written);
     }
 
+    // An address is a text field under the same rule as a template name.
+    void address_edges_data() { record_files::add_text_edge_rows(); }
+    void address_edges()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, storable);
+        SettingDir dir;
+        const QString path = orv::sys_setting_path(dir.app());
+        QVERIFY(orv::write_sys_set(CCameraSet(), path));
+        const QByteArray old_file = record_files::read_bytes(path);
+        CCameraSet set = distinct_record();
+        set.ip_str = text.toStdString();
+
+        QCOMPARE(orv::write_sys_set(set, path), storable);
+        CCameraSet read;
+        QVERIFY(orv::read_sys_set(read, path));
+        QCOMPARE(read, storable ? set : CCameraSet());
+        if (!storable)
+            QCOMPARE(record_files::read_bytes(path), old_file);
+    }
+
     void saving_again_gives_the_same_file()
     {
         SettingDir dir;

@@ -145,6 +145,41 @@ private slots:
         QCOMPARE(fields(list[1]), (QList<qint64>{0, 5, 0, 100, 100, 100, 100, 0, 60, 1}));
     }
 
+    // A key held twice loads its first map, as before, but no longer
+    // silently: the next save will keep that one alone.
+    void repeated_keys_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("lines");
+        const auto map = [](const char *key, const char *name) { return record_map(key, stored_name(name)); };
+        const QString line = QStringLiteral("read_template_pro %1 found %2 times: the first is used, a save keeps only it\n");
+        QTest::newRow("two t0 maps") << count_entry("2") + map("t0", "first") + map("t0", "second") + map("t1", "third")
+                                     << QStringList{"first", "third"} << QStringList{line.arg("t0").arg(2), kReadOk};
+        QTest::newRow("three t1 maps, two counts")
+            << count_entry("2") + map("t0", "a") + map("t1", "b") + count_entry("1") + map("t1", "c") + map("t1", "d")
+            << QStringList{"a", "b"} << QStringList{line.arg("TemplateCount").arg(2), line.arg("t1").arg(3), kReadOk};
+        QTest::newRow("none repeated") << count_entry("1") + map("t0", "a") + map("t1", "b") << QStringList{"a"}
+                                       << QStringList{kReadOk};
+    }
+    void repeated_keys()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, lines);
+        SettingDir dir;
+        const QString path = orv::template_list_path(dir.app());
+        QVERIFY(record_files::write_bytes(path, record_files::storage(body)));
+        QList<CTemplateProperty> list;
+        LogCapture log;
+        QVERIFY(orv::read_template_pro_list(list, path));
+        QCOMPARE(log.lines(), lines);
+        QStringList read;
+        for (const CTemplateProperty &r : list)
+            read << QString::fromStdString(r.name);
+        QCOMPARE(read, names);
+    }
+
     // "TemplateCount", then t0, t1, t2, each with its eleven keys in order.
     void file_layout()
     {
@@ -264,6 +299,41 @@ private slots:
         const QByteArray first = record_files::read_bytes(path);
         QVERIFY(orv::write_template_pro_list(read, path));
         QCOMPARE(record_files::read_bytes(path), first);
+    }
+
+    // The writer refuses exactly the names the reader would refuse: a name
+    // that saves comes back as it was, one that does not leaves the old file,
+    // and the same name written into a file by hand does not load.
+    void name_edges_data() { record_files::add_text_edge_rows(); }
+    void name_edges()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, storable);
+        SettingDir dir;
+        const QString path = orv::template_list_path(dir.app());
+        QVERIFY(orv::write_template_pro_list({record(0)}, path));
+        const QByteArray old_file = record_files::read_bytes(path);
+        QList<CTemplateProperty> list{record(1)};
+        list[0].name = text.toStdString();
+        QCOMPARE(orv::storable_text(list[0].name), storable);
+
+        QCOMPARE(orv::write_template_pro_list(list, path), storable);
+        QList<CTemplateProperty> read;
+        QVERIFY(orv::read_template_pro_list(read, path));
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(read[0].name, storable ? list[0].name : record(0).name);
+        if (storable)
+            return;
+        QCOMPARE(record_files::read_bytes(path), old_file);
+
+        QByteArray by_hand = old_file;
+        const int from = by_hand.indexOf("<name>") + 6;
+        by_hand.replace(from, by_hand.indexOf("</name>") - from,
+                        "\"" + QByteArray(text).replace("\"", "\\\"") + "\"");
+        QVERIFY(record_files::write_bytes(path, by_hand));
+        LogCapture log;
+        QVERIFY(!orv::read_template_pro_list(read, path));
+        QCOMPARE(log.lines(), QStringList{kReadError});
     }
 
     // No count, none or fewer than none: an empty list and no line.

@@ -28,6 +28,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -238,13 +239,16 @@ inline void click(QWidget *w, const char *name)
 }
 
 // Learns list row `row` from the rectangle dragged between two display
-// points over the picture now shown. False when the page cannot be opened.
-inline bool learn(QWidget *w, int row, QPoint from, QPoint to)
+// points over the picture now shown; `edit` fills the learning page's fields
+// just before the save. False when the page cannot be opened.
+inline bool learn(QWidget *w, int row, QPoint from, QPoint to, const std::function<void()> &edit = {})
 {
     if (!open_learning_page(w, row))
         return false;
     click(w, "pushButton_learn_select");
     drag(w, from, to);
+    if (edit)
+        edit();
     click(w, "pushButton_learn_save");
     w->findChild<QTabWidget *>(QStringLiteral("tabWidget_ctrl"))->setCurrentIndex(0);
     return true;
@@ -283,7 +287,10 @@ public:
         const QRect rc = view->visualRect(view->model()->index(row, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rc.center());
     }
-    bool learn(int row, QPoint from, QPoint to) const { return panel::learn(panel.get(), row, from, to); }
+    bool learn(int row, QPoint from, QPoint to, const std::function<void()> &edit = {}) const
+    {
+        return panel::learn(panel.get(), row, from, to, edit);
+    }
     // Lets queued frame calls run until `line` has been logged `count` times.
     bool wait_for(const LogCapture &log, const QString &line, int count = 1) const
     {
