@@ -4,18 +4,23 @@
 #include "camera_settings_file.h"
 #include "h_common_pro.h"
 #include "image_window.h"
+#include "input_validators.h"
+#include "panel_font.h"
+#include "panel_menus.h"
+#include "picture_source.h"
 #include "q_orvprocess.h"
 #include "qcamerainterface.h"
 #include "saturating_int.h"
 #include "setting_paths.h"
 #include "storage_document.h"
 #include "template_files.h"
+#include "template_list_editor.h"
 #include "test_inputs.h"
 
 #include <orv_log.h>
 
 #include <QCoreApplication>
-#include <QMessageBox>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
@@ -28,6 +33,7 @@
 #include <algorithm>
 #include <limits>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -78,6 +84,12 @@ bool fits_strictly(const cv::Rect &rc, const cv::Mat &img)
         && rc.y < img.rows && rc.width < img.cols - rc.x && rc.height < img.rows - rc.y;
 }
 
+cv::Point2f display_to_image_scale(const cv::Mat &img, const CCameraSet &set)
+{
+    return cv::Point2f(static_cast<float>(img.cols) / static_cast<float>(set.cam_show_w),
+                       static_cast<float>(img.rows) / static_cast<float>(set.cam_show_h));
+}
+
 QString size_line(const char *name, const cv::Mat &m)
 {
     return QStringLiteral("%1,x:%2,y:%3,c:%4").arg(QLatin1String(name)).arg(m.cols).arg(m.rows).arg(m.channels());
@@ -114,12 +126,16 @@ Q_OrvCtrl::Q_OrvCtrl(QWidget *parent)
     , m_process(nullptr)
     , m_search_pt(0.0f, 0.0f)
     , m_frame_shown(0)
+    , m_picture_frozen(false)
 {
+    // Before the form is built, so that every child takes it.
+    setFont(orv::fitting_panel_font());
     ui->setupUi(this);
     m_roi_select_on = false;
     m_mouse_down = false;
     m_roi_ok = false;
     ui->tabWidget_ctrl->setTabEnabled(1, false);
+    orv::install_input_validators(*ui);
     m_pix_show = new QPixmap(kDefaultShowWidth, kDefaultShowHeight);
 
     auto *timer = new QTimer(this);
@@ -128,6 +144,8 @@ Q_OrvCtrl::Q_OrvCtrl(QWidget *parent)
 
     m_temp_model = nullptr;
     ui->label_show_image->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    orv::install_template_menu(this, ui->listView_temp);
+    orv::install_picture_menu(this, ui->label_show_image);
     init_sys_info();
 
     m_cam = new CameraDH;
@@ -163,6 +181,7 @@ void Q_OrvCtrl::init_sys_info()
 {
     init_combo_items();
     m_app_path = QCoreApplication::applicationDirPath();
+    orv::recover_template_files(m_app_path);
     read_template_pro_list(m_temp_list, orv::template_list_path(m_app_path));
     show_template_pro_list(m_temp_list);
     read_sys_set(m_cam_set, orv::sys_setting_path(m_app_path));
@@ -176,6 +195,7 @@ void Q_OrvCtrl::init_sys_info()
         m_cam_set.cam_show_h = kDefaultShowHeight;
     }
     show_cam_set(m_cam_set);
+    // Until the first frame, the settings tell the camera's size.
     m_scale.x = static_cast<float>(m_cam_set.cam_w) / static_cast<float>(m_cam_set.cam_show_w);
     m_scale.y = static_cast<float>(m_cam_set.cam_h) / static_cast<float>(m_cam_set.cam_show_h);
 }
@@ -216,6 +236,10 @@ void Q_OrvCtrl::set_cam_img(cv::Mat *img)
 {
     if (!img)
         return;
+    // A frozen picture ignores the camera, not a host's matrix; the check
+    // needs no lock.
+    if (m_picture_frozen && m_cam->is_frame_matrix(img))
+        return;
     switch (m_cam->take_frame(img, m_mat_img, m_frame_shown)) {
     case FrameHandover::Take::copied:
         break;
@@ -243,6 +267,9 @@ void Q_OrvCtrl::set_cam_img(cv::Mat *img)
     m_qimg_show = cvMat2QImage(m_mat_show);
     m_pix_show->convertFromImage(m_qimg_show);
     ui->label_show_image->setPixmap(*m_pix_show);
+    // The camera may deliver another size than the settings name: the
+    // picture on the display is what a selection is made on.
+    m_scale = display_to_image_scale(m_mat_img, m_cam_set);
     qCDebug(orv_log_panel_frame).noquote() << QStringLiteral("w:%1,h:%2,c:%3").arg(m_mat_img.cols).arg(m_mat_img.rows).arg(m_mat_img.channels());
 }
 
@@ -380,8 +407,16 @@ void Q_OrvCtrl::get_cam_set_from_tab(CCameraSet &set)
     set.ip_str = ui->lineEdit_cam_ip->text().toStdString();
 }
 
+// The open button stays down exactly while the driver holds the camera:
+// only the close button lets it go.
 void Q_OrvCtrl::on_pushButton_cam_open_clicked(bool checked)
 {
+    // 打开 also ends a picture shown from a file; a running camera goes on.
+    m_picture_frozen = false;
+    if (m_cam->is_open()) {
+        ui->pushButton_cam_open->setChecked(true);
+        return;
+    }
     if (!checked)
         return;
     if (m_cam->get_device_count() < 1) {
@@ -399,13 +434,31 @@ void Q_OrvCtrl::on_pushButton_cam_open_clicked(bool checked)
     if (!m_cam->is_open()) {
         ui->label_test_info->setText(QString::fromUtf8("相机打开失败"));
         ui->pushButton_cam_open->setChecked(false);
+        return;
     }
+    show_exposure_readout();
+}
+
+// The open does not send the saved exposure, so the two may differ.
+void Q_OrvCtrl::show_exposure_readout()
+{
+    const QString saved = QString::number(m_cam_set.exp_time);
+    double reported = 0.0;
+    if (m_cam->get_exp_time(reported))
+        ui->label_test_info->setText(QString::fromUtf8("相机曝光%1us，保存值%2us")
+                                         .arg(QString::number(reported, 'g', 10), saved));
+    else
+        ui->label_test_info->setText(QString::fromUtf8("保存曝光值%1us").arg(saved));
 }
 
 void Q_OrvCtrl::on_pushButton_cam_close_clicked()
 {
+    // A failed open's message stays until something else is said.
+    const bool was_open = m_cam->is_open();
     m_cam->close();
     ui->pushButton_cam_open->setChecked(false);
+    if (was_open)
+        ui->label_test_info->setText(QString::fromUtf8("相机已关闭"));
 }
 
 void Q_OrvCtrl::on_pushButton_software_trigger_once_clicked()
@@ -413,17 +466,28 @@ void Q_OrvCtrl::on_pushButton_software_trigger_once_clicked()
     m_cam->send_software_trigger_once();
 }
 
+// The validator keeps the exposure above 10 us.
 void Q_OrvCtrl::on_pushButton_cam_set_clicked()
 {
+    if (!orv::fields_acceptable({ui->lineEdit_cam_exp}, ui->label_test_info))
+        return;
     const int exposure = ui->lineEdit_cam_exp->text().toInt(nullptr, 10);
-    if (m_cam->is_open() && exposure > 10) {
-        m_cam->set_exp_time(static_cast<double>(exposure));
-        m_cam->send_software_trigger_once();
+    if (!m_cam->is_open())
+        return;
+    if (!m_cam->set_exp_time(static_cast<double>(exposure))) {
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("exposure %1 refused by the camera").arg(exposure);
+        ui->label_test_info->setText(QString::fromUtf8("相机不接受曝光时间%1us").arg(exposure));
+        return;
     }
+    m_cam->send_software_trigger_once();
+    show_exposure_readout();
 }
 
 void Q_OrvCtrl::on_pushButton_cam_save_clicked()
 {
+    if (!orv::fields_acceptable({ui->lineEdit_cam_exp, ui->lineEdit_cam_filter_para, ui->lineEdit_cam_ip},
+                                ui->label_test_info))
+        return;
     get_cam_set_from_tab(m_cam_set);
     write_sys_set(m_cam_set, orv::sys_setting_path(m_app_path));
 }
@@ -524,6 +588,9 @@ bool Q_OrvCtrl::get_temp_property_index(CTemplateProperty &rec, int &index)
 // learnt from. A name the list file could not keep is refused up front.
 void Q_OrvCtrl::on_pushButton_learn_save_clicked()
 {
+    if (!orv::fields_acceptable({ui->lineEdit_learn_thresh, ui->lineEdit_learn_free, ui->lineEdit_learn_scale},
+                                ui->label_test_info))
+        return;
     const int row = ui->listView_temp->currentIndex().row();
     const bool row_ok = row >= 0 && row < m_temp_list.size();
     CTemplateProperty learnt;
@@ -559,10 +626,7 @@ void Q_OrvCtrl::on_pushButton_learn_save_clicked()
 
 void Q_OrvCtrl::show_select_notice()
 {
-    QMessageBox box(QMessageBox::Information, QString::fromUtf8("提示"), QString::fromUtf8("请选择对象"),
-                    QMessageBox::Ok);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.exec();
+    orv::show_notice(QString::fromUtf8("请选择对象"));
 }
 
 void Q_OrvCtrl::on_pushButton_temp_search_clicked()
@@ -648,4 +712,81 @@ void Q_OrvCtrl::on_pushButton_test_clicked()
     default:
         break;
     }
+}
+
+// ---- editing the template list ----------------------------------------------
+
+// Shows the list as the files now hold it and selects `select` (-1: none).
+QString Q_OrvCtrl::finish_template_edit(const char *command, orv::TemplateEdit result, const QString &name,
+                                        int select)
+{
+    const QString refusal = orv::template_edit_text(result, name);
+    if (!refusal.isEmpty()) {
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("%1 refused: %2").arg(QLatin1String(command), refusal);
+        return refusal;
+    }
+    // An empty list would leave the view showing the last template.
+    if (m_temp_list.isEmpty() && m_temp_model)
+        m_temp_model->clear();
+    show_template_pro_list(m_temp_list);
+    const QAbstractItemModel *model = ui->listView_temp->model();
+    ui->listView_temp->setCurrentIndex(model && select >= 0 ? model->index(select, 0) : QModelIndex());
+    qCDebug(orv_log_panel).noquote() << QStringLiteral("%1 ok").arg(QLatin1String(command));
+    return QString();
+}
+
+QString Q_OrvCtrl::new_template(const QString &name)
+{
+    const orv::TemplateEdit result = orv::append_template(m_temp_list, m_app_path, name);
+    return finish_template_edit("new_template", result, name, m_temp_list.size() - 1);
+}
+
+QString Q_OrvCtrl::rename_template(int row, const QString &name)
+{
+    return finish_template_edit("rename_template", orv::rename_template(m_temp_list, m_app_path, row, name), name, row);
+}
+
+QString Q_OrvCtrl::delete_template(int row)
+{
+    return finish_template_edit("delete_template", orv::remove_template(m_temp_list, m_app_path, row), QString(), -1);
+}
+
+// ---- picture files ----------------------------------------------------------
+
+QString Q_OrvCtrl::save_picture(const QString &path)
+{
+    const QString target = QFileInfo(path).isDir() ? orv::new_picture_path(path) : path;
+    const QString refusal = orv::write_picture_file(m_mat_img, target);
+    if (!refusal.isEmpty()) {
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("save_picture refused: %1").arg(refusal);
+        return refusal;
+    }
+    qCDebug(orv_log_panel).noquote() << QStringLiteral("save_picture ok %1").arg(target);
+    return QString();
+}
+
+void Q_OrvCtrl::set_picture_dir(const QString &dir)
+{
+    m_picture_dir = dir;
+}
+
+QString Q_OrvCtrl::picture_dir() const
+{
+    return m_picture_dir;
+}
+
+QString Q_OrvCtrl::open_picture(const QString &path)
+{
+    // The picture takes the kind of the camera's frames, grey before any.
+    cv::Mat picture;
+    const QString refusal = orv::read_picture_file(path, cv::Size(m_cam_set.cam_w, m_cam_set.cam_h),
+                                                   m_mat_img.channels() == 3 ? 3 : 1, picture);
+    if (!refusal.isEmpty()) {
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("open_picture refused: %1").arg(refusal);
+        return refusal;
+    }
+    set_cam_img(&picture);
+    m_picture_frozen = true;
+    qCDebug(orv_log_panel).noquote() << QStringLiteral("open_picture ok %1").arg(path);
+    return QString();
 }

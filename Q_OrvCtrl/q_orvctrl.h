@@ -22,6 +22,9 @@
 #include <cstdint>
 
 class CameraDH;
+namespace orv {
+enum class TemplateEdit;
+}
 class Q_OrvProcess;
 class QPixmap;
 class QStandardItemModel;
@@ -72,6 +75,29 @@ private slots:
     void on_pushButton_software_trigger_once_clicked();
     void on_pushButton_cam_set_clicked();
 
+public slots:
+    // The template list's context menu runs these after its dialogs. Each
+    // returns the refusal shown to the operator, or an empty text when the
+    // list file and the bitmaps were changed.
+    QString new_template(const QString &name);
+    QString rename_template(int row, const QString &name);
+    // The bitmaps after `row` move down one place with their templates.
+    QString delete_template(int row);
+
+    // The picture's context menu runs these, with the same answers. The
+    // working image at the camera's full size, as PNG or BMP by the
+    // ending of `path`; an existing directory gets a new time-stamped PNG.
+    QString save_picture(const QString &path);
+    // Where 保存图像 keeps pictures without asking; empty (the default)
+    // asks with a file dialog.
+    void set_picture_dir(const QString &dir);
+    // Freezes the live display on a PNG or BMP file of the camera's size,
+    // which learning and searching then use, until 打开 of the camera tab.
+    QString open_picture(const QString &path);
+
+public:
+    QString picture_dir() const;
+
 private:
     void init_combo_items();
     void init_sys_info();
@@ -96,6 +122,8 @@ private:
     void show_roi_readout();
     void show_template_row_readout();
     void show_select_notice();
+    QString finish_template_edit(const char *command, orv::TemplateEdit result, const QString &name, int select);
+    void show_exposure_readout();
 
     Ui::Q_OrvCtrl *ui;
     cv::Mat m_mat_img;
@@ -119,4 +147,7 @@ private:
     QPoint m_roi_press;
     // Number of the last driver frame shown; 0 before the first.
     std::uint64_t m_frame_shown;
+    // A picture file is shown: the camera's frames are not.
+    bool m_picture_frozen;
+    QString m_picture_dir;
 };

@@ -1,5 +1,7 @@
 #include "qcamerainterface.h"
 
+#include "sdk_library_users.h"
+
 #include <orv_log.h>
 
 #include <QString>
@@ -22,7 +24,7 @@ CameraDH::CameraDH()
     opened = false;
     // A failed library start leaves the driver inert instead of ending the
     // host: every operation below then returns without touching the SDK.
-    if (m_sdk && m_sdk->init_lib() == orv_sdk::Ok) {
+    if (m_sdk && orv::acquire_sdk_library(*m_sdk) == orv_sdk::Ok) {
         m_lib_ok = true;
         qCDebug(orv_log_camera).noquote() << QStringLiteral("GXInitLib ok");
     } else {
@@ -41,7 +43,7 @@ CameraDH::~CameraDH()
     // A re-open that failed may have left an earlier registration behind.
     if (opened || m_callback_registered)
         close();
-    if (m_lib_ok && m_sdk->close_lib() != orv_sdk::Ok)
+    if (m_lib_ok && orv::release_sdk_library(*m_sdk) != orv_sdk::Ok)
         qCDebug(orv_log_camera).noquote() << QStringLiteral("GXCloseLib fail");
 }
 
@@ -236,7 +238,7 @@ void CameraDH::set_camera_para(QCameraControl_Type type, double value)
         break;
     }
     case Type_QC_Exposure:
-        m_sdk->set_float(dev_handle, orv_sdk::FeatureExposureTime, value);
+        set_exp_time(value);
         break;
     case Type_QC_Gain:
         if (m_sdk->set_float(dev_handle, orv_sdk::FeatureGain, value) == orv_sdk::Ok)
@@ -245,9 +247,14 @@ void CameraDH::set_camera_para(QCameraControl_Type type, double value)
     }
 }
 
-void CameraDH::set_exp_time(double value)
+bool CameraDH::set_exp_time(double value)
 {
-    set_camera_para(Type_QC_Exposure, value);
+    return m_lib_ok && m_sdk->set_float(dev_handle, orv_sdk::FeatureExposureTime, value) == orv_sdk::Ok;
+}
+
+bool CameraDH::get_exp_time(double &value)
+{
+    return m_lib_ok && m_sdk->get_float(dev_handle, orv_sdk::FeatureExposureTime, &value) == orv_sdk::Ok;
 }
 
 void CameraDH::send_software_trigger_once()

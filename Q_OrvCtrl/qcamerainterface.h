@@ -43,7 +43,10 @@ public:
     void set_trigger_mode_on(bool on);
     void set_trigger_mode(eCamTriggerMode mode);
     void set_camera_para(QCameraControl_Type type, double value);
-    void set_exp_time(double value);
+    // True when the camera took the value.
+    bool set_exp_time(double value);
+    // The exposure the camera reports; false when it cannot be read back.
+    bool get_exp_time(double &value);
     void send_software_trigger_once();
     long grab_image(cv::Mat &frame, int n);
     cv::Mat get_image();

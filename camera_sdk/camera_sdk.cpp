@@ -8,6 +8,11 @@ namespace orv_sdk {
 
 CameraSdk::~CameraSdk() = default;
 
+Status CameraSdk::get_float(DeviceHandle, FeatureId, double *)
+{
+    return ErrorNotImplemented;
+}
+
 namespace {
 
 struct DefaultSlot {

@@ -132,6 +132,8 @@ public:
     virtual Status is_implemented(DeviceHandle handle, FeatureId feature, bool *implemented) = 0;
     virtual Status get_int(DeviceHandle handle, FeatureId feature, std::int64_t *value) = 0;
     virtual Status set_float(DeviceHandle handle, FeatureId feature, double value) = 0;
+    // Reads a float back; a provider that cannot answers ErrorNotImplemented.
+    virtual Status get_float(DeviceHandle handle, FeatureId feature, double *value);
     virtual Status get_enum(DeviceHandle handle, FeatureId feature, std::int64_t *value) = 0;
     virtual Status set_enum(DeviceHandle handle, FeatureId feature, std::int64_t value) = 0;
     virtual Status send_command(DeviceHandle handle, FeatureId feature) = 0;

@@ -2,6 +2,7 @@
 
 #include "null_sdk.h"
 #include "virtual_camera/virtual_camera.h"
+#include "virtual_camera/virtual_rig.h"
 #ifdef ORV_HAVE_ARAVIS
 #include "aravis/aravis_sdk.h"
 #endif
@@ -41,8 +42,12 @@ ProviderKind configured_provider()
 std::shared_ptr<CameraSdk> make_configured_sdk()
 {
     switch (configured_provider()) {
-    case ProviderKind::Virtual:
-        return std::make_shared<VirtualCamera>(VirtualCameraConfig::from_environment());
+    case ProviderKind::Virtual: {
+        const VirtualCameraConfig config = VirtualCameraConfig::from_environment();
+        if (config.devices > 1)
+            return std::make_shared<VirtualRig>(config);
+        return std::make_shared<VirtualCamera>(config);
+    }
     case ProviderKind::Aravis:
 #ifdef ORV_HAVE_ARAVIS
         return make_aravis_sdk();

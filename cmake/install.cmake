@@ -1,29 +1,18 @@
-# cmake --install: the Designer plug-in into Qt's designer/ plug-in directory,
+# cmake --install: the Designer plug-in into <libdir>/qt5/plugins/designer,
 # the widget library with the libraries it links, their headers, a CMake
 # package (find_package(Q_OrvCtrl), target Q_OrvCtrl::q_orvctrl) and the demo.
 # Nothing installed here depends on Qt Designer's own libraries.
 
 include(CMakePackageConfigHelpers)
 
-# Qt's plug-in directory, as qmake reports it; Designer looks in its designer/.
-# A relative value is taken relative to the install prefix.
-get_target_property(_orv_qmake Qt5::qmake IMPORTED_LOCATION)
-execute_process(COMMAND ${_orv_qmake} -query QT_INSTALL_PLUGINS
-  OUTPUT_VARIABLE _orv_qt_plugins OUTPUT_STRIP_TRAILING_WHITESPACE
-  RESULT_VARIABLE _orv_qmake_result)
-if(NOT _orv_qmake_result EQUAL 0 OR _orv_qt_plugins STREQUAL "")
-  message(FATAL_ERROR "qmake -query QT_INSTALL_PLUGINS failed; set ORV_DESIGNER_PLUGIN_DIR")
-endif()
+# The distribution's layout, under the install prefix: with --prefix /usr the
+# plug-in lands where the system's Designer looks, and any prefix given at
+# install time (or a DESTDIR) keeps the tree together. Designer finds another
+# prefix through QT_PLUGIN_PATH=<prefix>/<libdir>/qt5/plugins.
 # A string, not a path: CMake would make a relative path absolute against the
 # directory cmake was started in.
-set(ORV_DESIGNER_PLUGIN_DIR ${_orv_qt_plugins}/designer CACHE STRING
+set(ORV_DESIGNER_PLUGIN_DIR ${CMAKE_INSTALL_LIBDIR}/qt5/plugins/designer CACHE STRING
   "Where cmake --install puts the Designer plug-in (relative: under the install prefix)")
-
-if(IS_ABSOLUTE "${ORV_DESIGNER_PLUGIN_DIR}")
-  set(_orv_plugin_full_dir ${ORV_DESIGNER_PLUGIN_DIR})
-else()
-  set(_orv_plugin_full_dir ${CMAKE_INSTALL_PREFIX}/${ORV_DESIGNER_PLUGIN_DIR})
-endif()
 
 if(APPLE)
   set(_orv_origin @loader_path)
@@ -40,11 +29,16 @@ install(TARGETS ${_orv_libraries} EXPORT Q_OrvCtrlTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/q_orvctrl)
 
-# The plug-in finds the widget library relative to itself first (this also
-# holds in a DESTDIR staging tree), then at the library directory.
-file(RELATIVE_PATH _orv_plugin_to_lib ${_orv_plugin_full_dir} ${CMAKE_INSTALL_FULL_LIBDIR})
-set_target_properties(q_orvctrlplugin PROPERTIES
-  INSTALL_RPATH "${_orv_origin}/${_orv_plugin_to_lib};${CMAKE_INSTALL_FULL_LIBDIR}")
+# The plug-in finds the widget library relative to itself, wherever the tree
+# was installed. An absolute plug-in directory is not part of the tree: it
+# gets the library directory of the configured prefix instead.
+if(IS_ABSOLUTE "${ORV_DESIGNER_PLUGIN_DIR}")
+  set(_orv_plugin_rpath ${CMAKE_INSTALL_FULL_LIBDIR})
+else()
+  file(RELATIVE_PATH _orv_plugin_to_lib /prefix/${ORV_DESIGNER_PLUGIN_DIR} /prefix/${CMAKE_INSTALL_LIBDIR})
+  set(_orv_plugin_rpath "${_orv_origin}/${_orv_plugin_to_lib}")
+endif()
+set_target_properties(q_orvctrlplugin PROPERTIES INSTALL_RPATH "${_orv_plugin_rpath}")
 install(TARGETS q_orvctrlplugin LIBRARY DESTINATION ${ORV_DESIGNER_PLUGIN_DIR})
 
 # Every header that q_orvctrl.h reaches, and the ones beside it that an
@@ -86,11 +80,12 @@ install(FILES
   ${CMAKE_BINARY_DIR}/package/Q_OrvCtrlConfigVersion.cmake
   DESTINATION ${_orv_package_dir})
 
-# The installed demo looks for the plug-in where it was installed.
+# The installed demo looks for the plug-in where it was installed: relative
+# to itself, so that the install-time prefix holds.
 if(IS_ABSOLUTE "${ORV_DESIGNER_PLUGIN_DIR}")
   set(_orv_demo_plugin_dir ${ORV_DESIGNER_PLUGIN_DIR})
 else()
-  file(RELATIVE_PATH _orv_demo_plugin_dir ${CMAKE_INSTALL_FULL_BINDIR} ${_orv_plugin_full_dir})
+  file(RELATIVE_PATH _orv_demo_plugin_dir /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${ORV_DESIGNER_PLUGIN_DIR})
 endif()
 target_compile_definitions(orv_demo PRIVATE ORV_DEMO_INSTALLED_PLUGIN_DIR="${_orv_demo_plugin_dir}")
 install(TARGETS orv_demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -29,10 +29,15 @@ bool parse_demo_options(const QStringList &arguments, DemoOptions &options,
         QStringLiteral("Quit after <seconds>; a screenshot still missing then is an error "
                        "(default for --screenshot: 60)."),
         QStringLiteral("seconds"));
+    const QCommandLineOption version_option(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                                            QStringLiteral("Show the version."));
     const QCommandLineOption open_option(
         QStringLiteral("auto-open"), QStringLiteral("Press the panel's camera open button at start."));
-    parser.addOptions({help_option, plugin_option, screenshot_option, frames_option, quit_option,
-                       open_option});
+    const QCommandLineOption learning_option(
+        QStringLiteral("learning-page"),
+        QStringLiteral("Select the first template, press its learn button and show the learning page."));
+    parser.addOptions({help_option, version_option, plugin_option, screenshot_option, frames_option, quit_option,
+                       open_option, learning_option});
     help_text = parser.helpText();
 
     if (!parser.parse(arguments)) {
@@ -44,9 +49,11 @@ bool parse_demo_options(const QStringList &arguments, DemoOptions &options,
         return false;
     }
     options.help = parser.isSet(help_option);
+    options.version = parser.isSet(version_option);
     options.plugin_file = parser.value(plugin_option);
     options.screenshot = parser.value(screenshot_option);
     options.auto_open = parser.isSet(open_option);
+    options.learning_page = parser.isSet(learning_option);
 
     bool ok = false;
     options.frames = parser.value(frames_option).toInt(&ok);

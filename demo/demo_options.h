@@ -11,7 +11,9 @@ struct DemoOptions
     int frames = 5;        // --frames
     double quit_after = 0; // --quit-after: seconds, 0 runs until the window closes
     bool auto_open = false; // --auto-open: press the panel's camera open button
+    bool learning_page = false; // --learning-page: open the learning page of the first template
     bool help = false;
+    bool version = false;   // --version
 };
 
 // Fills `options` from the arguments (the program name first). On a bad

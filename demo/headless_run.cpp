@@ -1,6 +1,7 @@
 #include "headless_run.h"
 
 #include "frame_watcher.h"
+#include "learning_page.h"
 
 #include <QAbstractButton>
 #include <QDebug>
@@ -23,6 +24,20 @@ void HeadlessRun::start()
         m_quit_timer.start(qRound(m_options.quit_after * 1000));
     if (m_options.auto_open)
         QTimer::singleShot(0, this, &HeadlessRun::open_camera);
+    if (m_options.learning_page)
+        QTimer::singleShot(0, this, &HeadlessRun::show_learning_page);
+}
+
+void HeadlessRun::show_learning_page()
+{
+    QString error;
+    if (m_panel && open_learning_page(m_panel, error)) {
+        qInfo().noquote() << "demo: showing the learning page";
+        return;
+    }
+    qCritical().noquote() << "demo: no learning page:" << error;
+    m_done = true;
+    emit finished(1);
 }
 
 void HeadlessRun::open_camera()

@@ -22,17 +22,18 @@ public:
     HeadlessRun(const DemoOptions &options, QWidget *window, QWidget *panel, FrameWatcher *watcher,
                 QObject *parent = nullptr);
 
-    // Starts the timers and, with --auto-open, presses the open button once
-    // the event loop runs.
+    // Starts the timers and, with --auto-open and --learning-page, presses
+    // the open button and opens the learning page once the event loop runs.
     void start();
 
 signals:
-    // 0 on success; 1 when the screenshot could not be taken or written, or
-    // the open button is missing.
+    // 0 on success; 1 when the screenshot could not be taken or written, the
+    // open button is missing, or the learning page cannot be opened.
     void finished(int exit_code);
 
 private:
     void open_camera();
+    void show_learning_page();
     void on_frame(int frames);
     void on_time_up();
 

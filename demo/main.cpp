@@ -2,6 +2,7 @@
 // the camera the process is configured for (the virtual camera by default).
 
 #include "demo_options.h"
+#include "display_check.h"
 #include "frame_watcher.h"
 #include "headless_run.h"
 #include "log_forwarder.h"
@@ -16,22 +17,50 @@
 
 #include <cstdio>
 
+namespace {
+
+// Prints the help or the version when asked; false when neither was.
+bool answered(const DemoOptions &options, const QString &help)
+{
+    if (options.help)
+        std::printf("%s", qPrintable(help));
+    else if (options.version)
+        std::printf("orv_demo %s\n", ORV_DEMO_VERSION);
+    return options.help || options.version;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    QString error;
+    QString help;
+    {
+        // Before Qt looks for a display: --help and --version work anywhere,
+        // and a missing display is explained instead of aborting. Qt's own
+        // options are still in the arguments here, so other errors wait for
+        // the parse below.
+        QCoreApplication before_display(argc, argv);
+        DemoOptions early;
+        if (parse_demo_options(QCoreApplication::arguments(), early, error, help) && answered(early, help))
+            return 0;
+        QString no_display;
+        if (!display_available(QCoreApplication::arguments(), no_display)) {
+            std::fprintf(stderr, "%s", qPrintable(no_display));
+            return 2;
+        }
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orv_demo"));
 
     DemoOptions options;
-    QString error;
-    QString help;
     if (!parse_demo_options(QApplication::arguments(), options, error, help)) {
         std::fprintf(stderr, "orv_demo: %s\n\n%s", qPrintable(error), qPrintable(help));
         return 2;
     }
-    if (options.help) {
-        std::printf("%s", qPrintable(help));
+    if (answered(options, help))
         return 0;
-    }
 
     // First, so that the lines of the plug-in's start-up reach the log pane.
     LogForwarder forwarder;

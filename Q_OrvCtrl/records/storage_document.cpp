@@ -14,6 +14,7 @@ namespace orv {
 namespace {
 
 std::atomic<SaveFault> g_save_fault{SaveFault::None};
+std::atomic<int> g_save_fault_spare{0};
 
 // OpenCV's parsers recurse once per level and read past some damaged XML
 // headers; they only get well-formed XML of modest depth.
@@ -33,14 +34,30 @@ bool is_sound_xml(const QByteArray &bytes)
 
 } // namespace
 
-void set_save_fault(SaveFault fault)
+void set_save_fault(SaveFault fault, int spare)
 {
+    g_save_fault_spare.store(spare);
     g_save_fault.store(fault);
 }
 
 SaveFault save_fault()
 {
     return g_save_fault.load();
+}
+
+bool save_fault_strikes(SaveFault step)
+{
+    const SaveFault fault = save_fault();
+    const bool matches = fault == step || (fault == SaveFault::Abandon && step == SaveFault::AtCommit);
+    if (!matches || step == SaveFault::None)
+        return false;
+    // Spent spares stay at 0: the fault then holds for every later step.
+    int spare = g_save_fault_spare.load();
+    while (spare > 0) {
+        if (g_save_fault_spare.compare_exchange_weak(spare, spare - 1))
+            return false;
+    }
+    return true;
 }
 
 bool load_file(const QString &path, QByteArray &bytes)
@@ -50,13 +67,12 @@ bool load_file(const QString &path, QByteArray &bytes)
 
 bool save_file(const QString &path, const QByteArray &bytes)
 {
-    const SaveFault fault = save_fault();
     // No direct-write fallback (the default): without a temporary file
     // beside the target the save fails rather than truncating the old file.
     QSaveFile file(path);
-    if (fault == SaveFault::AtOpen || !file.open(QIODevice::WriteOnly))
+    if (save_fault_strikes(SaveFault::AtOpen) || !file.open(QIODevice::WriteOnly))
         return false;
-    if (fault == SaveFault::MidWrite) {
+    if (save_fault_strikes(SaveFault::MidWrite)) {
         file.write(bytes.constData(), bytes.size() / 2);
         file.cancelWriting();
         return false;
@@ -65,7 +81,7 @@ bool save_file(const QString &path, const QByteArray &bytes)
         file.cancelWriting();
         return false;
     }
-    if (fault == SaveFault::AtCommit)
+    if (save_fault_strikes(SaveFault::AtCommit))
         file.cancelWriting();
     return file.commit();
 }
@@ -133,7 +149,7 @@ void write_text_field(cv::FileStorage &fs, const char *key, const std::string &t
     cv::write(fs, key, text);
 }
 
-bool write_storage(const QString &path, const std::function<void(cv::FileStorage &)> &write)
+bool build_storage(const QString &path, const std::function<void(cv::FileStorage &)> &write, QByteArray &bytes)
 {
     std::string document;
     try {
@@ -147,10 +163,17 @@ bool write_storage(const QString &path, const std::function<void(cv::FileStorage
     }
     // A text the reader would refuse (a control character becomes a
     // character reference that XML forbids) must not replace a good file.
-    const QByteArray bytes = QByteArray::fromStdString(document);
-    if (!is_sound_xml(bytes))
+    const QByteArray built = QByteArray::fromStdString(document);
+    if (!is_sound_xml(built))
         return false;
-    return save_file(path, bytes);
+    bytes = built;
+    return true;
+}
+
+bool write_storage(const QString &path, const std::function<void(cv::FileStorage &)> &write)
+{
+    QByteArray bytes;
+    return build_storage(path, write, bytes) && save_file(path, bytes);
 }
 
 } // namespace orv

@@ -26,16 +26,25 @@ constexpr int kMaxDocumentDepth = 32;
 
 // Test seam: makes every following save fail at the given step, until reset
 // to None. AtOpen fails before anything is written, MidWrite after half of
-// the content, AtCommit after all of it, in place of the final rename.
-enum class SaveFault { None, AtOpen, MidWrite, AtCommit };
-Q_ORVRECORDS_EXPORT void set_save_fault(SaveFault fault);
+// the content, AtCommit after all of it, in place of the final rename. The
+// first `spare` steps of that kind still succeed, so that each step of a
+// change spanning several files can be failed in turn. Abandon fails like
+// AtCommit and stops such a change where it is, as a process dying there
+// would, leaving its recovery to the next start.
+enum class SaveFault { None, AtOpen, MidWrite, AtCommit, Abandon };
+Q_ORVRECORDS_EXPORT void set_save_fault(SaveFault fault, int spare = 0);
 Q_ORVRECORDS_EXPORT SaveFault save_fault();
+// True when the fault set fails `step` now (Abandon fails AtCommit steps).
+Q_ORVRECORDS_EXPORT bool save_fault_strikes(SaveFault step);
 
 // Sets a save fault for the lifetime of the guard.
 class ScopedSaveFault
 {
 public:
-    explicit ScopedSaveFault(SaveFault fault) : m_previous(save_fault()) { set_save_fault(fault); }
+    explicit ScopedSaveFault(SaveFault fault, int spare = 0) : m_previous(save_fault())
+    {
+        set_save_fault(fault, spare);
+    }
     ~ScopedSaveFault() { set_save_fault(m_previous); }
     ScopedSaveFault(const ScopedSaveFault &) = delete;
     ScopedSaveFault &operator=(const ScopedSaveFault &) = delete;
@@ -61,8 +70,13 @@ Q_ORVRECORDS_EXPORT bool read_storage(const QString &path,
                                       const std::function<void(cv::FileStorage &)> &read);
 
 // Lets `write` fill a storage document in memory, in the format that the
-// path's ending names, then saves it with save_file. False when the document
-// cannot be built, would not read back with read_storage, or cannot be
+// path's ending names. False when the document cannot be built or would not
+// read back with read_storage; `bytes` is then unchanged.
+Q_ORVRECORDS_EXPORT bool build_storage(const QString &path,
+                                       const std::function<void(cv::FileStorage &)> &write,
+                                       QByteArray &bytes);
+
+// build_storage, then save_file. False when the document cannot be built or
 // saved; the old file is then intact.
 Q_ORVRECORDS_EXPORT bool write_storage(const QString &path,
                                        const std::function<void(cv::FileStorage &)> &write);

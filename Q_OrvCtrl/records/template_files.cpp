@@ -82,20 +82,25 @@ bool read_template_pro_list(QList<CTemplateProperty> &list, const QString &path)
     return true;
 }
 
+bool build_template_list(const QList<CTemplateProperty> &list, const QString &path, QByteArray &bytes)
+{
+    return build_storage(path, [&list](cv::FileStorage &fs) {
+        fs << "TemplateCount" << list.size();
+        for (int i = 0; i < list.size(); ++i) {
+            fs << record_key(i);
+            list[i].write(fs);
+        }
+    }, bytes);
+}
+
 bool write_template_pro_list(const QList<CTemplateProperty> &list, const QString &path)
 {
     if (list.isEmpty()) {
         qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list empty\n");
         return false;
     }
-    const bool saved = write_storage(path, [&list](cv::FileStorage &fs) {
-        fs << "TemplateCount" << list.size();
-        for (int i = 0; i < list.size(); ++i) {
-            fs << record_key(i);
-            list[i].write(fs);
-        }
-    });
-    if (!saved) {
+    QByteArray bytes;
+    if (!build_template_list(list, path, bytes) || !save_file(path, bytes)) {
         qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list open error\n");
         return false;
     }
@@ -108,19 +113,22 @@ cv::Mat read_template_img(const QString &path)
     return read_picture(path, PictureBmp, PictureColour::Grey).image;
 }
 
-bool write_template_img(const cv::Mat &img, const QString &path)
+bool write_image_file(const cv::Mat &img, const QString &path, const char *format)
 {
-    if (img.rows < 2)
-        return false;
     std::vector<uchar> encoded;
     try {
-        if (!cv::imencode(".bmp", img, encoded))
+        if (img.empty() || !cv::imencode(format, img, encoded))
             return false;
     } catch (const cv::Exception &) {
         return false;
     }
     return save_file(path, QByteArray(reinterpret_cast<const char *>(encoded.data()),
                                       static_cast<int>(encoded.size())));
+}
+
+bool write_template_img(const cv::Mat &img, const QString &path)
+{
+    return img.rows >= 2 && write_image_file(img, path, ".bmp");
 }
 
 } // namespace orv

@@ -4,6 +4,7 @@
 #include "ctemplateproperty.h"
 #include "q_orvrecords_export.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <opencv2/core.hpp>
@@ -20,6 +21,11 @@ constexpr int kMaxTemplateCount = 10000;
 // holds more than once (only the first is read, and a save keeps only it).
 Q_ORVRECORDS_EXPORT bool read_template_pro_list(QList<CTemplateProperty> &list, const QString &path);
 
+// The list file's content for `list`, built in memory (`path` names the
+// format). False, `bytes` unchanged, when it cannot be built or read back.
+Q_ORVRECORDS_EXPORT bool build_template_list(const QList<CTemplateProperty> &list, const QString &path,
+                                             QByteArray &bytes);
+
 // Replaces the file with the whole list in one step. An empty list logs
 // "write_template_pro_list empty\n" and leaves the file as it was; a failure
 // logs "write_template_pro_list open error\n" and leaves the old file intact;
@@ -30,6 +36,10 @@ Q_ORVRECORDS_EXPORT bool write_template_pro_list(const QList<CTemplateProperty> 
 // missing, or refused by the picture reader as anything but a BMP file of a
 // bounded size. Logs nothing.
 Q_ORVRECORDS_EXPORT cv::Mat read_template_img(const QString &path);
+
+// Writes `img` encoded in `format` (".bmp", ".png") in one step. Returns
+// whether the file was replaced. Logs nothing.
+Q_ORVRECORDS_EXPORT bool write_image_file(const cv::Mat &img, const QString &path, const char *format);
 
 // Writes `img` as a BMP file in one step; an image of fewer than 2 rows is
 // not written. Returns whether the file was replaced. Logs nothing.

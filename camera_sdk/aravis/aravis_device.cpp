@@ -131,16 +131,23 @@ Status AravisDevice::is_implemented(FeatureId id, bool &implemented)
     return Ok;
 }
 
-Status AravisDevice::get_int(FeatureId id, std::int64_t &value)
+Status AravisDevice::implemented_name(FeatureId id, FeatureKind kind, const char *&name) const
 {
     const GenicamFeature *feature = genicam_feature(id);
     if (!feature)
         return ErrorNotImplemented;
-    if (feature->kind != FeatureKind::Integer)
+    if (feature->kind != kind)
         return ErrorInvalidParameter;
-    const char *name = implemented_name(*feature);
-    if (!name)
-        return ErrorNotImplemented;
+    name = implemented_name(*feature);
+    return name ? Ok : ErrorNotImplemented;
+}
+
+Status AravisDevice::get_int(FeatureId id, std::int64_t &value)
+{
+    const char *name = nullptr;
+    const Status named = implemented_name(id, FeatureKind::Integer, name);
+    if (named != Ok)
+        return named;
     GError *error = nullptr;
     const gint64 read = arv_device_get_integer_feature_value(m_device, name, &error);
     if (error)
@@ -149,16 +156,32 @@ Status AravisDevice::get_int(FeatureId id, std::int64_t &value)
     return Ok;
 }
 
+Status AravisDevice::get_float(FeatureId id, double &value)
+{
+    const char *name = nullptr;
+    const Status named = implemented_name(id, FeatureKind::Float, name);
+    if (named != Ok)
+        return named;
+
+    GError *error = nullptr;
+    ArvGcNode *node = arv_device_get_feature(m_device, name);
+    const double read = ARV_IS_GC_FLOAT(node)
+        ? arv_device_get_float_feature_value(m_device, name, &error)
+        : static_cast<double>(arv_device_get_integer_feature_value(m_device, name, &error));
+    if (error)
+        return report_failure(what(name, "read").c_str(), error);
+    value = read;
+    return Ok;
+}
+
 Status AravisDevice::set_float(FeatureId id, double value)
 {
-    const GenicamFeature *feature = genicam_feature(id);
-    if (!feature)
-        return ErrorNotImplemented;
-    if (feature->kind != FeatureKind::Float || !std::isfinite(value))
+    const char *name = nullptr;
+    const Status named = implemented_name(id, FeatureKind::Float, name);
+    if (named != Ok)
+        return named;
+    if (!std::isfinite(value))
         return ErrorInvalidParameter;
-    const char *name = implemented_name(*feature);
-    if (!name)
-        return ErrorNotImplemented;
 
     GError *error = nullptr;
     ArvGcNode *node = arv_device_get_feature(m_device, name);
@@ -278,14 +301,10 @@ Status AravisDevice::set_hardware_trigger_source(const char *name)
 
 Status AravisDevice::send_command(FeatureId id)
 {
-    const GenicamFeature *feature = genicam_feature(id);
-    if (!feature)
-        return ErrorNotImplemented;
-    if (feature->kind != FeatureKind::Command)
-        return ErrorInvalidParameter;
-    const char *name = implemented_name(*feature);
-    if (!name)
-        return ErrorNotImplemented;
+    const char *name = nullptr;
+    const Status named = implemented_name(id, FeatureKind::Command, name);
+    if (named != Ok)
+        return named;
 
     // No frame is handed on once a stop has been asked for.
     if (id == FeatureAcquisitionStop && m_stream)

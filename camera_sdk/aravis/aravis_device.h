@@ -41,6 +41,7 @@ public:
     Status is_implemented(FeatureId feature, bool &implemented);
     Status get_int(FeatureId feature, std::int64_t &value);
     Status set_float(FeatureId feature, double value);
+    Status get_float(FeatureId feature, double &value);
     Status get_enum(FeatureId feature, std::int64_t &value);
     Status set_enum(FeatureId feature, std::int64_t value);
     Status send_command(FeatureId feature);
@@ -52,6 +53,9 @@ public:
 private:
     // The first of the feature's names the camera implements, or null.
     const char *implemented_name(const GenicamFeature &feature) const;
+    // The camera's name of a feature of that kind: ErrorNotImplemented for
+    // one it lacks, ErrorInvalidParameter for an identifier of another kind.
+    Status implemented_name(FeatureId id, FeatureKind kind, const char *&name) const;
     bool implements(const char *name) const;
     // The ColorFilter of the frames: PixelColorFilter where the camera has
     // it, otherwise the layout that PixelFormat names.

@@ -211,6 +211,16 @@ public:
         return device ? device->set_float(feature, value) : ErrorInvalidHandle;
     }
 
+    Status get_float(DeviceHandle handle, FeatureId feature, double *value) override
+    {
+        AravisDevice *device = device_of(handle);
+        if (!device)
+            return ErrorInvalidHandle;
+        if (!value)
+            return ErrorInvalidParameter;
+        return device->get_float(feature, *value);
+    }
+
     Status get_enum(DeviceHandle handle, FeatureId feature, std::int64_t *value) override
     {
         AravisDevice *device = device_of(handle);

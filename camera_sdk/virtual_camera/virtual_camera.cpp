@@ -271,6 +271,18 @@ Status VirtualCamera::set_float(DeviceHandle handle, FeatureId feature, double v
     return Ok;
 }
 
+Status VirtualCamera::get_float(DeviceHandle handle, FeatureId feature, double *value)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Status status = check_access(handle, feature, Kind::Float);
+    if (status != Ok)
+        return status;
+    if (!value)
+        return ErrorInvalidParameter;
+    *value = feature == FeatureExposureTime ? m_exposure_us : m_gain_db;
+    return Ok;
+}
+
 Status VirtualCamera::get_enum(DeviceHandle handle, FeatureId feature, std::int64_t *value)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

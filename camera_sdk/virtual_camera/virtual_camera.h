@@ -8,7 +8,7 @@
 //   enumerations  trigger mode (0, 1), trigger source (0, 1), colour filter
 //                 (read only, colour sensor only)
 //   floats        exposure time (1 to 1000000 us, brightness proportional,
-//                 5000 us shows the picture as it is), gain (0 to 24 dB)
+//                 100 us, the start value, shows the picture as it is), gain (0 to 24 dB)
 //   integers      width, height, payload size (read only)
 // An unknown feature answers ErrorNotImplemented, a feature of another kind
 // ErrorInvalidParameter, a value out of range ErrorInvalidParameter.
@@ -48,6 +48,7 @@ public:
     Status is_implemented(DeviceHandle handle, FeatureId feature, bool *implemented) override;
     Status get_int(DeviceHandle handle, FeatureId feature, std::int64_t *value) override;
     Status set_float(DeviceHandle handle, FeatureId feature, double value) override;
+    Status get_float(DeviceHandle handle, FeatureId feature, double *value) override;
     Status get_enum(DeviceHandle handle, FeatureId feature, std::int64_t *value) override;
     Status set_enum(DeviceHandle handle, FeatureId feature, std::int64_t value) override;
     Status send_command(DeviceHandle handle, FeatureId feature) override;
@@ -55,7 +56,8 @@ public:
                                      CaptureCallback callback) override;
     Status unregister_capture_callback(DeviceHandle handle) override;
 
-    static constexpr double kReferenceExposureUs = 5000.0;
+    // The panel's settings start at this exposure too.
+    static constexpr double kReferenceExposureUs = 100.0;
     static constexpr const char *kSerialNumber = "ORV-VC-0001";
     static constexpr const char *kUserId = "virtual";
 

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cmath>
+
 namespace orv_sdk {
 
 namespace {
@@ -28,14 +30,15 @@ void read_flag(const char *name, bool &flag)
         log_ignored(name, value);
 }
 
-void read_number(const char *name, double low, double high, double &number)
+// `whole`: a whole number only.
+void read_number(const char *name, double low, double high, double &number, bool whole = false)
 {
     if (!qEnvironmentVariableIsSet(name))
         return;
     const QByteArray value = qgetenv(name).trimmed();
     bool ok = false;
     const double parsed = value.toDouble(&ok);
-    if (ok && parsed >= low && parsed <= high)
+    if (ok && parsed >= low && parsed <= high && (!whole || parsed == std::floor(parsed)))
         number = parsed;
     else
         log_ignored(name, value);
@@ -70,6 +73,9 @@ VirtualCameraConfig VirtualCameraConfig::from_environment()
         read_flag("ORV_VIRTUAL_DRIFT", c.drift);
         read_number("ORV_VIRTUAL_NOISE", 0.0, 50.0, c.noise);
         c.source = qgetenv("ORV_VIRTUAL_SOURCE").toStdString();
+        double devices = c.devices;
+        read_number("ORV_VIRTUAL_DEVICES", 1, 16, devices, true);
+        c.devices = static_cast<int>(devices);
         return c;
     }();
     return config;

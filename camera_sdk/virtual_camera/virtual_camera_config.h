@@ -7,6 +7,7 @@
 //   ORV_VIRTUAL_DRIFT=1        small frame-to-frame drift of the picture
 //   ORV_VIRTUAL_NOISE=2        sensor noise, standard deviation in grey levels, 0 to 50
 //   ORV_VIRTUAL_SOURCE=<path>  an image file or a folder of images instead of the board
+//   ORV_VIRTUAL_DEVICES=1      cameras in the list, 1 to 16 (see virtual_rig.h)
 
 #include "orv_camera_sdk_export.h"
 #include "camera_sdk.h"
@@ -25,6 +26,7 @@ struct ORV_CAMERA_SDK_EXPORT VirtualCameraConfig {
     bool drift = true;
     double noise = 2.0;
     std::string source;
+    int devices = 1;
 
     // The settings above overridden by the ORV_VIRTUAL_* variables; values
     // that don't parse or lie outside their range are logged and ignored.

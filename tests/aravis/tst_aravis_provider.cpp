@@ -373,6 +373,10 @@ private slots:
         FakeCamera camera;
         QVERIFY(camera.ready());
         QCOMPARE(camera.sdk->set_float(camera.handle, id, value), Ok);
+        // Read back as the camera holds it: raw gains in whole steps.
+        double read = -1.0;
+        QCOMPARE(camera.sdk->get_float(camera.handle, id, &read), Ok);
+        QCOMPARE(read, id == FeatureGain ? std::round(value) : value);
     }
 
     void missingAndMisusedFeatures()
@@ -388,6 +392,9 @@ private slots:
         QCOMPARE(camera.sdk->get_enum(h, FeatureWidth, &value), ErrorInvalidParameter);
         QCOMPARE(camera.sdk->send_command(h, FeatureWidth), ErrorInvalidParameter);
         QCOMPARE(camera.sdk->send_command(h, 0x12345), ErrorNotImplemented);
+        double exposure = 0.0;
+        QCOMPARE(camera.sdk->get_float(h, FeatureWidth, &exposure), ErrorInvalidParameter);
+        QCOMPARE(camera.sdk->get_float(h, FeatureExposureTime, nullptr), ErrorInvalidParameter);
         QCOMPARE(value, std::int64_t(42));
         QCOMPARE(camera.sdk->get_int(h, FeatureWidth, nullptr), ErrorInvalidParameter);
         QCOMPARE(camera.sdk->get_enum(h, FeatureTriggerMode, nullptr), ErrorInvalidParameter);

@@ -40,6 +40,7 @@ private slots:
     void construction_and_destruction();
     void library_start_fails();
     void library_close_fails();
+    void library_shared_by_drivers();
     void open_data();
     void open();
     void open_finds_nothing_data();
@@ -110,6 +111,27 @@ void TestCameraDriver::library_close_fails()
     d.cam.reset();
     // Reaching this line is the point: the process goes on.
     QCOMPARE(d.log.lines(), (QStringList{QStringLiteral("GXInitLib ok"), QStringLiteral("GXCloseLib fail")}));
+}
+
+// Drivers of one provider share its library: started by the first, closed
+// by the last; a start that failed is tried again by the next driver.
+void TestCameraDriver::library_shared_by_drivers()
+{
+    Driver d([](ScriptedSdk &sdk) { sdk.set_status_at(ScriptedOp::InitLib, 1, ErrorGeneric); });
+    QCOMPARE(d.log.lines(), QStringList{QStringLiteral("GXInitLib fail")});
+    orv_sdk::set_default_sdk(d.sdk);
+    auto second = std::make_unique<CameraDH>();
+    auto third = std::make_unique<CameraDH>();
+    orv_sdk::set_default_sdk(nullptr);
+    QCOMPARE(d.log.lines(),
+             (QStringList{QStringLiteral("GXInitLib fail"), QStringLiteral("GXInitLib ok"), QStringLiteral("GXInitLib ok")}));
+    QCOMPARE(d.sdk->call_count(ScriptedOp::InitLib), 2);
+    d.cam.reset();
+    second.reset();
+    QCOMPARE(d.sdk->call_count(ScriptedOp::CloseLib), 0);
+    QVERIFY(third->get_device_count() > 0);
+    third.reset();
+    QCOMPARE(d.sdk->call_count(ScriptedOp::CloseLib), 1);
 }
 
 void TestCameraDriver::open_data()

@@ -126,12 +126,19 @@ void TestCameraSdk::virtual_camera_settings_data()
     QTest::addColumn<QStringList>("environment");
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("logged");
-    const QString defaults = QStringLiteral("color=0 filter=1 fps=30 drift=1 noise=2 source=");
+    const QString defaults = QStringLiteral("color=0 filter=1 fps=30 drift=1 noise=2 source= devices=1 listed=1");
     QTest::newRow("defaults") << QStringList{} << defaults << QString();
     QTest::newRow("all set") << QStringList{"ORV_VIRTUAL_COLOR=1", "ORV_VIRTUAL_BAYER=gb",
                                             "ORV_VIRTUAL_FPS=12.5", "ORV_VIRTUAL_DRIFT=off",
                                             "ORV_VIRTUAL_NOISE=0", "ORV_VIRTUAL_SOURCE=/data/parts"}
-                             << "color=1 filter=2 fps=12.5 drift=0 noise=0 source=/data/parts" << QString();
+                             << "color=1 filter=2 fps=12.5 drift=0 noise=0 source=/data/parts devices=1 listed=1"
+                             << QString();
+    QTest::newRow("three devices") << QStringList{"ORV_VIRTUAL_DEVICES=3"}
+                                   << "color=0 filter=1 fps=30 drift=1 noise=2 source= devices=3 listed=3"
+                                   << QString();
+    QTest::newRow("no device") << QStringList{"ORV_VIRTUAL_DEVICES=0"} << defaults << "ORV_VIRTUAL_DEVICES=0 ignored";
+    QTest::newRow("devices not whole") << QStringList{"ORV_VIRTUAL_DEVICES=2.5"} << defaults
+                                       << "ORV_VIRTUAL_DEVICES=2.5 ignored";
     QTest::newRow("fps not a number") << QStringList{"ORV_VIRTUAL_FPS=fast"} << defaults
                                       << "ORV_VIRTUAL_FPS=fast ignored";
     QTest::newRow("fps too high") << QStringList{"ORV_VIRTUAL_FPS=1000"} << defaults

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the project and builds the example application against the
 # installed package, runs it, and runs the installed demo on the installed
-# plug-in. Two ways, as integrators and packagers install:
-#   staged  the test's own build tree into a staging root (DESTDIR), with
-#           the plug-in in Qt's own designer/ directory
-#   prefix  a fresh build configured for a temporary prefix, with the plug-in
-#           directory set relative to it (ORV_DESIGNER_PLUGIN_DIR)
+# plug-in, and checks that the installed plug-in finds its libraries. Two
+# ways, as integrators and packagers install:
+#   staged  the test's own build tree into a staging root (DESTDIR)
+#   prefix  a fresh build with the default layout, installed with a prefix
+#           chosen only at install time (cmake --install --prefix); Qt
+#           Designer then loads it from there through QT_PLUGIN_PATH
 #   install_example.sh staged|prefix <cmake> <build dir> <source dir> <work dir>
 set -euo pipefail
 mode=$1 cmake=$2 build=$3 source=$4 work=$5
@@ -16,29 +17,28 @@ logged() { # logged <log> <command...>: runs it, shows the log if it fails
   "$@" >"$log" 2>&1 || { cat "$log" >&2; fail "$*"; }
 }
 
+cached() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
+
 rm -rf "$work"
 mkdir -p "$work"
 case $mode in
   staged)
-    cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
-    prefix=$(cached CMAKE_INSTALL_PREFIX)
-    plugin_dir=$(cached ORV_DESIGNER_PLUGIN_DIR)
+    prefix=$(cached "$build" CMAKE_INSTALL_PREFIX)
+    plugin_dir=$(cached "$build" ORV_DESIGNER_PLUGIN_DIR)
     [[ $plugin_dir = /* ]] || plugin_dir=$prefix/$plugin_dir
     stage=$work/stage
     DESTDIR=$stage logged "$work/install.log" "$cmake" --install "$build"
     root=$stage$prefix
     plugin=$stage$plugin_dir/libq_orvctrlplugin.so
-    demo_args=(--plugin-file "$plugin")
     ;;
   prefix)
     root=$work/prefix
     logged "$work/configure.log" "$cmake" -S "$source" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_INSTALL_PREFIX="$root" -DORV_DESIGNER_PLUGIN_DIR=lib/qt5/plugins/designer \
       -DORV_BUILD_TESTS=OFF -DORV_BUILD_BENCH=OFF
     logged "$work/build.log" "$cmake" --build "$work/build" -j "${ORV_JOBS:-4}"
-    logged "$work/install.log" "$cmake" --install "$work/build"
-    plugin=$root/lib/qt5/plugins/designer/libq_orvctrlplugin.so
-    demo_args=() # the installed demo finds the plug-in it was installed with
+    logged "$work/install.log" "$cmake" --install "$work/build" --prefix "$root"
+    plugin_path=$root/$(cached "$work/build" CMAKE_INSTALL_LIBDIR)/qt5/plugins
+    plugin=$plugin_path/designer/libq_orvctrlplugin.so
     ;;
   *) fail "unknown mode $mode" ;;
 esac
@@ -64,6 +64,12 @@ if grep -E 'Designer|UiPlugin' "$root"/lib/cmake/Q_OrvCtrl/*.cmake; then
   fail "the package names Qt Designer's libraries"
 fi
 readelf -d "$plugin" | grep -q 'R.*PATH.*\$ORIGIN' || fail "the plug-in has no \$ORIGIN run path"
+readelf -d "$plugin" | grep 'R.*PATH' | grep -qE '[[:]/' && fail "the plug-in's run path names a fixed directory"
+# The installed plug-in finds the installed libraries, not the build tree's.
+LD_LIBRARY_PATH= ldd "$plugin" >"$work/ldd.log" 2>&1 || { cat "$work/ldd.log" >&2; fail "ldd $plugin"; }
+grep -q 'not found' "$work/ldd.log" && { cat "$work/ldd.log" >&2; fail "the installed plug-in misses a library"; }
+grep -q "libq_orvctrl\.so.* => $root/" "$work/ldd.log" \
+  || { cat "$work/ldd.log" >&2; fail "the plug-in does not take the installed widget library"; }
 
 # The example, built as an integrator builds it.
 logged "$work/example.configure.log" "$cmake" -S "$source/examples/panel_window" -B "$work/example" -G Ninja \
@@ -81,9 +87,15 @@ grep -q 'read_sys_set open error' "$work/example.run.log" || fail "the panel did
 
 # The installed demo on the installed plug-in: its run path finds the
 # installed libraries.
-QT_QPA_PLATFORM=offscreen ORV_CAMERA=virtual "$root/bin/orv_demo" "${demo_args[@]}" --auto-open \
+QT_QPA_PLATFORM=offscreen ORV_CAMERA=virtual "$root/bin/orv_demo" --auto-open \
   --frames 2 --screenshot "$work/installed.png" --quit-after 60 >"$work/demo.run.log" 2>&1 \
   || { cat "$work/demo.run.log" >&2; fail "the installed demo did not show frames"; }
 [ -s "$work/installed.png" ] || fail "no screenshot from the installed demo"
 grep -q "demo: plug-in $plugin" "$work/demo.run.log" || { cat "$work/demo.run.log" >&2; fail "the demo used another plug-in"; }
+# Qt Designer on the prefix, as the README tells.
+if [ "$mode" = prefix ]; then
+  "$(dirname "$0")/designer_loads_plugin.sh" /usr/lib/qt5/bin/designer "$plugin_path" "$work/designer" \
+    >"$work/designer.check.log" 2>&1 || { cat "$work/designer.check.log" >&2; fail "Designer did not load the installed plug-in"; }
+  grep -q "$plugin" "$work/designer.check.log" || { cat "$work/designer.check.log" >&2; fail "Designer loaded another plug-in"; }
+fi
 echo "$mode: installed, example built and run, installed plug-in shows frames"

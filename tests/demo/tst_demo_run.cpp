@@ -73,8 +73,11 @@ class TestDemoRun : public QObject
 private slots:
     void screenshot_shows_a_live_frame();
     void screenshot_without_frames_fails();
+    void screenshot_of_the_learning_page();
     void copied_demo_keeps_user_files_and_finds_plugin_on_plugin_path();
     void refuses_bad_plugin_and_bad_options();
+    void without_a_display_data();
+    void without_a_display();
 };
 
 void TestDemoRun::screenshot_shows_a_live_frame()
@@ -102,6 +105,22 @@ void TestDemoRun::screenshot_shows_a_live_frame()
     QVERIFY(QFile::exists(QStringLiteral(ORV_BINARY_DIR "/bin/setting/orv_template_setting.xml")));
     QVERIFY(QFile::exists(QStringLiteral(ORV_BINARY_DIR "/bin/setting/sys_setting.xml")));
     QVERIFY2(run.output.contains(QStringLiteral("read_template_pro ok")), qPrintable(run.output));
+}
+
+// The picture for the README's learning page: the starter list's first
+// template opened for learning while the camera streams.
+void TestDemoRun::screenshot_of_the_learning_page()
+{
+    QTemporaryDir out;
+    const QString png = out.filePath(QStringLiteral("learning.png"));
+    const Run run = run_demo(kDemo, {QStringLiteral("--auto-open"), QStringLiteral("--learning-page"),
+                                     QStringLiteral("--frames"), QStringLiteral("2"), QStringLiteral("--screenshot"),
+                                     png});
+    QVERIFY2(run.exit_code == 0, qPrintable(run.output));
+    const int page = run.output.indexOf(QStringLiteral("demo: showing the learning page"));
+    QVERIFY2(page >= 0, qPrintable(run.output));
+    QVERIFY(run.output.indexOf(QStringLiteral("demo: screenshot"), page) > page);
+    QVERIFY(!QImage(png).isNull());
 }
 
 void TestDemoRun::screenshot_without_frames_fails()
@@ -165,6 +184,48 @@ void TestDemoRun::refuses_bad_plugin_and_bad_options()
     const Run help = run_demo(kDemo, {QStringLiteral("--help")});
     QCOMPARE(help.exit_code, 0);
     QVERIFY(help.output.contains(QStringLiteral("--auto-open")));
+}
+
+void TestDemoRun::without_a_display_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QString>("says");
+    const QString no_display = QStringLiteral("orv_demo: no display here");
+    QTest::newRow("--help") << QString() << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("--auto-open");
+    QTest::newRow("--version") << QString() << QStringList{QStringLiteral("--version")} << 0
+                               << QStringLiteral("orv_demo 1.0.0");
+    QTest::newRow("plain start") << QString() << QStringList() << 2 << no_display;
+    QTest::newRow("a screenshot run") << QString()
+                                      << QStringList{QStringLiteral("--auto-open"), QStringLiteral("--screenshot"),
+                                                     QStringLiteral("x.png")}
+                                      << 2 << no_display;
+    QTest::newRow("X11 asked for") << QStringLiteral("xcb") << QStringList() << 2 << no_display;
+    QTest::newRow("offscreen after X11") << QStringLiteral("xcb;offscreen") << QStringList{QStringLiteral("--frames"),
+                                                                                            QStringLiteral("0")}
+                                         << 2 << QStringLiteral("--frames needs a whole number");
+}
+
+// Without $DISPLAY and $WAYLAND_DISPLAY Qt would abort the process; the demo
+// answers --help and --version, and otherwise says how to run it.
+void TestDemoRun::without_a_display()
+{
+    QFETCH(QString, platform);
+    QFETCH(QStringList, args);
+    QFETCH(int, exit_code);
+    QFETCH(QString, says);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (!platform.isEmpty())
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    const Run run = run_demo(kDemo, args, env);
+    QCOMPARE(run.exit_code, exit_code);
+    QVERIFY2(run.output.contains(says), qPrintable(run.output));
+    if (exit_code == 2 && says.contains(QLatin1String("no display")))
+        QVERIFY2(run.output.contains(QStringLiteral("QT_QPA_PLATFORM=offscreen")), qPrintable(run.output));
 }
 
 QTEST_MAIN(TestDemoRun)

@@ -5,6 +5,7 @@
 
 #include "bad_file_contents.h"
 #include "panel_fixture.h"
+#include "save_faults.h"
 
 #include <storage_document.h>
 #include <template_files.h>
@@ -22,8 +23,6 @@ using panel::put_setting_file;
 using panel::setting_dir;
 using panel::setting_file;
 using panel::setting_file_bytes;
-
-Q_DECLARE_METATYPE(orv::SaveFault)
 
 namespace {
 

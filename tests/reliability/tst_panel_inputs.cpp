@@ -91,21 +91,29 @@ void PanelInputsTest::display_size()
 void PanelInputsTest::absurd_camera_size_data()
 {
     QTest::addColumn<QByteArray>("sizes");
+    QTest::addColumn<bool>("learnt");
+    // The frame fixes the scale, so only the display size can spoil it.
     QTest::newRow("largest camera, one-pixel display")
         << QByteArray("<cam_w>2147483647</cam_w>\n<cam_h>2147483647</cam_h>\n"
-                      "<cam_show_w>1</cam_show_w>\n<cam_show_h>1</cam_show_h>");
+                      "<cam_show_w>1</cam_show_w>\n<cam_show_h>1</cam_show_h>")
+        << false;
     QTest::newRow("negative camera") << QByteArray("<cam_w>-1292</cam_w>\n<cam_h>-964</cam_h>\n"
-                                                   "<cam_show_w>646</cam_show_w>\n<cam_show_h>482</cam_show_h>");
+                                                   "<cam_show_w>646</cam_show_w>\n<cam_show_h>482</cam_show_h>")
+                                     << true;
     QTest::newRow("zero camera") << QByteArray("<cam_w>0</cam_w>\n<cam_h>0</cam_h>\n"
-                                               "<cam_show_w>646</cam_show_w>\n<cam_show_h>482</cam_show_h>");
+                                               "<cam_show_w>646</cam_show_w>\n<cam_show_h>482</cam_show_h>")
+                                 << true;
 }
 
-// A camera size that makes the display-to-camera scale absurd gives a
+// A camera size in the settings that would make the display-to-camera scale
+// absurd no longer matters once a frame is shown: the frame's own size
+// scales the rectangle. A display size that makes it absurd gives a
 // rectangle outside the picture: learning refuses it, writes no bitmap, and
 // keeps the list.
 void PanelInputsTest::absurd_camera_size()
 {
     QFETCH(QByteArray, sizes);
+    QFETCH(bool, learnt);
     PanelHarness harness;
     QByteArray file = good_settings_file();
     file.replace("<cam_w>1292</cam_w>\n<cam_h>964</cam_h>\n<cam_show_w>646</cam_show_w>\n<cam_show_h>482</cam_show_h>",
@@ -120,9 +128,10 @@ void PanelInputsTest::absurd_camera_size()
 
     QVERIFY(harness.learn(0, QPoint(101, 61), QPoint(133, 83)));
 
-    QCOMPARE(log.count(QStringLiteral("write_template_img fail")), 1);
+    QCOMPARE(log.count(QStringLiteral("write_template_img fail")), learnt ? 0 : 1);
+    QCOMPARE(log.count(QStringLiteral("_rc,200,120,64,40")), learnt ? 1 : 0);
     QCOMPARE(log.count(QStringLiteral("write_template_pro_list ok\n")), 1);
-    QVERIFY(!QFile::exists(setting_file(QStringLiteral("0.bmp"))));
+    QCOMPARE(QFile::exists(setting_file(QStringLiteral("0.bmp"))), learnt);
     QList<CTemplateProperty> list;
     QVERIFY(orv::read_template_pro_list(list, setting_file(QStringLiteral("orv_template_setting.xml"))));
     QCOMPARE(list.size(), 1);

@@ -4,6 +4,7 @@
 
 #include "log_capture.h"
 #include "record_text.h"
+#include "save_faults.h"
 
 #include <camera_settings_file.h>
 #include <ccameraset.h>
@@ -17,8 +18,6 @@
 #include <QtTest>
 
 #include <functional>
-
-Q_DECLARE_METATYPE(orv::SaveFault)
 
 namespace {
 
@@ -154,13 +153,8 @@ void SaveFaultsTest::failed_save_keeps_old_file_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<orv::SaveFault>("fault");
     QTest::addColumn<bool>("old_file");
-    const std::pair<const char *, orv::SaveFault> faults[] = {
-        {"at open", orv::SaveFault::AtOpen},
-        {"halfway through the write", orv::SaveFault::MidWrite},
-        {"at the rename", orv::SaveFault::AtCommit},
-    };
     for (const char *kind : {"document", "settings", "template list", "bitmap"}) {
-        for (const auto &f : faults) {
+        for (const auto &f : orv_test::save_faults()) {
             for (const bool old_file : {true, false}) {
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3")
                                              .arg(kind, f.first, old_file ? "over a file" : "no file before")))

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QAbstractItemView>
@@ -74,6 +75,20 @@ inline bool open_learning_page(QWidget *w, int row)
         return false;
     tabs->setCurrentIndex(1);
     return tabs->currentIndex() == 1;
+}
+
+// True once the display has shown `count` more pictures (each frame puts a
+// new pixmap on it).
+inline bool wait_for_pictures(QWidget *w, int count)
+{
+    auto *label = w->findChild<QLabel *>(QStringLiteral("label_show_image"));
+    const auto key = [label] { return label->pixmap() && !label->pixmap()->isNull() ? label->pixmap()->cacheKey() : 0; };
+    for (int i = 0; i < count; ++i) {
+        const qint64 before = key();
+        if (!QTest::qWaitFor([&] { return key() != before && key() != 0; }, 5000))
+            return false;
+    }
+    return true;
 }
 
 // ---- files beside the application -------------------------------------------

@@ -39,6 +39,7 @@ const QString kTriggerOn = QStringLiteral("set_enum(dev,0x30000bbd,1)");
 const QString kSourceSoftware = QStringLiteral("set_enum(dev,0x30000bc5,0)");
 const QString kStart = QStringLiteral("send_command(dev,0x70000bb9)");
 const QString kSoftwareTrigger = QStringLiteral("send_command(dev,0x70000bbe)");
+const QString kExposureRead = QStringLiteral("get_float(dev,0x20000bc1)");
 
 } // namespace
 
@@ -90,13 +91,60 @@ private slots:
                                         kSourceSoftware, kStart})
                      >= 0,
                  qPrintable(calls.join(QLatin1Char('\n'))));
-        QCOMPARE(calls.last(), kStart);
+        // Then the exposure is read back for the info line.
+        QCOMPARE(calls.mid(calls.size() - 2), QStringList({kStart, kExposureRead}));
         QVERIFY(camera->sdk->has_callback());
-        // Clicking the down button only brings it up.
+        // Clicking the down button leaves it down and the camera as it is.
         camera->sdk->clear_calls();
         click("pushButton_cam_open");
-        QVERIFY(!open_button()->isChecked());
+        QVERIFY(open_button()->isChecked());
         QVERIFY(camera->sdk->calls().isEmpty());
+    }
+
+    // Clicks on the open (o) and close (c) buttons. Afterwards the button is
+    // down exactly while the driver holds the camera, which the set button
+    // shows, and the info line says the same.
+    void open_button_follows_the_camera_data()
+    {
+        QTest::addColumn<QString>("clicks");
+        QTest::addColumn<bool>("first_open_fails");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<int>("device_opens");
+        QTest::addColumn<QString>("info");
+        const QString opened = QString::fromUtf8("保存曝光值100us");
+        const QString closed = QString::fromUtf8("相机已关闭");
+        QTest::newRow("open") << "o" << false << true << 1 << opened;
+        QTest::newRow("open, un-press") << "oo" << false << true << 1 << opened;
+        QTest::newRow("open, un-press, open") << "ooo" << false << true << 1 << opened;
+        QTest::newRow("open, close") << "oc" << false << false << 1 << closed;
+        QTest::newRow("open, close, open") << "oco" << false << true << 2 << opened;
+        QTest::newRow("open, un-press, close, open") << "ooco" << false << true << 2 << opened;
+        QTest::newRow("open, close, close") << "occ" << false << false << 1 << closed;
+        QTest::newRow("close only") << "c" << false << false << 0 << QString::fromUtf8("信息...");
+        QTest::newRow("failed open") << "o" << true << false << 1 << QString::fromUtf8("相机打开失败");
+        QTest::newRow("failed open, close") << "oc" << true << false << 1 << QString::fromUtf8("相机打开失败");
+        QTest::newRow("failed open, open") << "oo" << true << true << 2 << opened;
+    }
+    void open_button_follows_the_camera()
+    {
+        QFETCH(QString, clicks);
+        QFETCH(bool, first_open_fails);
+        QFETCH(bool, open);
+        QFETCH(int, device_opens);
+        QFETCH(QString, info);
+        start_panel();
+        if (first_open_fails)
+            camera->sdk->set_status_at(ScriptedOp::OpenDevice, 1, orv_sdk::ErrorGeneric);
+        for (const QChar c : clicks)
+            click(c == QLatin1Char('o') ? "pushButton_cam_open" : "pushButton_cam_close");
+        QCOMPARE(open_button()->isChecked(), open);
+        QCOMPARE(camera->sdk->has_callback(), open);
+        QCOMPARE(camera->sdk->call_count(ScriptedOp::OpenDevice), device_opens);
+        QCOMPARE(child<QLabel>(w, "label_test_info")->text(), info);
+        camera->sdk->clear_calls();
+        child<QLineEdit>(w, "lineEdit_cam_exp")->setText(QStringLiteral("11"));
+        click("pushButton_cam_set");
+        QCOMPARE(camera->sdk->call_count(ScriptedOp::SetFloat), open ? 1 : 0);
     }
 
     void trigger_settings_reach_the_camera_data()
@@ -172,31 +220,49 @@ private slots:
         QVERIFY(!QApplication::activeModalWidget());
     }
 
+    // Texts the validator would not let an operator type arrive through
+    // setText, as from a file; the set button names the field instead of
+    // doing nothing.
     void exposure_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("open");
+        QTest::addColumn<bool>("camera_refuses");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("10") << "10" << true << QStringList();
-        QTest::newRow("11") << "11" << true
-                            << QStringList{QStringLiteral("set_float(dev,0x20000bc1,11)"), kSoftwareTrigger};
-        QTest::newRow("abc") << "abc" << true << QStringList();
-        QTest::newRow("11, camera closed") << "11" << false << QStringList();
+        QTest::addColumn<QString>("info");
+        const QString invalid = QString::fromUtf8("曝光时间无效（11–10000000）");
+        QTest::newRow("10") << "10" << true << false << QStringList() << invalid;
+        QTest::newRow("11") << "11" << true << false
+                            << QStringList{QStringLiteral("set_float(dev,0x20000bc1,11)"), kSoftwareTrigger}
+                            << QString::fromUtf8("相机曝光11us，保存值100us");
+        QTest::newRow("abc") << "abc" << true << false << QStringList() << invalid;
+        QTest::newRow("empty") << "" << true << false << QStringList() << invalid;
+        QTest::newRow("11, camera closed") << "11" << false << false << QStringList()
+                                           << QString::fromUtf8("信息...");
+        QTest::newRow("refused by the camera") << "11" << true << true
+                                               << QStringList{QStringLiteral("set_float(dev,0x20000bc1,11)")}
+                                               << QString::fromUtf8("相机不接受曝光时间11us");
     }
     void exposure()
     {
         QFETCH(QString, text);
         QFETCH(bool, open);
+        QFETCH(bool, camera_refuses);
         QFETCH(QStringList, expected);
+        QFETCH(QString, info);
         start_panel();
         if (open)
             click("pushButton_cam_open");
         camera->sdk->clear_calls();
+        if (camera_refuses)
+            camera->sdk->set_feature_status(ScriptedOp::SetFloat, orv_sdk::FeatureExposureTime,
+                                            orv_sdk::ErrorInvalidParameter);
         child<QLineEdit>(w, "lineEdit_cam_exp")->setText(text);
         click("pushButton_cam_set");
         QStringList calls = camera->sdk->calls_of(ScriptedOp::SetFloat);
         calls << camera->sdk->calls_of(ScriptedOp::SendCommand).filter(kSoftwareTrigger);
         QCOMPARE(calls, expected);
+        QCOMPARE(child<QLabel>(w, "label_test_info")->text(), info);
     }
 
     void software_trigger_and_close()
@@ -246,7 +312,7 @@ private slots:
         child<QComboBox>(w, "comboBox_cam_filter")->setCurrentIndex(2);
         child<QLineEdit>(w, "lineEdit_cam_filter_para")->setText(QStringLiteral("9"));
         child<QCheckBox>(w, "checkBox_cam_trigger_on")->setChecked(true);
-        child<QLineEdit>(w, "lineEdit_cam_exp")->setText(QStringLiteral("x"));
+        child<QLineEdit>(w, "lineEdit_cam_exp")->setText(QStringLiteral("250"));
         child<QComboBox>(w, "comboBox_cam_trigger_mode")->setCurrentIndex(0);
         child<QLineEdit>(w, "lineEdit_cam_ip")->setText(QStringLiteral("172.16.0.9"));
         LogCapture log;
@@ -266,7 +332,7 @@ private slots:
         QCOMPARE(static_cast<int>(fs["cam_show_h"]), 400);
         QCOMPARE(static_cast<int>(fs["triger_mode_on"]), 1);
         QCOMPARE(static_cast<int>(fs["cam_mode"]), 0);
-        QCOMPARE(static_cast<int>(fs["exp_time"]), 0);
+        QCOMPARE(static_cast<int>(fs["exp_time"]), 250);
         QCOMPARE(static_cast<int>(fs["filter_type"]), 2);
         QCOMPARE(static_cast<int>(fs["filter_para"]), 9);
         QCOMPARE(static_cast<int>(fs["gray"]), 0);

@@ -96,32 +96,57 @@ private slots:
         QCOMPARE(cv::norm(saved, frame(cv::Rect(200, 120, 64, 40)), cv::NORM_INF), 0.0);
     }
 
-    void strict_bound_data()
+    // The settings say 1292 x 964; the picture shown decides the scale.
+    void camera_of_another_size_data()
     {
         QTest::addColumn<int>("cols");
         QTest::addColumn<int>("rows");
-        QTest::addColumn<bool>("accepted");
-        // The drag below gives the camera rectangle 200,120,1088,840.
-        QTest::newRow("right edge on the last column") << 1288 << 964 << false;
-        QTest::newRow("right edge one column inside") << 1289 << 964 << true;
-        QTest::newRow("bottom edge on the last row") << 1292 << 960 << false;
-        QTest::newRow("bottom edge one row inside") << 1292 << 961 << true;
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<QPoint>("to");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("as the settings say") << 1292 << 964 << QPoint(101, 61) << QPoint(644, 480)
+                                             << QRect(200, 120, 1088, 840);
+        // The Aravis Fake camera.
+        QTest::newRow("512 x 512") << 512 << 512 << QPoint(100, 100) << QPoint(200, 200) << QRect(79, 106, 79, 106);
+        QTest::newRow("one column less") << 1291 << 964 << QPoint(101, 61) << QPoint(644, 480)
+                                         << QRect(199, 120, 1087, 840);
+        QTest::newRow("larger, to the far corner") << 2584 << 1928 << QPoint(1, 1) << QPoint(644, 480)
+                                                   << QRect(0, 0, 2576, 1920);
     }
-    void strict_bound()
+    void camera_of_another_size()
     {
         QFETCH(int, cols);
         QFETCH(int, rows);
-        QFETCH(bool, accepted);
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, to);
+        QFETCH(QRect, expected);
         start(rows, cols);
         QVERIFY(panel::open_learning_page(w, 1));
-        select_roi(QPoint(101, 61), QPoint(644, 480));
+        select_roi(from, to);
         LogCapture log;
         click("pushButton_learn_save");
-        QVERIFY(log.contains(QStringLiteral("_rc,200,120,1088,840")));
-        QCOMPARE(log.contains(QStringLiteral("write_template_img fail")), !accepted);
-        QCOMPARE(QFileInfo::exists(bitmap(1)), accepted);
-        // The list is rewritten either way.
-        QVERIFY(log.contains(QStringLiteral("write_template_pro_list ok\n")));
+        QVERIFY2(log.contains(QStringLiteral("_rc,%1,%2,%3,%4")
+                                  .arg(expected.x()).arg(expected.y()).arg(expected.width()).arg(expected.height())),
+                 qPrintable(log.lines().join(QLatin1Char('\n'))));
+        const cv::Mat saved = cv::imread(bitmap(1).toStdString(), cv::IMREAD_GRAYSCALE);
+        const cv::Rect rc(expected.x(), expected.y(), expected.width(), expected.height());
+        QCOMPARE(saved.size(), rc.size());
+        QCOMPARE(cv::norm(saved, frame(rc), cv::NORM_INF), 0.0);
+    }
+
+    // Before the first frame there is no picture to cut from.
+    void save_before_any_frame()
+    {
+        panel::write_template_file(panel::three_templates());
+        w = panel::create();
+        QVERIFY(w);
+        QVERIFY(panel::open_learning_page(w, 1));
+        select_roi(QPoint(101, 61), QPoint(133, 83));
+        LogCapture log;
+        click("pushButton_learn_save");
+        QVERIFY(log.contains(QStringLiteral("_rc,200,120,64,40")));
+        QVERIFY(log.contains(QStringLiteral("write_template_img fail")));
+        QVERIFY(!QFileInfo::exists(bitmap(1)));
     }
 
     void row_two_writes_its_bitmap_and_the_whole_list()
@@ -131,7 +156,7 @@ private slots:
         QCOMPARE(child<QLineEdit>(w, "lineEdit_learn_name")->text(), QStringLiteral("gamma"));
         child<QLineEdit>(w, "lineEdit_learn_name")->setText(QString::fromUtf8("定位孔"));
         child<QComboBox>(w, "comboBox_learn_pos_mode")->setCurrentIndex(4);
-        child<QLineEdit>(w, "lineEdit_learn_thresh")->setText(QStringLiteral("abc"));
+        child<QLineEdit>(w, "lineEdit_learn_thresh")->setText(QStringLiteral("0"));
         child<QLineEdit>(w, "lineEdit_learn_free")->setText(QStringLiteral("15"));
         child<QLineEdit>(w, "lineEdit_learn_scale")->setText(QStringLiteral("8"));
         child<QCheckBox>(w, "checkBox_learn_positive")->setChecked(false);

@@ -35,6 +35,18 @@ bool found_at(const QStringList &log, QPointF &pos)
     return hits == 1;
 }
 
+// Mean grey of the picture on the display. Pixel by pixel: a whole-image
+// format conversion would run on Qt's thread pool.
+double shown_mean(QWidget *w)
+{
+    const QImage img = w->findChild<QLabel *>(QStringLiteral("label_show_image"))->pixmap()->toImage();
+    double sum = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            sum += qGray(img.pixel(x, y));
+    return sum / (double(img.width()) * img.height());
+}
+
 } // namespace
 
 class TestOperatorFlow : public QObject
@@ -79,6 +91,24 @@ private slots:
         panel::write_template_file(panel::three_templates());
     }
     void cleanup() { settings.reset(); }
+
+    // The exposure field starts at the camera's own exposure: the info line
+    // says so after the open, and 设置 with the field as it stands leaves
+    // the picture as bright as it was.
+    void exposure_as_shown_is_applied()
+    {
+        QScopedPointer<QWidget> w(start_panel_with_camera());
+        QVERIFY(w);
+        QTRY_VERIFY(has_picture(w.data()));
+        QCOMPARE(w->findChild<QLabel *>(QStringLiteral("label_test_info"))->text(),
+                 QString::fromUtf8("相机曝光100us，保存值100us"));
+        const double before = shown_mean(w.data());
+        QVERIFY2(before > 60 && before < 200, qPrintable(QString::number(before)));
+        panel::click(w.data(), "pushButton_cam_set");
+        QVERIFY(panel::wait_for_pictures(w.data(), 3));
+        const double after = shown_mean(w.data());
+        QVERIFY2(qAbs(after - before) < 5, qPrintable(QStringLiteral("%1 then %2").arg(before).arg(after)));
+    }
 
     void learn_search_restart_find()
     {

@@ -137,7 +137,15 @@ private slots:
             QStringLiteral("set_cam_img(cv::Mat*)"),
             QStringLiteral("on_pushButton_software_trigger_once_clicked()"),
             QStringLiteral("on_pushButton_cam_set_clicked()"),
+            QStringLiteral("new_template(QString)"),
+            QStringLiteral("rename_template(int,QString)"),
+            QStringLiteral("delete_template(int)"),
+            QStringLiteral("save_picture(QString)"),
+            QStringLiteral("set_picture_dir(QString)"),
+            QStringLiteral("open_picture(QString)"),
         };
+        // The slots of the form come first and stay private; those for hosts follow.
+        const int form_slots = 16;
         QStringList actual;
         for (int i = mo->methodOffset(); i < mo->methodCount(); ++i)
             actual << QString::fromLatin1(mo->method(i).methodSignature());
@@ -145,7 +153,8 @@ private slots:
         QCOMPARE(mo->method(mo->methodOffset()).methodType(), QMetaMethod::Signal);
         for (int i = mo->methodOffset() + 1; i < mo->methodCount(); ++i) {
             QCOMPARE(mo->method(i).methodType(), QMetaMethod::Slot);
-            QCOMPARE(mo->method(i).access(), QMetaMethod::Private);
+            const bool form_slot = i <= mo->methodOffset() + form_slots;
+            QCOMPARE(mo->method(i).access(), form_slot ? QMetaMethod::Private : QMetaMethod::Public);
         }
     }
 

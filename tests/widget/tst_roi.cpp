@@ -3,6 +3,7 @@
 // read-outs and the mouse-position signal.
 
 #include "log_capture.h"
+#include "modal_steps.h"
 #include "panel_fixture.h"
 
 #include <QLabel>
@@ -18,6 +19,8 @@ class TestRoi : public QObject
     QWidget *w = nullptr;
     QPushButton *select = nullptr;
     QLabel *info = nullptr;
+    // Right presses on the picture open its menu; these tests are not about it.
+    panel::MenuCloser menus;
 
     QString readout() const { return info->text(); }
     void arm() { QTest::mouseClick(select, Qt::LeftButton); }

@@ -302,18 +302,30 @@ Status ScriptedSdk::set_float(DeviceHandle handle, FeatureId feature, double val
     return status;
 }
 
-Status ScriptedSdk::get_enum(DeviceHandle handle, FeatureId feature, std::int64_t *value)
+template <typename Value>
+Status ScriptedSdk::read_back(ScriptedOp op, const char *name, DeviceHandle handle, FeatureId feature,
+                              const std::map<FeatureId, Value> &values, Value *value)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Status status = record(ScriptedOp::GetEnum,
-                           QStringLiteral("get_enum(%1,%2)").arg(handle_text(handle), feature_text(feature)),
+    Status status = record(op, QStringLiteral("%1(%2,%3)").arg(QLatin1String(name), handle_text(handle),
+                                                               feature_text(feature)),
                            feature, true);
-    const auto it = m_enums.find(feature);
-    if (status == Ok && it == m_enums.end())
+    const auto it = values.find(feature);
+    if (status == Ok && it == values.end())
         status = ErrorNotImplemented;
     if (status == Ok && value)
         *value = it->second;
     return status;
+}
+
+Status ScriptedSdk::get_float(DeviceHandle handle, FeatureId feature, double *value)
+{
+    return read_back(ScriptedOp::GetFloat, "get_float", handle, feature, m_floats, value);
+}
+
+Status ScriptedSdk::get_enum(DeviceHandle handle, FeatureId feature, std::int64_t *value)
+{
+    return read_back(ScriptedOp::GetEnum, "get_enum", handle, feature, m_enums, value);
 }
 
 Status ScriptedSdk::set_enum(DeviceHandle handle, FeatureId feature, std::int64_t value)

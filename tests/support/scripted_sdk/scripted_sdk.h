@@ -49,6 +49,7 @@ enum class ScriptedOp {
     SendCommand,
     RegisterCaptureCallback,
     UnregisterCaptureCallback,
+    GetFloat,
 };
 
 // A frame to deliver. image_size < 0 means the size of `bytes`; a
@@ -131,6 +132,7 @@ public:
     Status is_implemented(DeviceHandle handle, FeatureId feature, bool *implemented) override;
     Status get_int(DeviceHandle handle, FeatureId feature, std::int64_t *value) override;
     Status set_float(DeviceHandle handle, FeatureId feature, double value) override;
+    Status get_float(DeviceHandle handle, FeatureId feature, double *value) override;
     Status get_enum(DeviceHandle handle, FeatureId feature, std::int64_t *value) override;
     Status set_enum(DeviceHandle handle, FeatureId feature, std::int64_t value) override;
     Status send_command(DeviceHandle handle, FeatureId feature) override;
@@ -142,6 +144,11 @@ private:
     // Records the call and returns the scripted status. Caller holds m_mutex.
     Status record(ScriptedOp op, const QString &text, FeatureId feature = 0, bool has_feature = false);
     QString handle_text(DeviceHandle handle) const;
+    // A get of a value written or scripted before: ErrorNotImplemented for
+    // one that never was.
+    template <typename Value>
+    Status read_back(ScriptedOp op, const char *name, DeviceHandle handle, FeatureId feature,
+                     const std::map<FeatureId, Value> &values, Value *value);
     bool call_callback(FrameData &record);
     void delivery_loop();
 

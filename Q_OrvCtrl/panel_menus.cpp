@@ -1,0 +1,153 @@
+#include "panel_menus.h"
+
+#include "q_orvctrl.h"
+#include "storage_document.h"
+#include "template_list_editor.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace orv {
+
+namespace {
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+void notice_unless_done(const QString &refusal)
+{
+    if (!refusal.isEmpty())
+        show_notice(refusal);
+}
+
+void ask_new_template(const QPointer<Q_OrvCtrl> &panel)
+{
+    bool ok = false;
+    const QString name = QInputDialog::getText(panel, text("新建模板"), text("名称"), QLineEdit::Normal, QString(), &ok);
+    if (ok && panel)
+        notice_unless_done(panel->new_template(name));
+}
+
+void ask_rename_template(const QPointer<Q_OrvCtrl> &panel, int row, const QString &old_name)
+{
+    bool ok = false;
+    const QString name = QInputDialog::getText(panel, text("重命名"), text("名称"), QLineEdit::Normal, old_name, &ok);
+    if (ok && panel)
+        notice_unless_done(panel->rename_template(row, name));
+}
+
+void ask_delete_template(const QPointer<Q_OrvCtrl> &panel, int row, const QString &name)
+{
+    QMessageBox box(QMessageBox::Question, text("提示"), text("删除模板“%1”？").arg(name),
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    if (box.exec() == QMessageBox::Yes && panel)
+        notice_unless_done(panel->delete_template(row));
+}
+
+void ask_save_picture(const QPointer<Q_OrvCtrl> &panel)
+{
+    QString path = panel->picture_dir();
+    if (path.isEmpty()) {
+        const QString png = text("PNG 图像 (*.png)");
+        QString filter = png;
+        path = QFileDialog::getSaveFileName(panel, text("保存图像"), QString(), png + QStringLiteral(";;")
+                                            + text("BMP 图像 (*.bmp)"), &filter);
+        if (path.isEmpty() || !panel)
+            return;
+        if (QFileInfo(path).suffix().isEmpty())
+            path += filter == png ? QStringLiteral(".png") : QStringLiteral(".bmp");
+    }
+    notice_unless_done(panel->save_picture(path));
+}
+
+void ask_open_picture(const QPointer<Q_OrvCtrl> &panel)
+{
+    const QString path = QFileDialog::getOpenFileName(panel, text("打开图像"), panel->picture_dir(),
+                                                      text("图像 (*.png *.bmp)"));
+    if (!path.isEmpty() && panel)
+        notice_unless_done(panel->open_picture(path));
+}
+
+} // namespace
+
+QString template_edit_text(TemplateEdit result, const QString &name)
+{
+    switch (result) {
+    case TemplateEdit::Done:
+        return QString();
+    case TemplateEdit::EmptyName:
+        return text("名称不能为空");
+    case TemplateEdit::NameTaken:
+        return text("名称“%1”已存在").arg(name.trimmed());
+    case TemplateEdit::BadName:
+        return text("名称无法存入模板文件：最长 %1 字节，不含控制字符，不以双引号括起").arg(kMaxTextBytes);
+    case TemplateEdit::NoSuchRow:
+        return text("请选择对象");
+    case TemplateEdit::ListFull:
+        return text("模板数量已达上限");
+    case TemplateEdit::SaveFailed:
+        return text("模板文件保存失败，原有模板未改变");
+    }
+    return QString();
+}
+
+void show_notice(const QString &message)
+{
+    QMessageBox box(QMessageBox::Information, text("提示"), message, QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+}
+
+void install_template_menu(Q_OrvCtrl *panel, QListView *view)
+{
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(view, &QWidget::customContextMenuRequested, panel, [panel, view](const QPoint &pos) {
+        // The menu acts on the row under the pointer, which becomes current.
+        const QModelIndex at = view->indexAt(pos);
+        if (at.isValid())
+            view->setCurrentIndex(at);
+        const int row = at.row();
+        const QString name = at.data().toString();
+        QMenu menu;
+        QAction *add = menu.addAction(text("新建模板"));
+        QAction *rename = menu.addAction(text("重命名"));
+        QAction *remove = menu.addAction(text("删除"));
+        rename->setEnabled(row >= 0);
+        remove->setEnabled(row >= 0);
+        const QPointer<Q_OrvCtrl> guard(panel);
+        QAction *chosen = menu.exec(view->viewport()->mapToGlobal(pos));
+        if (chosen == add)
+            ask_new_template(guard);
+        else if (chosen == rename)
+            ask_rename_template(guard, row, name);
+        else if (chosen == remove)
+            ask_delete_template(guard, row, name);
+    });
+}
+
+void install_picture_menu(Q_OrvCtrl *panel, QLabel *picture)
+{
+    picture->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(picture, &QWidget::customContextMenuRequested, panel, [panel, picture](const QPoint &pos) {
+        QMenu menu;
+        QAction *save = menu.addAction(text("保存图像"));
+        QAction *open = menu.addAction(text("打开图像"));
+        const QPointer<Q_OrvCtrl> guard(panel);
+        QAction *chosen = menu.exec(picture->mapToGlobal(pos));
+        if (chosen == save && guard)
+            ask_save_picture(guard);
+        else if (chosen == open && guard)
+            ask_open_picture(guard);
+    });
+}
+
+} // namespace orv

@@ -1,0 +1,29 @@
+#pragma once
+// The context menus of the template list and of the picture, and the
+// dialogs behind them. Every command runs through the panel's public slots,
+// which hosts and tests call without any dialog.
+
+#include <QString>
+
+class QLabel;
+class QListView;
+class Q_OrvCtrl;
+
+namespace orv {
+
+enum class TemplateEdit;
+
+// The operator's text for an edit of the template list that was refused;
+// empty when it was done.
+QString template_edit_text(TemplateEdit result, const QString &name);
+
+// An information box without parent titled "提示", with one OK button.
+void show_notice(const QString &text);
+
+// 新建模板, 重命名 and 删除 on the list.
+void install_template_menu(Q_OrvCtrl *panel, QListView *view);
+
+// 保存图像 and 打开图像 on the picture.
+void install_picture_menu(Q_OrvCtrl *panel, QLabel *picture);
+
+} // namespace orv

@@ -1,0 +1,56 @@
+#include "picture_source.h"
+
+#include "picture_file.h"
+#include "template_files.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+namespace orv {
+
+namespace {
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+} // namespace
+
+QString read_picture_file(const QString &path, const cv::Size &size, int channels, cv::Mat &img)
+{
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() > kMaxPictureFileSize)
+        return text("图像文件过大：%1").arg(path);
+    const PictureRead read =
+        read_picture(path, PictureBmp | PicturePng, channels == 1 ? PictureColour::Grey : PictureColour::Colour);
+    if (read.missing || !info.isFile())
+        return text("无法读取图像文件：%1").arg(path);
+    if (read.image.empty())
+        return text("不是可用的 PNG 或 BMP 图像：%1（%2）").arg(path, read.reason);
+    if (read.image.size() != size)
+        return text("图像尺寸 %1×%2 与相机 %3×%4 不符")
+            .arg(read.image.cols).arg(read.image.rows).arg(size.width).arg(size.height);
+    img = read.image;
+    return QString();
+}
+
+QString write_picture_file(const cv::Mat &img, const QString &path)
+{
+    if (img.empty())
+        return text("没有可保存的图像");
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("png") && suffix != QLatin1String("bmp"))
+        return text("只能保存为 PNG 或 BMP 图像：%1").arg(path);
+    if (!write_image_file(img, path, suffix == QLatin1String("png") ? ".png" : ".bmp"))
+        return text("图像保存失败：%1").arg(path);
+    return QString();
+}
+
+QString new_picture_path(const QString &dir)
+{
+    return dir + QStringLiteral("/image_%1.png")
+                     .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz")));
+}
+
+} // namespace orv

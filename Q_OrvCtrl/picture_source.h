@@ -1,0 +1,25 @@
+#pragma once
+// Picture files in place of the camera: the working image kept as a file,
+// and a kept file read back to be learnt from and searched in. A picture
+// must have the camera's size, since the selection is scaled to camera
+// pixels; it is read by the guarded picture reader.
+//
+// Each function answers the operator's text of a refusal, or an empty text.
+
+#include <QString>
+#include <opencv2/core.hpp>
+
+namespace orv {
+
+// Reads a PNG or BMP file of exactly `size` into `img`, with `channels`
+// (1 grey, 3 blue-green-red) whatever the file holds. `img` is left alone
+// on refusal.
+QString read_picture_file(const QString &path, const cv::Size &size, int channels, cv::Mat &img);
+
+// Writes `img` as PNG or BMP, chosen by the ending of `path`, in one step.
+QString write_picture_file(const cv::Mat &img, const QString &path);
+
+// A new file name in `dir` for a kept picture, from the current time.
+QString new_picture_path(const QString &dir);
+
+} // namespace orv

@@ -1,0 +1,168 @@
+#include "file_set_commit.h"
+
+#include "storage_document.h"
+
+#include <orv_log.h>
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+
+namespace orv {
+
+namespace {
+
+// One line of the journal: "<existed> <staged> <name>", each flag 0 or 1.
+struct Entry {
+    QString name;
+    bool existed = false;
+    bool staged = false;
+};
+
+class Paths
+{
+public:
+    Paths(const QString &dir, const QString &name) : m_base(dir + QLatin1Char('/') + name) {}
+    QString target() const { return m_base; }
+    QString staged() const { return m_base + QStringLiteral(".new"); }
+    QString backup() const { return m_base + QStringLiteral(".old"); }
+
+private:
+    QString m_base;
+};
+
+bool remove_if_present(const QString &path)
+{
+    return !QFileInfo::exists(path) || QFile::remove(path);
+}
+
+QByteArray journal_bytes(const std::vector<Entry> &entries)
+{
+    QByteArray bytes;
+    for (const Entry &e : entries)
+        bytes += QStringLiteral("%1 %2 %3\n").arg(int(e.existed)).arg(int(e.staged)).arg(e.name).toUtf8();
+    return bytes;
+}
+
+bool parse_journal(const QByteArray &bytes, std::vector<Entry> &entries)
+{
+    for (const QByteArray &line : bytes.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QString text = QString::fromUtf8(line);
+        const QString name = text.mid(4);
+        if (text.size() < 5 || !QStringLiteral("01").contains(text[0]) || text[1] != QLatin1Char(' ')
+            || !QStringLiteral("01").contains(text[2]) || text[3] != QLatin1Char(' ')
+            || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+            return false;
+        entries.push_back({name, text[0] == QLatin1Char('1'), text[2] == QLatin1Char('1')});
+    }
+    return true;
+}
+
+// Undoes whatever part of the change was done, in reverse order. Every file
+// is visited even after a failure, so that as much as possible is back.
+bool put_back(const QString &dir, const std::vector<Entry> &entries)
+{
+    bool ok = true;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        const Paths p(dir, it->name);
+        if (it->existed) {
+            if (QFileInfo::exists(p.backup()))
+                ok = (remove_if_present(p.target()) && QFile::rename(p.backup(), p.target())) && ok;
+        } else if (it->staged && !QFileInfo::exists(p.staged())) {
+            // Its new content was moved in; before, there was no file.
+            ok = remove_if_present(p.target()) && ok;
+        }
+        ok = remove_if_present(p.staged()) && ok;
+    }
+    return ok;
+}
+
+void discard_staged(const QString &dir, const std::vector<FileChange> &changes)
+{
+    for (const FileChange &c : changes)
+        remove_if_present(Paths(dir, c.name).staged());
+}
+
+// The swap: every old file aside, every new one in, then the journal gone.
+// Returns the name of the file whose step failed, or an empty text.
+QString swap_in(const QString &dir, const QString &journal, const std::vector<Entry> &entries)
+{
+    for (const Entry &e : entries) {
+        const Paths p(dir, e.name);
+        if (e.existed && (save_fault_strikes(SaveFault::AtCommit) || !QFile::rename(p.target(), p.backup())))
+            return e.name;
+        if (e.staged && (save_fault_strikes(SaveFault::AtCommit) || !QFile::rename(p.staged(), p.target())))
+            return e.name;
+    }
+    if (save_fault_strikes(SaveFault::AtCommit) || !QFile::remove(journal))
+        return QFileInfo(journal).fileName();
+    return QString();
+}
+
+} // namespace
+
+bool recover_file_set(const QString &dir, const QString &journal_name)
+{
+    const QString journal = Paths(dir, journal_name).target();
+    if (!QFileInfo::exists(journal))
+        return true;
+    QByteArray bytes;
+    std::vector<Entry> entries;
+    if (!load_file(journal, bytes) || !parse_journal(bytes, entries)) {
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("recover_file_set %1 unreadable, files left as they are").arg(journal);
+        return false;
+    }
+    if (!put_back(dir, entries) || !QFile::remove(journal)) {
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("recover_file_set cannot put back %1, journal kept").arg(journal);
+        return false;
+    }
+    qCDebug(orv_log_panel).noquote() << QStringLiteral("recover_file_set put back an unfinished change of %1").arg(journal);
+    return true;
+}
+
+bool commit_file_set(const QString &dir, const QString &journal_name, const std::vector<FileChange> &changes)
+{
+    if (!recover_file_set(dir, journal_name))
+        return false;
+    const QString journal = Paths(dir, journal_name).target();
+
+    std::vector<Entry> entries;
+    for (const FileChange &c : changes) {
+        const Paths p(dir, c.name);
+        const Entry e{c.name, QFileInfo::exists(p.target()), c.bytes.has_value()};
+        // With no journal, an old copy is left over from a completed change.
+        if (!remove_if_present(p.backup()) || (e.staged && !save_file(p.staged(), *c.bytes))) {
+            qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set cannot stage %1, nothing changed").arg(c.name);
+            discard_staged(dir, changes);
+            return false;
+        }
+        entries.push_back(e);
+    }
+    if (!save_file(journal, journal_bytes(entries))) {
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set cannot save %1, nothing changed").arg(journal_name);
+        discard_staged(dir, changes);
+        return false;
+    }
+
+    const QString failed = swap_in(dir, journal, entries);
+    if (failed.isEmpty()) {
+        for (const Entry &e : entries) {
+            // A copy left here is dropped by the next change.
+            if (e.existed && !remove_if_present(Paths(dir, e.name).backup()))
+                qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set cannot remove the old copy of %1").arg(e.name);
+        }
+        return true;
+    }
+    if (save_fault() == SaveFault::Abandon)
+        return false;
+    if (put_back(dir, entries) && QFile::remove(journal)) {
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set cannot replace %1, every file put back").arg(failed);
+        return false;
+    }
+    qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set cannot replace %1 nor put back, left for recovery").arg(failed);
+    return false;
+}
+
+} // namespace orv

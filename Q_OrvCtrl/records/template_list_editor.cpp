@@ -1,0 +1,141 @@
+#include "template_list_editor.h"
+
+#include "file_set_commit.h"
+#include "setting_paths.h"
+#include "storage_document.h"
+#include "template_files.h"
+
+#include <orv_log.h>
+
+#include <QDebug>
+#include <QFileInfo>
+
+#include <vector>
+
+namespace orv {
+
+namespace {
+
+const QString kJournal = QStringLiteral("orv_template_setting.journal");
+
+QString bitmap_name(int index)
+{
+    return QFileInfo(template_bitmap_path(QString(), index)).fileName();
+}
+
+bool name_taken(const QList<CTemplateProperty> &list, const std::string &name, int except_row)
+{
+    for (int i = 0; i < list.size(); ++i) {
+        if (i != except_row && list[i].name == name)
+            return true;
+    }
+    return false;
+}
+
+// The name as stored, or the refusal.
+TemplateEdit check_name(const QList<CTemplateProperty> &list, const QString &name, int except_row,
+                        std::string &stored)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return TemplateEdit::EmptyName;
+    stored = trimmed.toStdString();
+    if (!storable_text(stored))
+        return TemplateEdit::BadName;
+    return name_taken(list, stored, except_row) ? TemplateEdit::NameTaken : TemplateEdit::Done;
+}
+
+// Writes `list` and the bitmap changes as one change; `list` becomes the
+// panel's list only when that is done.
+TemplateEdit commit(QList<CTemplateProperty> &list, const QList<CTemplateProperty> &next, const QString &app_dir,
+                    std::vector<FileChange> bitmaps)
+{
+    const QString list_path = template_list_path(app_dir);
+    QByteArray bytes;
+    if (!build_template_list(next, list_path, bytes))
+        return TemplateEdit::SaveFailed;
+    bitmaps.push_back({QFileInfo(list_path).fileName(), bytes});
+    if (!commit_file_set(setting_dir(app_dir), kJournal, bitmaps))
+        return TemplateEdit::SaveFailed;
+    list = next;
+    return TemplateEdit::Done;
+}
+
+} // namespace
+
+CTemplateProperty new_template_record(const std::string &name)
+{
+    constexpr std::int32_t kCentre = 100;
+    constexpr std::int32_t kDeviation = 10;
+    CTemplateProperty rec;
+    rec.name = name;
+    rec.degree_start = kCentre - kDeviation;
+    rec.degree_end = kCentre + kDeviation;
+    rec.scale_start = kCentre - kDeviation;
+    rec.scale_end = kCentre + kDeviation;
+    rec.grad_th = 0;
+    rec.positive = 1;
+    return rec;
+}
+
+TemplateEdit append_template(QList<CTemplateProperty> &list, const QString &app_dir, const QString &name)
+{
+    if (list.size() >= kMaxTemplateCount)
+        return TemplateEdit::ListFull;
+    std::string stored;
+    const TemplateEdit checked = check_name(list, name, -1, stored);
+    if (checked != TemplateEdit::Done)
+        return checked;
+    QList<CTemplateProperty> next = list;
+    next.append(new_template_record(stored));
+    // A bitmap already at the new position is not this template's.
+    std::vector<FileChange> bitmaps;
+    if (QFileInfo::exists(template_bitmap_path(app_dir, list.size())))
+        bitmaps.push_back({bitmap_name(list.size()), std::nullopt});
+    return commit(list, next, app_dir, bitmaps);
+}
+
+TemplateEdit rename_template(QList<CTemplateProperty> &list, const QString &app_dir, int row, const QString &name)
+{
+    if (row < 0 || row >= list.size())
+        return TemplateEdit::NoSuchRow;
+    std::string stored;
+    const TemplateEdit checked = check_name(list, name, row, stored);
+    if (checked != TemplateEdit::Done)
+        return checked;
+    QList<CTemplateProperty> next = list;
+    next[row].name = stored;
+    return commit(list, next, app_dir, {});
+}
+
+TemplateEdit remove_template(QList<CTemplateProperty> &list, const QString &app_dir, int row)
+{
+    if (row < 0 || row >= list.size())
+        return TemplateEdit::NoSuchRow;
+    QList<CTemplateProperty> next = list;
+    next.removeAt(row);
+    // Position i takes the bitmap of i + 1; the last position's goes.
+    std::vector<FileChange> bitmaps;
+    for (int i = row; i < list.size(); ++i) {
+        const QString next_bitmap = template_bitmap_path(app_dir, i + 1);
+        FileChange change{bitmap_name(i), std::nullopt};
+        if (i + 1 < list.size() && QFileInfo::exists(next_bitmap)) {
+            QByteArray bytes;
+            if (!load_file(next_bitmap, bytes)) {
+                qCDebug(orv_log_panel).noquote() << QStringLiteral("remove_template cannot read %1, nothing changed").arg(next_bitmap);
+                return TemplateEdit::SaveFailed;
+            }
+            change.bytes = bytes;
+        }
+        if (change.bytes || QFileInfo::exists(template_bitmap_path(app_dir, i)))
+            bitmaps.push_back(change);
+    }
+    return commit(list, next, app_dir, bitmaps);
+}
+
+bool recover_template_files(const QString &app_dir)
+{
+    return recover_file_set(setting_dir(app_dir), kJournal);
+}
+
+} // namespace orv

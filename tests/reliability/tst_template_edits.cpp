@@ -1,0 +1,311 @@
+// Edits of the template list: after each one the list file, the bitmaps
+// and the list in memory agree, bitmap i being the template at position i.
+// A delete failed at any of its steps, or abandoned there as by a dying
+// process and recovered at the next start, leaves the old list and bitmaps
+// byte for byte.
+
+#include "log_capture.h"
+#include "record_files.h"
+#include "save_faults.h"
+
+#include <setting_paths.h>
+#include <template_files.h>
+#include <template_list_editor.h>
+
+#include <QtTest>
+
+#include <map>
+
+namespace {
+
+// Position i: name and bitmap grey value, -1 for no bitmap.
+using Slots = std::vector<std::pair<std::string, int>>;
+
+// Four templates; "gamma" was never learnt.
+const Slots kStart = {{"alpha", 10}, {"beta", 20}, {"gamma", -1}, {"delta", 40}};
+
+CTemplateProperty learnt(const std::string &name, int grad_th)
+{
+    CTemplateProperty t = orv::new_template_record(name);
+    t.cen_type = cen_quality;
+    t.grad_th = grad_th;
+    t.count = 7;
+    return t;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Slots)
+Q_DECLARE_METATYPE(orv::TemplateEdit)
+
+class TemplateEditsTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<record_files::SettingDir> m_dir;
+    QList<CTemplateProperty> m_list;
+
+    QString list_path() const { return orv::template_list_path(m_dir->app()); }
+    QString bitmap_path(int i) const { return orv::template_bitmap_path(m_dir->app(), i); }
+
+    void make(const Slots &cells)
+    {
+        m_list.clear();
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            m_list.append(learnt(cells[i].first, int(i) * 5));
+            if (cells[i].second >= 0)
+                QVERIFY(orv::write_template_img(cv::Mat(8, 6 + int(i), CV_8UC1, cv::Scalar(cells[i].second)),
+                                                bitmap_path(int(i))));
+        }
+        QVERIFY(orv::write_template_pro_list(m_list, list_path()));
+    }
+
+    // What the files hold, read back by the panel's own readers.
+    Slots on_disk() const
+    {
+        QList<CTemplateProperty> list;
+        orv::read_template_pro_list(list, list_path());
+        Slots cells;
+        for (int i = 0; i < list.size(); ++i) {
+            const cv::Mat img = orv::read_template_img(bitmap_path(i));
+            cells.push_back({list[i].name, img.empty() ? -1 : int(img.at<uchar>(0, 0))});
+        }
+        return cells;
+    }
+
+    std::map<QString, QByteArray> snapshot() const
+    {
+        std::map<QString, QByteArray> files;
+        for (const QString &name : m_dir->entries())
+            files[name] = record_files::read_bytes(m_dir->file(name));
+        return files;
+    }
+
+    // "new", "rename" or "delete" on the list in memory and its files.
+    orv::TemplateEdit apply(const QString &edit, int row, const QString &name)
+    {
+        if (edit == QLatin1String("new"))
+            return orv::append_template(m_list, m_dir->app(), name);
+        if (edit == QLatin1String("rename"))
+            return orv::rename_template(m_list, m_dir->app(), row, name);
+        return orv::remove_template(m_list, m_dir->app(), row);
+    }
+
+    bool list_in_memory_is(const Slots &cells) const
+    {
+        if (m_list.size() != int(cells.size()))
+            return false;
+        for (int i = 0; i < m_list.size(); ++i) {
+            if (m_list[i].name != cells[i].first)
+                return false;
+        }
+        return true;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir.reset(new record_files::SettingDir);
+        QVERIFY(m_dir->isValid());
+        make(kStart);
+    }
+
+    void edit_keeps_files_consistent_data();
+    void edit_keeps_files_consistent();
+    void new_template_has_default_parameters();
+    void refused_edit_changes_nothing_data();
+    void refused_edit_changes_nothing();
+    void failed_delete_keeps_everything_data();
+    void failed_delete_keeps_everything();
+    void abandoned_delete_is_put_back();
+};
+
+void TemplateEditsTest::edit_keeps_files_consistent_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("stale_bitmap");
+    QTest::addColumn<Slots>("expected");
+    QTest::newRow("new") << "new" << -1 << " epsilon " << false
+                         << Slots{{"alpha", 10}, {"beta", 20}, {"gamma", -1}, {"delta", 40}, {"epsilon", -1}};
+    QTest::newRow("new over a stale bitmap") << "new" << -1 << "epsilon" << true
+                         << Slots{{"alpha", 10}, {"beta", 20}, {"gamma", -1}, {"delta", 40}, {"epsilon", -1}};
+    QTest::newRow("rename") << "rename" << 1 << QString::fromUtf8("螺母") << false
+                            << Slots{{"alpha", 10}, {"螺母", 20}, {"gamma", -1}, {"delta", 40}};
+    QTest::newRow("rename to its own name") << "rename" << 1 << "beta" << false << kStart;
+    QTest::newRow("delete in the middle") << "delete" << 1 << QString() << false
+                                          << Slots{{"alpha", 10}, {"gamma", -1}, {"delta", 40}};
+    QTest::newRow("delete before a gap") << "delete" << 0 << QString() << false
+                                         << Slots{{"beta", 20}, {"gamma", -1}, {"delta", 40}};
+    QTest::newRow("delete the unlearnt") << "delete" << 2 << QString() << false
+                                         << Slots{{"alpha", 10}, {"beta", 20}, {"delta", 40}};
+    QTest::newRow("delete the last") << "delete" << 3 << QString() << false
+                                     << Slots{{"alpha", 10}, {"beta", 20}, {"gamma", -1}};
+}
+
+void TemplateEditsTest::edit_keeps_files_consistent()
+{
+    QFETCH(QString, edit);
+    QFETCH(int, row);
+    QFETCH(QString, name);
+    QFETCH(bool, stale_bitmap);
+    QFETCH(Slots, expected);
+    if (stale_bitmap)
+        QVERIFY(orv::write_template_img(cv::Mat(4, 4, CV_8UC1, cv::Scalar(99)), bitmap_path(4)));
+    const QList<CTemplateProperty> before = m_list;
+
+    QCOMPARE(apply(edit, row, name), orv::TemplateEdit::Done);
+    QCOMPARE(on_disk(), expected);
+    QVERIFY(list_in_memory_is(expected));
+    // Bitmaps beyond the list are gone, and nothing of the change is left.
+    QStringList files;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (expected[i].second >= 0)
+            files << QStringLiteral("%1.bmp").arg(i);
+    }
+    files << QStringLiteral("orv_template_setting.xml");
+    files.sort();
+    QCOMPARE(m_dir->entries(), files);
+    // The templates that stayed keep every parameter.
+    QList<CTemplateProperty> back;
+    QVERIFY(orv::read_template_pro_list(back, list_path()));
+    for (const CTemplateProperty &t : back) {
+        for (const CTemplateProperty &old : before) {
+            if (old.name == t.name)
+                QCOMPARE(t.grad_th, old.grad_th);
+        }
+    }
+}
+
+void TemplateEditsTest::new_template_has_default_parameters()
+{
+    QCOMPARE(orv::append_template(m_list, m_dir->app(), QStringLiteral("epsilon")), orv::TemplateEdit::Done);
+    cv::FileStorage fs(list_path().toStdString(), cv::FileStorage::READ);
+    const cv::FileNode t = fs["t4"];
+    QCOMPARE(static_cast<int>(fs["TemplateCount"]), 5);
+    QCOMPARE(static_cast<std::string>(t["name"]), std::string("epsilon"));
+    const std::map<std::string, int> expected = {{"type", 0},   {"cen_type", 0},    {"length", 0},
+                                                 {"degree_start", 10}, {"degree_end", 10}, {"scale_start", 10},
+                                                 {"scale_end", 10},    {"count", 0},       {"grad_th", 0},
+                                                 {"positive", 1}};
+    for (const auto &key : expected)
+        QCOMPARE(static_cast<int>(t[key.first]), key.second);
+}
+
+void TemplateEditsTest::refused_edit_changes_nothing_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<orv::TemplateEdit>("refusal");
+    QTest::newRow("new, empty name") << "new" << -1 << "" << orv::TemplateEdit::EmptyName;
+    QTest::newRow("new, blanks only") << "new" << -1 << " \t " << orv::TemplateEdit::EmptyName;
+    QTest::newRow("new, existing name") << "new" << -1 << "gamma" << orv::TemplateEdit::NameTaken;
+    QTest::newRow("new, existing name with blanks") << "new" << -1 << " gamma" << orv::TemplateEdit::NameTaken;
+    QTest::newRow("rename, empty name") << "rename" << 0 << "" << orv::TemplateEdit::EmptyName;
+    QTest::newRow("rename, another's name") << "rename" << 0 << "delta" << orv::TemplateEdit::NameTaken;
+    QTest::newRow("rename, no such row") << "rename" << 4 << "x" << orv::TemplateEdit::NoSuchRow;
+    QTest::newRow("delete, no row") << "delete" << -1 << "" << orv::TemplateEdit::NoSuchRow;
+    QTest::newRow("delete, past the end") << "delete" << 4 << "" << orv::TemplateEdit::NoSuchRow;
+    QTest::newRow("new, name the file cannot hold") << "new" << -1 << "bad\x01name" << orv::TemplateEdit::BadName;
+    QTest::newRow("rename, quoted name") << "rename" << 1 << "\"beta\"" << orv::TemplateEdit::BadName;
+}
+
+void TemplateEditsTest::refused_edit_changes_nothing()
+{
+    QFETCH(QString, edit);
+    QFETCH(int, row);
+    QFETCH(QString, name);
+    QFETCH(orv::TemplateEdit, refusal);
+    const auto before = snapshot();
+    QCOMPARE(apply(edit, row, name), refusal);
+    QVERIFY(snapshot() == before);
+    QVERIFY(list_in_memory_is(kStart));
+}
+
+void TemplateEditsTest::failed_delete_keeps_everything_data()
+{
+    orv_test::add_save_fault_rows();
+}
+
+// The fault strikes the first step of its kind, then the second, and so on,
+// until the delete gets through: every step of the change fails once.
+void TemplateEditsTest::failed_delete_keeps_everything()
+{
+    QFETCH(orv::SaveFault, fault);
+    const auto before = snapshot();
+    int failures = 0;
+    for (int spare = 0;; ++spare) {
+        QVERIFY2(spare < 40, "the delete never went through");
+        orv::TemplateEdit result;
+        {
+            const orv::ScopedSaveFault failing(fault, spare);
+            result = orv::remove_template(m_list, m_dir->app(), 1);
+        }
+        if (result == orv::TemplateEdit::Done)
+            break;
+        ++failures;
+        QCOMPARE(result, orv::TemplateEdit::SaveFailed);
+        QVERIFY2(snapshot() == before, qPrintable(QStringLiteral("spare %1: %2").arg(spare).arg(m_dir->entries().join(' '))));
+        QCOMPARE(on_disk(), kStart);
+        QVERIFY(list_in_memory_is(kStart));
+    }
+    // Saves: the new 2.bmp and list staged, then the journal. Then six
+    // steps in place of a rename: 1.bmp and 3.bmp aside (their positions
+    // get no bitmap), the new 2.bmp in (there was none), the old list aside
+    // and the new one in, and the journal removed.
+    const int steps = fault == orv::SaveFault::AtCommit ? 3 + 6 : 3;
+    QCOMPARE(failures, steps);
+    QCOMPARE(on_disk(), (Slots{{"alpha", 10}, {"gamma", -1}, {"delta", 40}}));
+}
+
+// A process dying at any step of the delete: the next start finds the old
+// list and bitmaps. Until then every old content is still on disk, under
+// its own name or as its ".old" copy.
+void TemplateEditsTest::abandoned_delete_is_put_back()
+{
+    const auto before = snapshot();
+    int recovered = 0;
+    for (int spare = 0;; ++spare) {
+        QVERIFY2(spare < 40, "the delete never went through");
+        orv::TemplateEdit result;
+        {
+            const orv::ScopedSaveFault dying(orv::SaveFault::Abandon, spare);
+            result = orv::remove_template(m_list, m_dir->app(), 1);
+        }
+        if (result == orv::TemplateEdit::Done)
+            break;
+        const auto left = snapshot();
+        for (const auto &file : before) {
+            const auto same = left.find(file.first);
+            const auto copy = left.find(file.first + QStringLiteral(".old"));
+            QVERIFY2((same != left.end() && same->second == file.second)
+                         || (copy != left.end() && copy->second == file.second),
+                     qPrintable(QStringLiteral("spare %1: %2 lost").arg(spare).arg(file.first)));
+        }
+        const bool unfinished = left.count(QStringLiteral("orv_template_setting.journal")) == 1;
+        LogCapture log;
+        QVERIFY(orv::recover_template_files(m_dir->app()));
+        if (unfinished) {
+            ++recovered;
+            QCOMPARE(log.count(QStringLiteral("recover_file_set put back an unfinished change of %1")
+                                   .arg(m_dir->file(QStringLiteral("orv_template_setting.journal")))),
+                     1);
+        }
+        // Staged copies of a change that never began are harmless leftovers.
+        auto now = snapshot();
+        for (auto it = now.begin(); it != now.end();)
+            it = it->first.endsWith(QLatin1String(".new")) ? now.erase(it) : std::next(it);
+        QVERIFY2(now == before, qPrintable(QStringLiteral("spare %1: %2").arg(spare).arg(m_dir->entries().join(' '))));
+        QCOMPARE(on_disk(), kStart);
+        QVERIFY(list_in_memory_is(kStart));
+    }
+    // Each of the five renames and the journal's removal was a point of death.
+    QCOMPARE(recovered, 6);
+    QCOMPARE(on_disk(), (Slots{{"alpha", 10}, {"gamma", -1}, {"delta", 40}}));
+    QCOMPARE(m_dir->entries(), (QStringList{"0.bmp", "2.bmp", "orv_template_setting.xml"}));
+}
+
+QTEST_GUILESS_MAIN(TemplateEditsTest)
+#include "tst_template_edits.moc"
