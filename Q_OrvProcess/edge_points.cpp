@@ -3,33 +3,24 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace orv {
 
 namespace {
 
-// Bilinear sample of a two-float field; zero outside it.
-cv::Vec2f sample(const cv::Mat &grad, float x, float y)
+float magnitude_at(const cv::Mat &grad, int x, int y)
 {
-    const int x0 = int(std::floor(x));
-    const int y0 = int(std::floor(y));
-    if (x0 < 0 || y0 < 0 || x0 + 1 >= grad.cols || y0 + 1 >= grad.rows)
-        return cv::Vec2f(0, 0);
-    const float fx = x - x0;
-    const float fy = y - y0;
-    const cv::Vec2f *r0 = grad.ptr<cv::Vec2f>(y0) + x0;
-    const cv::Vec2f *r1 = grad.ptr<cv::Vec2f>(y0 + 1) + x0;
-    const cv::Vec2f top = r0[0] * (1 - fx) + r0[1] * fx;
-    const cv::Vec2f bottom = r1[0] * (1 - fx) + r1[1] * fx;
-    return top * (1 - fy) + bottom * fy;
-}
-
-float magnitude_at(const cv::Mat &grad, float x, float y)
-{
-    const cv::Vec2f g = sample(grad, x, y);
+    if (x < 0 || y < 0 || x >= grad.cols || y >= grad.rows)
+        return 0;
+    const cv::Vec2f g = grad.at<cv::Vec2f>(y, x);
     return std::sqrt(g[0] * g[0] + g[1] * g[1]);
 }
+
+// Smallest cosine between an image edge's direction and the model's that
+// still counts as the same edge.
+constexpr float kMinAgreement = 0.82f;
 
 } // namespace
 
@@ -42,66 +33,82 @@ cv::Mat gradient_field(const cv::Mat &img8u)
     return out;
 }
 
+bool edge_at(const cv::Mat &grad, int x, int y, float threshold, EdgePixel &out)
+{
+    const cv::Vec2f g = grad.at<cv::Vec2f>(y, x);
+    const float m2 = g[0] * g[0] + g[1] * g[1];
+    if (m2 < threshold * threshold || m2 <= 0)
+        return false;
+    const float m = std::sqrt(m2);
+    // The neighbours along the axis nearer the gradient, both axes on an
+    // exact diagonal: whole pixels, no interpolation, which places the edges
+    // of a slanted line far more evenly than samples along the direction.
+    const float ax = std::abs(g[0]), ay = std::abs(g[1]);
+    const int sx = ax >= ay ? (g[0] > 0 ? 1 : -1) : 0;
+    const int sy = ay >= ax ? (g[1] > 0 ? 1 : -1) : 0;
+    const float behind = magnitude_at(grad, x - sx, y - sy);
+    const float ahead = magnitude_at(grad, x + sx, y + sy);
+    if (behind > m || ahead >= m)
+        return false;
+    // Strictly negative: ahead is below m.
+    const float t = 0.5f * (behind - ahead) / (behind - 2 * m + ahead);
+    out = EdgePixel{cv::Point2f(float(x) + t * float(sx), float(y) + t * float(sy)),
+                    cv::Point2f(g[0] / m, g[1] / m), m, cv::Point(x, y)};
+    return true;
+}
+
 std::vector<EdgePixel> thin_edges(const cv::Mat &grad, float threshold, int margin)
 {
     std::vector<EdgePixel> edges;
-    const float thr2 = threshold * threshold;
-    for (int y = margin; y < grad.rows - margin; ++y) {
-        const cv::Vec2f *row = grad.ptr<cv::Vec2f>(y);
-        for (int x = margin; x < grad.cols - margin; ++x) {
-            const cv::Vec2f g = row[x];
-            const float m2 = g[0] * g[0] + g[1] * g[1];
-            if (m2 < thr2 || m2 <= 0)
-                continue;
-            const float m = std::sqrt(m2);
-            const cv::Point2f n(g[0] / m, g[1] / m);
-            // Ties go to the pixel on the dark side, so a plateau keeps one.
-            if (magnitude_at(grad, x - n.x, y - n.y) > m || magnitude_at(grad, x + n.x, y + n.y) >= m)
-                continue;
-            cv::Point2f pos{float(x), float(y)};
-            cv::Point2f sub;
-            if (locate_edge(grad, pos, n, 1.f, 1.f, sub))
-                pos = sub;
-            edges.push_back({pos, n, m});
-        }
-    }
+    EdgePixel e;
+    for (int y = margin; y < grad.rows - margin; ++y)
+        for (int x = margin; x < grad.cols - margin; ++x)
+            if (edge_at(grad, x, y, threshold, e))
+                edges.push_back(e);
     std::stable_sort(edges.begin(), edges.end(),
                      [](const EdgePixel &a, const EdgePixel &b) { return a.magnitude > b.magnitude; });
     return edges;
 }
 
-bool locate_edge(const cv::Mat &grad, cv::Point2f p, cv::Point2f n, float sign, float reach,
-                 cv::Point2f &out)
+bool nearest_edge(const cv::Mat &grad, cv::Point2f p, cv::Point2f n, float sign, float reach, float threshold,
+                  EdgePixel &out, float &offset)
 {
-    constexpr float kStep = 0.5f;
-    const int steps = int(std::lround(reach / kStep));
+    // Every pixel the segment passes through, in order: quarter-pixel steps,
+    // and both side neighbours where a step cuts a corner, so no thin edge
+    // crossing the segment is stepped over.
+    constexpr float kStep = 0.25f;
+    const int steps = int(std::ceil(reach / kStep));
+    const cv::Rect inside(0, 0, grad.cols, grad.rows);
+    bool found = false;
     float best = 0;
-    int best_k = 0;
-    bool any = false;
-    float values[17];
-    const int count = std::min(2 * steps + 1, 17);
-    for (int k = 0; k < count; ++k) {
-        const float t = (k - steps) * kStep;
-        const cv::Vec2f g = sample(grad, p.x + t * n.x, p.y + t * n.y);
-        values[k] = sign * (g[0] * n.x + g[1] * n.y);
-        if (values[k] > best) {
-            best = values[k];
-            best_k = k;
-            any = true;
+    cv::Point last(INT_MIN, INT_MIN);
+    auto visit = [&](cv::Point px) {
+        EdgePixel e;
+        if (!inside.contains(px) || !edge_at(grad, px.x, px.y, threshold, e))
+            return;
+        if (sign * (e.dir.x * n.x + e.dir.y * n.y) < kMinAgreement)
+            return;
+        const float t = n.x * (e.pos.x - p.x) + n.y * (e.pos.y - p.y);
+        if (std::abs(t) > reach || (found && std::abs(t) >= std::abs(best)))
+            return;
+        found = true;
+        best = t;
+        out = e;
+    };
+    for (int k = -steps; k <= steps; ++k) {
+        const float t = k * reach / float(steps);
+        const cv::Point px(cvFloor(p.x + t * n.x + 0.5f), cvFloor(p.y + t * n.y + 0.5f));
+        if (px == last)
+            continue;
+        if (k > -steps && px.x != last.x && px.y != last.y) {
+            visit(cv::Point(px.x, last.y));
+            visit(cv::Point(last.x, px.y));
         }
+        visit(px);
+        last = px;
     }
-    if (!any || best_k == 0 || best_k == count - 1)
-        return false;
-    const float fm = values[best_k - 1];
-    const float f0 = values[best_k];
-    const float fp = values[best_k + 1];
-    const float denom = fm - 2 * f0 + fp;
-    float offset = 0;
-    if (denom < 0)
-        offset = std::clamp(0.5f * (fm - fp) / denom, -0.5f, 0.5f);
-    const float t = (best_k - steps + offset) * kStep;
-    out = cv::Point2f(p.x + t * n.x, p.y + t * n.y);
-    return true;
+    offset = best;
+    return found;
 }
 
 std::vector<EdgePixel> spread_subset(const std::vector<EdgePixel> &edges, size_t cap)

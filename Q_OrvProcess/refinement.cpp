@@ -59,7 +59,6 @@ bool fit_edges(const cv::Mat &image, const ShapeModel &model, Candidate &cand, c
     if (roi.width < 3 || roi.height < 3)
         return false;
     const cv::Mat grad = gradient_field(image(roi));
-    const cv::Point2f origin(float(roi.x), float(roi.y));
     static constexpr float kReach[] = {2.f, 1.5f, 1.f, 1.f};
     for (float search : kReach) {
         const double c = std::cos(pose.angle), s = std::sin(pose.angle);
@@ -79,12 +78,12 @@ bool fit_edges(const cv::Mat &image, const ShapeModel &model, Candidate &cand, c
                     const cv::Point2d rp(c * p.x - s * p.y, s * p.x + c * p.y); // R p
                     const cv::Point2d q(pose.scale * rp.x + pose.x, pose.scale * rp.y + pose.y);
                     const cv::Point2f m(float(c * p.dx - s * p.dy), float(s * p.dx + c * p.dy));
-                    cv::Point2f e;
-                    if (!locate_edge(grad, cv::Point2f(float(q.x), float(q.y)) - origin, m, float(cand.sign), search,
-                                     e))
+                    EdgePixel e;
+                    float offset = 0;
+                    if (!nearest_edge(grad, cv::Point2f(float(q.x - roi.x), float(q.y - roi.y)), m, float(cand.sign), search,
+                                      model.image_threshold, e, offset))
                         continue;
-                    e += origin;
-                    const double res = m.x * (e.x - q.x) + m.y * (e.y - q.y);
+                    const double res = offset;
                     const double w = std::abs(res) <= 0.5 ? 1.0 : 0.5 / std::abs(res);
                     // d q / d angle = s * perp(R p); d q / d scale = R p.
                     const cv::Vec4d row(pose.scale * (m.y * rp.x - m.x * rp.y),

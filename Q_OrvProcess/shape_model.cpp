@@ -133,12 +133,19 @@ bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, Shap
     if (top_model.points.size() > kTopPoints) {
         std::vector<EdgePixel> again;
         for (const ModelPoint &p : top_model.points)
-            again.push_back({cv::Point2f(p.x, p.y), cv::Point2f(p.dx, p.dy), 0.f});
+            again.push_back({cv::Point2f(p.x, p.y), cv::Point2f(p.dx, p.dy), 0.f, cv::Point()});
         // Points are already strongest first; spreading keeps the order.
         top_model.points = to_model_points(spread_subset(again, kTopPoints), cv::Point2f(0, 0),
                                            top_model.radius);
     }
 
+    // The fit uses only edges that read no pixel of the template's outer
+    // frame of two: in the image other pixels surround the object there, and
+    // the fit needs edges the image reproduces exactly.
+    const cv::Rect inner(2, 2, temp.cols - 4, temp.rows - 4);
+    level_zero_edges.erase(std::remove_if(level_zero_edges.begin(), level_zero_edges.end(),
+                                          [&](const EdgePixel &e) { return !inner.contains(e.pixel); }),
+                           level_zero_edges.end());
     float unused = 0;
     model.refine = to_model_points(spread_subset(level_zero_edges, kRefinePoints), centre, unused);
     model.centroid = grey_centroid(temp, centre);

@@ -76,6 +76,13 @@ PictureRead decode_picture(const QByteArray &bytes, PictureFormats allowed, Pict
     }
     if (r.image.empty())
         return refused(picture_format_name(header.format) + QStringLiteral(" data cannot be decoded"));
+    // The header read here and the decoder's may disagree on a damaged file.
+    if (r.image.cols > header.width || r.image.rows > header.height)
+        return refused(QStringLiteral("decodes to %1 x %2 pixels, more than the %3 x %4 it declares")
+                           .arg(r.image.cols)
+                           .arg(r.image.rows)
+                           .arg(header.width)
+                           .arg(header.height));
     return r;
 }
 

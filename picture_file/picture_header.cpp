@@ -146,11 +146,13 @@ bool tiff_size(const ByteView &b, PictureHeader &h, bool big_endian)
         } else {
             return false;
         }
+        // A tag given twice counts at its larger value: which one libtiff
+        // keeps is its own affair.
         switch (tag) {
-        case 256: h.width = value; have_w = true; break;
-        case 257: h.height = value; have_h = true; break;
-        case 322: tile_w = value; break;
-        default: tile_h = value; break;
+        case 256: h.width = std::max<qint64>(h.width, value); have_w = true; break;
+        case 257: h.height = std::max<qint64>(h.height, value); have_h = true; break;
+        case 322: tile_w = std::max<qint64>(tile_w, value); break;
+        default: tile_h = std::max<qint64>(tile_h, value); break;
         }
     }
     if (!have_w || !have_h)

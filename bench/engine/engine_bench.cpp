@@ -1,13 +1,16 @@
 // Accuracy, robustness and speed of the shape matcher on synthetic scenes
 // with known poses (fixed seeds), beside OpenCV's matchTemplate
-// (TM_CCOEFF_NORMED) run over the same angle and scale grid.
+// (TM_CCOEFF_NORMED) run over the same angle and scale grid. Four classes
+// of template: textured, flat-grey parts, black-and-white parts and drawn
+// fiducials (the last three with sharp step edges).
 //
-//   orv_engine_bench            full run (a few minutes)
+//   orv_engine_bench            full run (some minutes), summary table last
 //   orv_engine_bench --quick    fewer scenes, same table
-//   options: --case N (only case N, 0..3), --verbose (list every miss and
-//            false alarm),
-//            --speed (only the model build and search times)
+//   options: --case N (only case N, 0..4), --class NAME (textured, flat,
+//            binary or fiducial), --verbose (list every miss and false
+//            alarm), --speed (only the model build and search times)
 
+#include "drawn_objects.h"
 #include "synthetic_scene.h"
 
 #include <angles.h>
@@ -29,6 +32,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const cv::Size kImage(1292, 964);
+const cv::Size kLargeImage(2448, 2048);
 
 struct Case
 {
@@ -37,14 +41,49 @@ struct Case
     double deviation;  // degrees either side
     double scale_min;  // factors
     double scale_max;
+    cv::Size image;
 };
 
 const Case kCases[] = {
-    {"64x40, +-180", {64, 40}, 180, 1, 1},
-    {"200x200, +-180", {200, 200}, 180, 1, 1},
-    {"64x40, +-10, 90-110%", {64, 40}, 10, 0.9, 1.1},
-    {"200x200, +-10, 90-110%", {200, 200}, 10, 0.9, 1.1},
+    {"64x40, +-180", {64, 40}, 180, 1, 1, kImage},
+    {"200x200, +-180", {200, 200}, 180, 1, 1, kImage},
+    {"64x40, +-10, 90-110%", {64, 40}, 10, 0.9, 1.1, kImage},
+    {"200x200, +-10, 90-110%", {200, 200}, 10, 0.9, 1.1, kImage},
+    {"64x40, +-180, 2448x2048", {64, 40}, 180, 1, 1, kLargeImage},
 };
+
+enum class Kind { textured, flat, binary, fiducial };
+
+const std::pair<Kind, const char *> kKinds[] = {
+    {Kind::textured, "textured"}, {Kind::flat, "flat"}, {Kind::binary, "binary"}, {Kind::fiducial, "fiducial"}};
+
+// Turns that map a template onto itself: 1 for none, 4 for quarter turns,
+// 0 when any angle does (a disc).
+struct Drawn
+{
+    cv::Mat source;
+    int symmetry = 1;
+};
+
+Drawn object_source(Kind kind, cv::Size templ, std::uint64_t seed)
+{
+    using orv_test::PartShade;
+    switch (kind) {
+    case Kind::flat:
+        return {orv_test::make_part_source(templ, PartShade::flat, seed), 1};
+    case Kind::binary:
+        return {orv_test::make_part_source(templ, PartShade::binary, seed), 1};
+    case Kind::fiducial: {
+        const auto fiducial = orv_test::Fiducial(seed % 3);
+        const PartShade shade = (seed / 3) % 2 ? PartShade::binary : PartShade::flat;
+        return {orv_test::make_fiducial_source(templ, fiducial, shade),
+                fiducial == orv_test::Fiducial::disc ? 0 : 4};
+    }
+    case Kind::textured:
+        break;
+    }
+    return {orv_test::make_object_source(templ, seed), 1};
+}
 
 enum class Condition { clean, noise, light, occlusion, inverted };
 
@@ -53,6 +92,7 @@ struct Truth
     cv::Point2d centre;
     double angle;
     double scale;
+    int symmetry = 1;
 };
 
 struct Stats
@@ -94,7 +134,12 @@ void score(Errors &e, bool found, const Truth &t, cv::Point2d c, double angle, d
 {
     ++e.tried;
     const double dp = std::hypot(c.x - t.centre.x, c.y - t.centre.y);
-    const double da = angle_diff(angle, t.angle);
+    double da = 0;
+    if (t.symmetry > 0) {
+        const double period = 360.0 / t.symmetry;
+        da = std::fmod(angle_diff(angle, t.angle), period);
+        da = std::min(da, period - da);
+    }
     const double ds = std::abs(scale / t.scale - 1) * 100;
     const bool ok = found && dp <= 1 && da <= 0.5 && ds <= 1;
     if (g_verbose && !ok)
@@ -135,17 +180,18 @@ std::uint64_t mix(std::uint64_t x)
     return x ^ (x >> 31);
 }
 
-Scene make_scene(const Case &c, Condition cond, int index)
+Scene make_scene(const Case &c, Kind kind, Condition cond, int index)
 {
     const std::uint64_t seed = mix(std::uint64_t(index) * 1000 + std::uint64_t(cond) * 100 + 17);
     cv::RNG rng(seed);
-    const cv::Mat source = orv_test::make_object_source(c.templ, seed + 1);
+    const Drawn drawn = object_source(kind, c.templ, seed + 1);
+    const cv::Mat &source = drawn.source;
     orv_test::SceneSpec spec;
     spec.seed = seed;
     spec.angle_deg = rng.uniform(-c.deviation, c.deviation);
     spec.scale = rng.uniform(c.scale_min, c.scale_max);
     const double half = 0.5 * spec.scale * std::hypot(c.templ.width, c.templ.height) + 4;
-    spec.centre = cv::Point2d(rng.uniform(half, kImage.width - half), rng.uniform(half, kImage.height - half));
+    spec.centre = cv::Point2d(rng.uniform(half, c.image.width - half), rng.uniform(half, c.image.height - half));
     switch (cond) {
     case Condition::clean:
         break;
@@ -164,11 +210,11 @@ Scene make_scene(const Case &c, Condition cond, int index)
         spec.inverted = true;
         break;
     }
-    const cv::Mat background = orv_test::make_background(kImage, seed + 2);
+    const cv::Mat background = orv_test::make_background(c.image, seed + 2);
     Scene s;
     s.image = orv_test::render_scene(background, source, spec);
     s.templ = orv_test::template_from_source(source);
-    s.truth = {spec.centre, spec.angle_deg, spec.scale};
+    s.truth = {spec.centre, spec.angle_deg, spec.scale, drawn.symmetry};
     return s;
 }
 
@@ -298,6 +344,197 @@ void print_errors(const char *who, const char *what, const Errors &e)
                 e.scale.rms(), e.scale.quantile(0.95), e.scale.max());
 }
 
+// One line of the closing summary.
+struct Row
+{
+    std::string what;
+    Errors clean, noise, light, occluded;
+    int alarms = 0, empty = 0;
+    double ms1 = 0, ms2 = 0;
+};
+
+struct Counts
+{
+    int clean, degraded, inverted, empty, baseline;
+};
+
+Counts counts_for(const Case &c, Kind kind, bool quick)
+{
+    Counts n = quick ? Counts{30, 20, 10, 50, 3} : Counts{200, 100, 25, 250, 8};
+    // The new classes and the large image, at fewer scenes: each large
+    // scene takes long to draw.
+    if (kind != Kind::textured || c.image != kImage)
+        n = quick ? Counts{20, 10, 5, 15, 0} : Counts{100, 50, 10, 100, 0};
+    if (c.image != kImage)
+        n = quick ? Counts{10, 5, 3, 5, 0} : Counts{40, 25, 5, 25, 0};
+    return n;
+}
+
+double success_rate(const Errors &e)
+{
+    return e.tried ? 100.0 * e.success / e.tried : 0.0;
+}
+
+void print_summary(const std::vector<Row> &rows)
+{
+    std::printf("\nsummary (success %%: clean / noise / light / 30 %% occluded; errors over all found scenes but "
+                "the occluded; times: medians on clean scenes)\n");
+    std::printf("  %-36s %-27s %-22s %-16s %-9s %-8s %-8s\n", "case, class", "success %", "pos rms/max px",
+                "angle rms deg", "alarms", "1 core", "2 cores");
+    for (const Row &r : rows) {
+        Errors all;
+        for (const Errors *e : {&r.clean, &r.noise, &r.light}) {
+            all.pos.values.insert(all.pos.values.end(), e->pos.values.begin(), e->pos.values.end());
+            all.angle.values.insert(all.angle.values.end(), e->angle.values.begin(), e->angle.values.end());
+        }
+        char success[64], pos[64], angle[32], alarms[32];
+        std::snprintf(success, sizeof success, "%.0f / %.0f / %.0f / %.0f", success_rate(r.clean),
+                      success_rate(r.noise), success_rate(r.light), success_rate(r.occluded));
+        std::snprintf(pos, sizeof pos, "%.3f/%.3f (clean %.3f)", all.pos.rms(), all.pos.max(), r.clean.pos.rms());
+        std::snprintf(angle, sizeof angle, "%.3f (%.3f)", all.angle.rms(), r.clean.angle.rms());
+        std::snprintf(alarms, sizeof alarms, "%d/%d", r.alarms, r.empty);
+        std::printf("  %-36s %-27s %-22s %-16s %-9s %-8.2f %-8.2f\n", r.what.c_str(), success, pos, angle, alarms,
+                    r.ms1, r.ms2);
+    }
+}
+
+Row run_class(const Case &c, int ci, Kind kind, const char *kind_name, bool quick, bool speed_only)
+{
+    const Counts n = counts_for(c, kind, quick);
+    const int timing_runs = 30;
+    Row row;
+    row.what = std::string(c.name) + ", " + kind_name;
+    std::printf("\n== %s ==\n", row.what.c_str());
+    std::fflush(stdout);
+    cv::setNumThreads(1);
+
+    // Model build, on fresh matchers.
+    {
+        const Scene s = make_scene(c, kind, Condition::clean, 0);
+        std::vector<double> t;
+        size_t bytes = 0;
+        for (int i = 0; i < 15; ++i) {
+            orv::ShapeMatcher m;
+            const auto t0 = Clock::now();
+            m.prepare(s.templ, params_for(c, true), &bytes);
+            t.push_back(ms_since(t0));
+        }
+        Stats st{t};
+        std::printf("  model build (1 core): median %.2f ms, p95 %.2f ms, model %.1f kB\n", st.quantile(0.5),
+                    st.quantile(0.95), bytes / 1024.0);
+    }
+
+    orv::ShapeMatcher matcher;
+    struct Cond { Condition cond; const char *name; int count; Errors *into; };
+    const Cond conds[] = {{Condition::clean, "clean", n.clean, &row.clean},
+                          {Condition::noise, "noise sigma 15", n.degraded, &row.noise},
+                          {Condition::light, "gain/offset/ramp", n.degraded, &row.light},
+                          {Condition::occlusion, "30 % occluded", n.degraded, &row.occluded}};
+    std::vector<Scene> timing_scenes;
+    const int timing_scenes_wanted = std::min(timing_runs, std::max(n.clean, 10));
+    for (const Cond &cd : conds) {
+        if (speed_only && cd.cond != Condition::clean)
+            continue;
+        Errors &e = *cd.into;
+        const int count = speed_only ? timing_scenes_wanted : cd.count;
+        for (int i = 0; i < count; ++i) {
+            Scene s = make_scene(c, kind, cd.cond, i);
+            orv::MatchResult r;
+            const bool found = matcher.find(s.templ, s.image, params_for(c, true), r);
+            score(e, found, s.truth, r.centre, r.angle, r.scale);
+            if (cd.cond == Condition::clean && int(timing_scenes.size()) < timing_scenes_wanted)
+                timing_scenes.push_back(std::move(s));
+        }
+        print_errors("engine", cd.name, e);
+        std::fflush(stdout);
+    }
+    if (!speed_only) {
+        Errors found0;
+        int rejected1 = 0;
+        for (int i = 0; i < n.inverted; ++i) {
+            const Scene s = make_scene(c, kind, Condition::inverted, i);
+            orv::MatchResult r;
+            const bool f0 = matcher.find(s.templ, s.image, params_for(c, false), r);
+            score(found0, f0 && r.inverted, s.truth, r.centre, r.angle, r.scale);
+            if (!matcher.find(s.templ, s.image, params_for(c, true), r))
+                ++rejected1;
+        }
+        std::printf("  engine    inverted contrast      found with positive 0: %d/%d, rejected with positive 1: %d/%d\n",
+                    found0.success, found0.tried, rejected1, n.inverted);
+
+        for (int i = 0; i < n.empty; ++i) {
+            const std::uint64_t seed = mix(900000 + std::uint64_t(ci) * 10000 + std::uint64_t(i));
+            const cv::Mat bg = orv_test::make_background(c.image, seed);
+            const cv::Mat templ = orv_test::template_from_source(object_source(kind, c.templ, seed + 5).source);
+            orv::MatchResult r;
+            for (int positive : {1, 0}) {
+                if (matcher.find(templ, bg, params_for(c, positive == 1), r)) {
+                    ++row.alarms;
+                    if (g_verbose)
+                        std::printf("    false alarm: scene %d positive %d score %.3f at (%.2f, %.2f) %.2f deg x%.3f\n",
+                                    i, positive, r.score, r.centre.x, r.centre.y, r.angle, r.scale);
+                }
+            }
+        }
+        row.empty = 2 * n.empty;
+        std::printf("  engine    object-free scenes     false alarms %d in %d searches\n", row.alarms, row.empty);
+    }
+
+    // Speed: the same clean scenes, after a warm-up, one and two cores.
+    for (int threads : {1, 2}) {
+        cv::setNumThreads(threads);
+        orv::MatchResult r;
+        for (int w = 0; w < 3; ++w)
+            matcher.find(timing_scenes[0].templ, timing_scenes[0].image, params_for(c, true), r);
+        std::vector<double> t;
+        for (int run = 0; run < timing_runs; ++run) {
+            const Scene &s = timing_scenes[size_t(run) % timing_scenes.size()];
+            matcher.prepare(s.templ, params_for(c, true)); // a learnt template: model cached
+            const auto t0 = Clock::now();
+            matcher.find(s.templ, s.image, params_for(c, true), r);
+            t.push_back(ms_since(t0));
+        }
+        Stats st{t};
+        (threads == 1 ? row.ms1 : row.ms2) = st.quantile(0.5);
+        std::printf("  engine    search time, %d core%s   median %.2f ms, p95 %.2f ms (%zu runs)\n", threads,
+                    threads > 1 ? "s" : " ", st.quantile(0.5), st.quantile(0.95), t.size());
+    }
+
+    // Baseline: accuracy from the grid poses near the truth (which
+    // flatters it), time extrapolated from a few poses to the full grid.
+    if (n.baseline == 0)
+        return row;
+    const Baseline base = baseline_grid(c);
+    if (!speed_only) {
+        cv::setNumThreads(1);
+        Errors e;
+        for (int i = 0; i < n.baseline; ++i) {
+            const Scene &s = timing_scenes[size_t(i) % timing_scenes.size()];
+            cv::Point2d pc;
+            double a = 0, sc = 1;
+            const bool found = base.run(s, 1, pc, a, sc);
+            score(e, found, s.truth, pc, a, sc);
+        }
+        print_errors("baseline", "clean (near-truth grid)", e);
+    }
+    for (int threads : {1, 2}) {
+        cv::setNumThreads(threads);
+        std::vector<double> t;
+        cv::Point2d pc;
+        for (int i = 0; i < 5; ++i) {
+            const auto t0 = Clock::now();
+            Baseline::one_pose(timing_scenes[0], base.angles[size_t(i) % base.angles.size()], base.scales[0], pc);
+            t.push_back(ms_since(t0));
+        }
+        Stats st{t};
+        const double poses = double(base.angles.size() * base.scales.size());
+        std::printf("  baseline  search time, %d core%s   %.0f ms (extrapolated: %.0f poses x %.1f ms)\n", threads,
+                    threads > 1 ? "s" : " ", st.quantile(0.5) * poses, poses, st.quantile(0.5));
+    }
+    std::fflush(stdout);
+    return row;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -305,6 +542,7 @@ int main(int argc, char **argv)
     bool quick = false;
     bool speed_only = false;
     int only = -1;
+    const char *only_class = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick"))
             quick = true;
@@ -314,148 +552,28 @@ int main(int argc, char **argv)
             g_verbose = true;
         else if (!std::strcmp(argv[i], "--case") && i + 1 < argc)
             only = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--class") && i + 1 < argc)
+            only_class = argv[++i];
     }
-    const int n_clean = quick ? 30 : 200;
-    const int n_degraded = quick ? 20 : 100;
-    const int n_inverted = quick ? 10 : 25;
-    const int n_empty = quick ? 50 : 250;
-    const int n_baseline = quick ? 3 : 8;
-    const int timing_runs = 30;
-    std::printf("orv_engine_bench%s: image %dx%d, success = within 1 px, 0.5 deg, 1 %%\n", quick ? " --quick" : "",
-                kImage.width, kImage.height);
+    std::printf("orv_engine_bench%s: success = within 1 px, 0.5 deg (modulo the template's symmetry), 1 %%\n",
+                quick ? " --quick" : "");
 
-    int total_false = 0, total_empty = 0;
+    std::vector<Row> rows;
     for (int ci = 0; ci < int(sizeof(kCases) / sizeof(kCases[0])); ++ci) {
         if (only >= 0 && ci != only)
             continue;
-        const Case &c = kCases[ci];
-        std::printf("\n== %s ==\n", c.name);
-        std::fflush(stdout);
-        cv::setNumThreads(1);
-
-        // Model build, on fresh matchers.
-        {
-            const Scene s = make_scene(c, Condition::clean, 0);
-            std::vector<double> t;
-            size_t bytes = 0;
-            for (int i = 0; i < 15; ++i) {
-                orv::ShapeMatcher m;
-                const auto t0 = Clock::now();
-                m.prepare(s.templ, params_for(c, true), &bytes);
-                t.push_back(ms_since(t0));
-            }
-            Stats st{t};
-            std::printf("  model build (1 core): median %.2f ms, p95 %.2f ms, model %.1f kB\n", st.quantile(0.5),
-                        st.quantile(0.95), bytes / 1024.0);
-        }
-
-        orv::ShapeMatcher matcher;
-        struct Cond { Condition cond; const char *name; int count; };
-        const Cond conds[] = {{Condition::clean, "clean", n_clean},
-                              {Condition::noise, "noise sigma 15", n_degraded},
-                              {Condition::light, "gain/offset/ramp", n_degraded},
-                              {Condition::occlusion, "30 % occluded", n_degraded}};
-        std::vector<Scene> timing_scenes;
-        for (const Cond &cd : conds) {
-            if (speed_only && cd.cond != Condition::clean)
+        for (const auto &[kind, kind_name] : kKinds) {
+            if (only_class && std::strcmp(only_class, kind_name))
                 continue;
-            Errors e;
-            const int count = speed_only ? timing_runs : cd.count;
-            for (int i = 0; i < count; ++i) {
-                Scene s = make_scene(c, cd.cond, i);
-                orv::MatchResult r;
-                const bool found = matcher.find(s.templ, s.image, params_for(c, true), r);
-                score(e, found, s.truth, r.centre, r.angle, r.scale);
-                if (cd.cond == Condition::clean && int(timing_scenes.size()) < timing_runs)
-                    timing_scenes.push_back(std::move(s));
-            }
-            print_errors("engine", cd.name, e);
-            std::fflush(stdout);
+            rows.push_back(run_class(kCases[ci], ci, kind, kind_name, quick, speed_only));
         }
-        if (!speed_only) {
-            Errors found0;
-            int rejected1 = 0;
-            for (int i = 0; i < n_inverted; ++i) {
-                const Scene s = make_scene(c, Condition::inverted, i);
-                orv::MatchResult r;
-                const bool f0 = matcher.find(s.templ, s.image, params_for(c, false), r);
-                score(found0, f0 && r.inverted, s.truth, r.centre, r.angle, r.scale);
-                if (!matcher.find(s.templ, s.image, params_for(c, true), r))
-                    ++rejected1;
-            }
-            std::printf("  engine    inverted contrast      found with positive 0: %d/%d, rejected with positive 1: %d/%d\n",
-                        found0.success, found0.tried, rejected1, n_inverted);
-        }
-        if (!speed_only) {
-            int alarms = 0;
-            for (int i = 0; i < n_empty; ++i) {
-                const std::uint64_t seed = mix(900000 + std::uint64_t(ci) * 10000 + std::uint64_t(i));
-                const cv::Mat bg = orv_test::make_background(kImage, seed);
-                const cv::Mat templ = orv_test::template_from_source(orv_test::make_object_source(c.templ, seed + 5));
-                orv::MatchResult r;
-                for (int positive : {1, 0}) {
-                    if (matcher.find(templ, bg, params_for(c, positive == 1), r)) {
-                        ++alarms;
-                        if (g_verbose)
-                            std::printf("    false alarm: scene %d positive %d score %.3f at (%.2f, %.2f) %.2f deg x%.3f\n",
-                                        i, positive, r.score, r.centre.x, r.centre.y, r.angle, r.scale);
-                    }
-                }
-            }
-            total_false += alarms;
-            total_empty += 2 * n_empty;
-            std::printf("  engine    object-free scenes     false alarms %d in %d searches\n", alarms, 2 * n_empty);
-        }
-
-        // Speed: the same clean scenes, after a warm-up, one and two cores.
-        for (int threads : {1, 2}) {
-            cv::setNumThreads(threads);
-            orv::MatchResult r;
-            for (int w = 0; w < 3; ++w)
-                matcher.find(timing_scenes[0].templ, timing_scenes[0].image, params_for(c, true), r);
-            std::vector<double> t;
-            for (const Scene &s : timing_scenes) {
-                matcher.prepare(s.templ, params_for(c, true)); // a learnt template: model cached
-                const auto t0 = Clock::now();
-                matcher.find(s.templ, s.image, params_for(c, true), r);
-                t.push_back(ms_since(t0));
-            }
-            Stats st{t};
-            std::printf("  engine    search time, %d core%s   median %.2f ms, p95 %.2f ms (%zu runs)\n", threads,
-                        threads > 1 ? "s" : " ", st.quantile(0.5), st.quantile(0.95), t.size());
-        }
-
-        // Baseline: accuracy from the grid poses near the truth (which
-        // flatters it), time extrapolated from a few poses to the full grid.
-        const Baseline base = baseline_grid(c);
-        if (!speed_only) {
-            cv::setNumThreads(1);
-            Errors e;
-            for (int i = 0; i < n_baseline; ++i) {
-                const Scene &s = timing_scenes[size_t(i) % timing_scenes.size()];
-                cv::Point2d pc;
-                double a = 0, sc = 1;
-                const bool found = base.run(s, 1, pc, a, sc);
-                score(e, found, s.truth, pc, a, sc);
-            }
-            print_errors("baseline", "clean (near-truth grid)", e);
-        }
-        for (int threads : {1, 2}) {
-            cv::setNumThreads(threads);
-            std::vector<double> t;
-            cv::Point2d pc;
-            for (int i = 0; i < 5; ++i) {
-                const auto t0 = Clock::now();
-                Baseline::one_pose(timing_scenes[0], base.angles[size_t(i) % base.angles.size()], base.scales[0], pc);
-                t.push_back(ms_since(t0));
-            }
-            Stats st{t};
-            const double poses = double(base.angles.size() * base.scales.size());
-            std::printf("  baseline  search time, %d core%s   %.0f ms (extrapolated: %.0f poses x %.1f ms)\n", threads,
-                        threads > 1 ? "s" : " ", st.quantile(0.5) * poses, poses, st.quantile(0.5));
-        }
-        std::fflush(stdout);
     }
+    int total_false = 0, total_empty = 0;
+    for (const Row &r : rows) {
+        total_false += r.alarms;
+        total_empty += r.empty;
+    }
+    print_summary(rows);
     std::printf("\nfalse alarms in all object-free searches: %d in %d\n", total_false, total_empty);
     return 0;
 }

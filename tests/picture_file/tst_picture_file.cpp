@@ -166,6 +166,9 @@ void TestPictureFile::refused_before_decoding_data()
     QTest::newRow("TIFF of tiles 10 x 65536") << tiff_with({{256, 10}, {257, 10}, {322, 10}, {323, 65536}})
                                               << unsigned(PictureTiff)
                                               << QStringLiteral("declares 10 x 65536 pixels, above 8192 x 8192 or empty");
+    QTest::newRow("TIFF giving its width twice") << tiff_with({{256, 9000}, {257, 10}, {256, 10}})
+                                                 << unsigned(PictureTiff)
+                                                 << QStringLiteral("declares 9000 x 10 pixels, above 8192 x 8192 or empty");
     QTest::newRow("TIFF without a height") << tiff_with({{256, 10}}) << unsigned(PictureTiff)
                                            << QStringLiteral("TIFF header cut short or damaged");
     QTest::newRow("TIFF directory past the end") << QByteArray("MM\0*\x7f\0\0\0", 8) << unsigned(PictureTiff)

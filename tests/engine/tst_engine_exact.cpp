@@ -1,0 +1,154 @@
+// Exactness where nothing is resampled: a template pasted back unchanged,
+// or turned by a right angle without resampling, is found at its true pose;
+// a mirror-symmetric template is found at its true centre.
+
+#include "drawn_objects.h"
+#include "engine_fixture.h"
+
+#include <shape_matcher.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include <QtTest>
+
+namespace {
+
+enum class Kind { textured, flat_part, binary_part };
+
+cv::Mat template_of(Kind kind, cv::Size size)
+{
+    switch (kind) {
+    case Kind::flat_part:
+        return orv_test::template_from_source(orv_test::make_part_source(size, orv_test::PartShade::flat, 4));
+    case Kind::binary_part:
+        return orv_test::template_from_source(orv_test::make_part_source(size, orv_test::PartShade::binary, 4));
+    case Kind::textured:
+        break;
+    }
+    return orv_test::template_from_source(orv_test::make_object_source(size, 4));
+}
+
+QString pose_text(const orv::MatchResult &r)
+{
+    return QStringLiteral("found (%1, %2) %3 deg score %4")
+        .arg(r.centre.x, 0, 'f', 4)
+        .arg(r.centre.y, 0, 'f', 4)
+        .arg(r.angle, 0, 'f', 4)
+        .arg(r.score, 0, 'f', 3);
+}
+
+constexpr double kPositionTolerance = 0.01; // pixels
+constexpr double kAngleTolerance = 0.01;    // degrees
+
+} // namespace
+
+Q_DECLARE_METATYPE(Kind)
+Q_DECLARE_METATYPE(orv_test::Fiducial)
+Q_DECLARE_METATYPE(orv_test::PartShade)
+
+class TstEngineExact : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void exact_copy_at_whole_pixels_data();
+    void exact_copy_at_whole_pixels();
+    void symmetric_template_at_true_centre_data();
+    void symmetric_template_at_true_centre();
+};
+
+void TstEngineExact::exact_copy_at_whole_pixels_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("turn"); // a cv::RotateFlags value, -1 for none
+    QTest::addColumn<double>("angle");
+
+    const std::pair<const char *, Kind> kinds[] = {
+        {"textured", Kind::textured}, {"flat part", Kind::flat_part}, {"binary part", Kind::binary_part}};
+    const std::tuple<const char *, int, double> turns[] = {{"upright", -1, 0.0},
+                                                           {"90 clockwise", cv::ROTATE_90_CLOCKWISE, 90.0},
+                                                           {"180", cv::ROTATE_180, 180.0},
+                                                           {"90 anticlockwise", cv::ROTATE_90_COUNTERCLOCKWISE, -90.0}};
+    for (const auto &[kname, kind] : kinds)
+        for (const auto &[tname, turn, angle] : turns)
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(kname), QLatin1String(tname))))
+                << kind << turn << angle;
+}
+
+void TstEngineExact::exact_copy_at_whole_pixels()
+{
+    QFETCH(Kind, kind);
+    QFETCH(int, turn);
+    QFETCH(double, angle);
+
+    const cv::Mat temp = template_of(kind, cv::Size(64, 40));
+    cv::Mat turned;
+    if (turn < 0)
+        turned = temp;
+    else
+        cv::rotate(temp, turned, turn);
+    cv::Mat image = orv_test::make_background(cv::Size(320, 240), 9);
+    const cv::Point at(117, 83);
+    turned.copyTo(image(cv::Rect(at, turned.size())));
+    const cv::Point2d truth(at.x + (turned.cols - 1) * 0.5, at.y + (turned.rows - 1) * 0.5);
+
+    orv::ShapeMatcher matcher;
+    orv::MatchResult r;
+    QVERIFY(matcher.find(temp, image, engine_params(180), r));
+    QVERIFY2(std::hypot(r.centre.x - truth.x, r.centre.y - truth.y) <= kPositionTolerance, qPrintable(pose_text(r)));
+    QVERIFY2(angle_error(r.angle, angle) <= kAngleTolerance, qPrintable(pose_text(r)));
+    QVERIFY2(r.score > 0.99, qPrintable(pose_text(r)));
+}
+
+void TstEngineExact::symmetric_template_at_true_centre_data()
+{
+    QTest::addColumn<orv_test::Fiducial>("kind");
+    QTest::addColumn<orv_test::PartShade>("shade");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPointF>("centre");
+    QTest::addColumn<double>("angle");
+
+    using orv_test::Fiducial;
+    using orv_test::PartShade;
+    QTest::newRow("disc, odd size, half-pixel centre")
+        << Fiducial::disc << PartShade::flat << QSize(41, 41) << QPointF(150.5, 110.5) << 0.0;
+    QTest::newRow("disc, even size, at a pixel")
+        << Fiducial::disc << PartShade::binary << QSize(48, 48) << QPointF(151.0, 109.0) << 0.0;
+    QTest::newRow("square in square, odd size, half-pixel centre")
+        << Fiducial::square_in_square << PartShade::binary << QSize(45, 45) << QPointF(148.5, 112.5) << 0.0;
+    QTest::newRow("square in square, turned 90")
+        << Fiducial::square_in_square << PartShade::flat << QSize(44, 44) << QPointF(149.5, 111.0) << 90.0;
+    QTest::newRow("cross, odd size, half-pixel centre")
+        << Fiducial::cross << PartShade::flat << QSize(41, 41) << QPointF(152.5, 108.5) << 0.0;
+    QTest::newRow("cross, even size, turned 180")
+        << Fiducial::cross << PartShade::binary << QSize(50, 50) << QPointF(147.0, 113.5) << 180.0;
+}
+
+void TstEngineExact::symmetric_template_at_true_centre()
+{
+    QFETCH(orv_test::Fiducial, kind);
+    QFETCH(orv_test::PartShade, shade);
+    QFETCH(QSize, size);
+    QFETCH(QPointF, centre);
+    QFETCH(double, angle);
+
+    // Drawn into the scene on its own, not pasted: at these centres a
+    // mirror-symmetric picture lands on the pixels with the same phase on
+    // opposite sides, so only a locator that treats both sides alike finds
+    // the centre.
+    const cv::Mat source = orv_test::make_fiducial_source(cv::Size(size.width(), size.height()), kind, shade);
+    orv_test::SceneSpec spec;
+    spec.centre = cv::Point2d(centre.x(), centre.y());
+    spec.angle_deg = angle;
+    const cv::Mat image = orv_test::render_scene(orv_test::make_background(cv::Size(300, 220), 21), source, spec);
+    const cv::Mat temp = orv_test::template_from_source(source);
+
+    orv::ShapeMatcher matcher;
+    orv::MatchResult r;
+    QVERIFY(matcher.find(temp, image, engine_params(20), r));
+    QVERIFY2(std::hypot(r.centre.x - spec.centre.x, r.centre.y - spec.centre.y) <= kPositionTolerance,
+             qPrintable(pose_text(r)));
+}
+
+QTEST_APPLESS_MAIN(TstEngineExact)
+#include "tst_engine_exact.moc"
