@@ -6,6 +6,7 @@
 #include "grey_image.h"
 #include "h_common_pro.h"
 #include "image_window.h"
+#include "info_line.h"
 #include "input_validators.h"
 #include "panel_font.h"
 #include "panel_menus.h"
@@ -388,7 +389,7 @@ void Q_OrvCtrl::sl_show_roi_rc()
 
 void Q_OrvCtrl::show_roi_readout()
 {
-    ui->label_test_info->setText(tr("roi") + QStringLiteral("(%1,%2,%3,%4)")
+    orv::show_info_line(ui->label_test_info, tr("roi") + QStringLiteral("(%1,%2,%3,%4)")
                                                   .arg(m_roi_rc.x())
                                                   .arg(m_roi_rc.y())
                                                   .arg(m_roi_rc.width())
@@ -397,7 +398,7 @@ void Q_OrvCtrl::show_roi_readout()
 
 void Q_OrvCtrl::show_template_row_readout()
 {
-    ui->label_test_info->setText(tr("temp") + QStringLiteral("(%1)").arg(ui->listView_temp->currentIndex().row()));
+    orv::show_info_line(ui->label_test_info, tr("temp") + QStringLiteral("(%1)").arg(ui->listView_temp->currentIndex().row()));
 }
 
 // ---- camera panel -----------------------------------------------------------
@@ -438,7 +439,7 @@ void Q_OrvCtrl::on_pushButton_cam_open_clicked(bool checked)
         return;
     if (m_cam->get_device_count() < 1) {
         qCDebug(orv_log_panel).noquote() << QStringLiteral("no camera found");
-        ui->label_test_info->setText(QString::fromUtf8("未找到相机"));
+        orv::show_info_line(ui->label_test_info, QString::fromUtf8("未找到相机"));
         ui->pushButton_cam_open->setChecked(false);
         return;
     }
@@ -449,7 +450,7 @@ void Q_OrvCtrl::on_pushButton_cam_open_clicked(bool checked)
     m_cam->start();
     // The driver has logged why the open failed.
     if (!m_cam->is_open()) {
-        ui->label_test_info->setText(QString::fromUtf8("相机打开失败"));
+        orv::show_info_line(ui->label_test_info, QString::fromUtf8("相机打开失败"));
         ui->pushButton_cam_open->setChecked(false);
         return;
     }
@@ -462,10 +463,10 @@ void Q_OrvCtrl::show_exposure_readout()
     const QString saved = QString::number(m_cam_set.exp_time);
     double reported = 0.0;
     if (m_cam->get_exp_time(reported))
-        ui->label_test_info->setText(QString::fromUtf8("相机曝光%1us，保存值%2us")
+        orv::show_info_line(ui->label_test_info, QString::fromUtf8("相机曝光%1us，保存值%2us")
                                          .arg(QString::number(reported, 'g', 10), saved));
     else
-        ui->label_test_info->setText(QString::fromUtf8("保存曝光值%1us").arg(saved));
+        orv::show_info_line(ui->label_test_info, QString::fromUtf8("保存曝光值%1us").arg(saved));
 }
 
 void Q_OrvCtrl::on_pushButton_cam_close_clicked()
@@ -476,7 +477,7 @@ void Q_OrvCtrl::on_pushButton_cam_close_clicked()
     ui->pushButton_cam_open->setChecked(false);
     clear_search_result();
     if (was_open)
-        ui->label_test_info->setText(QString::fromUtf8("相机已关闭"));
+        orv::show_info_line(ui->label_test_info, QString::fromUtf8("相机已关闭"));
 }
 
 void Q_OrvCtrl::on_pushButton_software_trigger_once_clicked()
@@ -494,7 +495,7 @@ void Q_OrvCtrl::on_pushButton_cam_set_clicked()
         return;
     if (!m_cam->set_exp_time(static_cast<double>(exposure))) {
         qCDebug(orv_log_panel).noquote() << QStringLiteral("exposure %1 refused by the camera").arg(exposure);
-        ui->label_test_info->setText(QString::fromUtf8("相机不接受曝光时间%1us").arg(exposure));
+        orv::show_info_line(ui->label_test_info, QString::fromUtf8("相机不接受曝光时间%1us").arg(exposure));
         return;
     }
     m_cam->send_software_trigger_once();
@@ -635,7 +636,7 @@ void Q_OrvCtrl::on_pushButton_learn_save_clicked()
                                   "without control characters or enclosing double quotes")
                        .arg(learnt.name.size())
                        .arg(orv::kMaxTextBytes);
-            ui->label_test_info->setText(QString::fromUtf8("模板名称无效，未保存"));
+            orv::show_info_line(ui->label_test_info, QString::fromUtf8("模板名称无效，未保存"));
             return;
         }
     }
@@ -648,7 +649,7 @@ void Q_OrvCtrl::on_pushButton_learn_save_clicked()
         if (!write_template_img(grey, row)) {
             qCDebug(orv_log_panel).noquote() << QStringLiteral("write_template_img %1 not saved, template list unchanged")
                                                     .arg(orv::template_bitmap_path(m_app_path, row));
-            ui->label_test_info->setText(QString::fromUtf8("模板图像保存失败，模板未更新"));
+            orv::show_info_line(ui->label_test_info, QString::fromUtf8("模板图像保存失败，模板未更新"));
             return;
         }
     }
@@ -733,7 +734,7 @@ QVariantList Q_OrvCtrl::search_template(cv::Mat &temp, CTemplateProperty &rec, o
                                         orv::match_label(outcome.name, m), m_qimg_show.size());
         m_overlay->show_matches(shown);
     }
-    ui->label_test_info->setText(orv::outcome_line(outcome));
+    orv::show_info_line(ui->label_test_info, orv::outcome_line(outcome));
     if (!m_qimg_show.isNull())
         show_composed();
     const QVariantList matches = orv::match_list(outcome.matches);
@@ -786,11 +787,11 @@ void Q_OrvCtrl::on_pushButton_test_clicked()
     }
     case 2: {
         Q_OrvProcess process;
-        ui->label_test_info->setText(tr("roi") + QStringLiteral("(%1)").arg(process.test()));
+        orv::show_info_line(ui->label_test_info, tr("roi") + QStringLiteral("(%1)").arg(process.test()));
         break;
     }
     case 3:
-        ui->label_test_info->setText(QCoreApplication::applicationDirPath());
+        orv::show_info_line(ui->label_test_info, QCoreApplication::applicationDirPath());
         break;
     case 4:
         read_and_discard_template_list(orv::test_template_list_path(m_app_path));

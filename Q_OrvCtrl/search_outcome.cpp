@@ -1,5 +1,7 @@
 #include "search_outcome.h"
 
+#include <cmath>
+
 #include <QCoreApplication>
 #include <QVariantMap>
 
@@ -17,12 +19,19 @@ QString percent(double fraction)
     return QString::number(qRound(fraction * 100.0));
 }
 
+// A level part turned by a hair either way reads 0.0°, never -0.0°.
+QString degrees(double angle)
+{
+    const double tenths = std::round(angle * 10.0) / 10.0;
+    return QString::number(tenths == 0.0 ? 0.0 : tenths, 'f', 1);
+}
+
 QString pose_text(const OrvMatch &m)
 {
     QString text = tr("x %1 y %2, %3°, %4 %, score %5 %")
                        .arg(QString::number(static_cast<double>(m.point.x), 'f', 2),
                             QString::number(static_cast<double>(m.point.y), 'f', 2),
-                            QString::number(m.angle, 'f', 1), QString::number(m.scale * 100.0, 'f', 1),
+                            degrees(m.angle), QString::number(m.scale * 100.0, 'f', 1),
                             percent(m.score));
     if (m.inverted)
         text += tr(", inverted");
@@ -89,7 +98,7 @@ QString outcome_line(const SearchOutcome &outcome)
 
 QString match_label(const QString &name, const OrvMatch &m)
 {
-    return tr("%1 %2 % %3°").arg(name, percent(m.score), QString::number(m.angle, 'f', 1)).trimmed();
+    return tr("%1 %2 % %3°").arg(name, percent(m.score), degrees(m.angle)).trimmed();
 }
 
 QVariantList match_list(const std::vector<OrvMatch> &matches)

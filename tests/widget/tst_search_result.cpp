@@ -211,6 +211,8 @@ private slots:
         QVERIFY2(line.startsWith(QStringLiteral("gamma: x %1 y %2, ").arg(x, 0, 'f', 2).arg(y, 0, 'f', 2)),
                  qPrintable(line));
         QVERIFY2(line.contains(QStringLiteral(", score ")) && line.endsWith(QStringLiteral(" ms")), qPrintable(line));
+        // The upright part, turned by a hair at most, reads as exactly level.
+        QVERIFY2(line.contains(QStringLiteral(", 0.0°, ")), qPrintable(line));
 
         // On the picture: the cross at the point, the outline along the
         // cut's edges, and still there on the following frames.
@@ -267,6 +269,12 @@ private slots:
         }
         QVERIFY2(info_label(w)->text().startsWith(QStringLiteral("alpha: 3 found, best x 259.")),
                  qPrintable(info_label(w)->text()));
+        // The long line is shown whole on the 291 px row, or offered whole
+        // as the tooltip.
+        const QLabel *info = info_label(w);
+        const bool fits = info->fontMetrics().horizontalAdvance(info->text()) <= info->contentsRect().width();
+        QVERIFY2(fits || info->toolTip() == info->text(), qPrintable(info->text()));
+        QVERIFY(info->font().pixelSize() >= 7);
         // Each instance is drawn at its place.
         const QImage img = shown(w);
         for (const cv::Point &p : at) {
