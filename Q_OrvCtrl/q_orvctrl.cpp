@@ -241,13 +241,22 @@ void Q_OrvCtrl::set_cam_img(cv::Mat *img)
 {
     if (!img)
         return;
-    if (m_cam->is_frame_matrix(img)) {
-        if (m_picture_frozen || !m_cam->copy_frame_if_new(m_mat_img, m_frame_shown))
-            return;
-    } else {
+    // A frozen picture ignores the camera, not a host's matrix; the check
+    // needs no lock.
+    if (m_picture_frozen && m_cam->is_frame_matrix(img))
+        return;
+    switch (m_cam->take_frame(img, m_mat_img, m_frame_shown)) {
+    case FrameHandover::Take::copied:
+        break;
+    case FrameHandover::Take::not_new:
+        return;
+    case FrameHandover::Take::other_matrix:
+        // A host's matrix, or a driver's matrix of an earlier geometry,
+        // which no callback writes any more.
         if (img->empty())
             return;
         img->copyTo(m_mat_img);
+        break;
     }
     if (m_mat_img.empty())
         return;
