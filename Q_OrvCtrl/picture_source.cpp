@@ -17,7 +17,7 @@ QString text(const char *utf8)
 
 } // namespace
 
-QString read_picture_file(const QString &path, const cv::Size &size, int channels, cv::Mat &img)
+QString read_picture_file(const QString &path, int channels, cv::Mat &img)
 {
     const QFileInfo info(path);
     if (info.isFile() && info.size() > kMaxPictureFileSize)
@@ -28,9 +28,6 @@ QString read_picture_file(const QString &path, const cv::Size &size, int channel
         return text("无法读取图像文件：%1").arg(path);
     if (read.image.empty())
         return text("不是可用的 PNG 或 BMP 图像：%1（%2）").arg(path, read.reason);
-    if (read.image.size() != size)
-        return text("图像尺寸 %1×%2 与相机 %3×%4 不符")
-            .arg(read.image.cols).arg(read.image.rows).arg(size.width).arg(size.height);
     img = read.image;
     return QString();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Picture files in place of the camera: the working image kept as a file,
 // and a kept file read back to be learnt from and searched in. A picture
-// must have the camera's size, since the selection is scaled to camera
-// pixels; it is read by the guarded picture reader.
+// of any size within the guarded reader's limits will do: the selection is
+// scaled by the size of the picture shown.
 //
 // Each function answers the operator's text of a refusal, or an empty text.
 
@@ -11,10 +11,10 @@
 
 namespace orv {
 
-// Reads a PNG or BMP file of exactly `size` into `img`, with `channels`
+// Reads a PNG or BMP file into `img`, with `channels`
 // (1 grey, 3 blue-green-red) whatever the file holds. `img` is left alone
 // on refusal.
-QString read_picture_file(const QString &path, const cv::Size &size, int channels, cv::Mat &img);
+QString read_picture_file(const QString &path, int channels, cv::Mat &img);
 
 // Writes `img` as PNG or BMP, chosen by the ending of `path`, in one step.
 QString write_picture_file(const cv::Mat &img, const QString &path);

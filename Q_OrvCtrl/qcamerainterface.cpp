@@ -3,12 +3,10 @@
 #include "sdk_library_users.h"
 
 #include <orv_log.h>
-#include <raw_to_rgb.h>
 
 #include <QString>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -47,8 +45,6 @@ CameraDH::~CameraDH()
         close();
     if (m_lib_ok && orv::release_sdk_library(*m_sdk) != orv_sdk::Ok)
         qCDebug(orv_log_camera).noquote() << QStringLiteral("GXCloseLib fail");
-    delete img;
-    delete[] raw_buf;
 }
 
 int CameraDH::get_device_count()
@@ -121,26 +117,16 @@ bool CameraDH::init()
         return img != nullptr;
     }
 
-    const int type = colour ? CV_8UC3 : CV_8UC1;
-    std::lock_guard<std::mutex> lock(m_frame_mutex);
     is_color = colour;
     color_filter = filter;
     width = w;
     height = h;
-    if (!img || img->rows != h || img->cols != w || img->type() != type) {
-        // Receivers may still hold the emitted pointer: keep the old matrix.
-        if (img)
-            m_retired.emplace_back(img);
-        img = new cv::Mat(static_cast<int>(h), static_cast<int>(w), type, cv::Scalar::all(0));
-    }
+    img = m_frames.reshape(static_cast<int>(w), static_cast<int>(h), colour,
+                           static_cast<std::int32_t>(filter),
+                           colour ? static_cast<std::size_t>(payload) : 0);
+    raw_buf = m_frames.staging();
     if (colour) {
         payload_size = payload;
-        if (static_cast<std::size_t>(payload) > m_raw_capacity) {
-            // Only the callback reads the staging buffer, and it is excluded here.
-            delete[] raw_buf;
-            raw_buf = new unsigned char[static_cast<std::size_t>(payload)];
-            m_raw_capacity = static_cast<std::size_t>(payload);
-        }
         qCDebug(orv_log_camera).noquote() << QStringLiteral("color");
     } else {
         qCDebug(orv_log_camera).noquote() << QStringLiteral("gray,%1,%2").arg(width).arg(height);
@@ -312,35 +298,34 @@ cv::Mat CameraDH::get_image()
     return cv::Mat(0, 0, CV_8UC1);
 }
 
+FrameHandover::Take CameraDH::take_frame(const cv::Mat *sent, cv::Mat &dst, std::uint64_t &seen)
+{
+    return m_frames.take_if_new(sent, dst, seen);
+}
+
 bool CameraDH::is_frame_matrix(const cv::Mat *m) const
 {
-    std::lock_guard<std::mutex> lock(m_frame_mutex);
+    // img changes only in init, on this thread.
     return m && m == img;
 }
 
 bool CameraDH::copy_frame_if_new(cv::Mat &dst, std::uint64_t &seen)
 {
-    std::lock_guard<std::mutex> lock(m_frame_mutex);
-    if (!img || m_frame_counter <= seen)
-        return false;
-    img->copyTo(dst);
-    seen = m_frame_counter;
-    return true;
+    return m_frames.take_if_new(img, dst, seen) == FrameHandover::Take::copied;
 }
 
 std::uint64_t CameraDH::frame_count() const
 {
-    std::lock_guard<std::mutex> lock(m_frame_mutex);
-    return m_frame_counter;
+    return m_frames.frames();
 }
 
 void CameraDH::copy_to_image(cv::Mat &src, cv::Mat &dst)
 {
     // The frame matrix is written by the callback: read it under its lock.
-    std::unique_lock<std::mutex> lock(m_frame_mutex, std::defer_lock);
     if (&src == img)
-        lock.lock();
-    src.copyTo(dst);
+        m_frames.copy_to(dst);
+    else
+        src.copyTo(dst);
 }
 
 void CameraDH::capture_callback(orv_sdk::FrameData *frame)
@@ -352,29 +337,10 @@ void CameraDH::capture_callback(orv_sdk::FrameData *frame)
 
 void CameraDH::on_frame(const orv_sdk::FrameData &frame)
 {
-    if (frame.status != orv_sdk::Ok || !frame.image_buf)
+    if (frame.status != orv_sdk::Ok)
         return;
-    cv::Mat *target = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(m_frame_mutex);
-        if (!img || frame.width != img->cols || frame.height != img->rows || frame.image_size < 0)
-            return;
-        const std::size_t pixels = img->total();
-        const std::size_t size = static_cast<std::size_t>(frame.image_size);
-        if (is_color) {
-            // The conversion reads one raw byte per pixel from the staging buffer.
-            if (size < pixels || size > m_raw_capacity)
-                return;
-            std::memcpy(raw_buf, frame.image_buf, size);
-            orv_sdk::raw_to_rgb24(raw_buf, img->data, frame.width, frame.height, 0,
-                                  static_cast<std::int32_t>(color_filter), 1);
-        } else {
-            if (size != pixels)
-                return;
-            std::memcpy(img->data, frame.image_buf, size);
-        }
-        ++m_frame_counter;
-        target = img;
-    }
-    emit sig_image(target);
+    cv::Mat *written = m_frames.write(static_cast<const unsigned char *>(frame.image_buf), frame.image_size,
+                                      frame.width, frame.height);
+    if (written)
+        emit sig_image(written);
 }

@@ -3,6 +3,7 @@
 // All operations run on the GUI thread; only capture_callback runs on the
 // SDK's acquisition thread.
 
+#include "frame_handover.h"
 #include "q_orvctrl_export.h"
 
 #include <camera_sdk.h>
@@ -12,9 +13,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 enum eCamTriggerMode { trig_free = 0, trig_software = 1, trig_hardware = 2 };
 
@@ -52,8 +51,12 @@ public:
     long grab_image(cv::Mat &frame, int n);
     cv::Mat get_image();
 
-    // Frame hand-over. The callback writes the frame matrix under a lock;
-    // a receiver of sig_image copies it under the same lock.
+    // Frame hand-over (FrameHandover). The callback writes the frame matrix
+    // under its lock; a receiver of sig_image copies it under the same lock.
+    // These run on the GUI thread, where init replaces the matrix.
+    // A receiver's one call per frame: the newest frame if `sent` is the
+    // frame matrix and the frame is newer than `seen`.
+    FrameHandover::Take take_frame(const cv::Mat *sent, cv::Mat &dst, std::uint64_t &seen);
     // True when m is the matrix that the callback currently writes.
     bool is_frame_matrix(const cv::Mat *m) const;
     // Copies the newest frame into dst when it is newer than `seen`, and
@@ -75,6 +78,7 @@ private:
 
     bool opened = false;
     orv_sdk::DeviceHandle dev_handle = nullptr;
+    // Views of m_frames, set by init: the frame matrix and the staging buffer.
     cv::Mat *img = nullptr;
     unsigned char *raw_buf = nullptr;
     bool is_color = false;
@@ -88,10 +92,5 @@ private:
     std::shared_ptr<orv_sdk::CameraSdk> m_sdk;
     bool m_lib_ok = false;
     bool m_callback_registered = false;
-    mutable std::mutex m_frame_mutex;
-    std::uint64_t m_frame_counter = 0;
-    std::size_t m_raw_capacity = 0;
-    // Matrices replaced by a re-init with another geometry; a pointer that
-    // was emitted stays valid for the driver's whole life.
-    std::vector<std::unique_ptr<cv::Mat>> m_retired;
+    FrameHandover m_frames;
 };

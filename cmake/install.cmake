@@ -46,6 +46,7 @@ install(TARGETS q_orvctrlplugin LIBRARY DESTINATION ${ORV_DESIGNER_PLUGIN_DIR})
 install(FILES
   ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/q_orvctrl.h
   ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/qcamerainterface.h
+  ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/frame_handover.h
   ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/records/ccameraset.h
   ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/records/ctemplateproperty.h
   ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/records/setting_paths.h

@@ -14,14 +14,6 @@
 
 namespace {
 
-bool same(const CCameraSet &a, const CCameraSet &b)
-{
-    return a.cam_w == b.cam_w && a.cam_h == b.cam_h && a.cam_show_w == b.cam_show_w
-        && a.cam_show_h == b.cam_show_h && a.triger_mode_on == b.triger_mode_on
-        && a.cam_mode == b.cam_mode && a.exp_time == b.exp_time && a.filter_type == b.filter_type
-        && a.filter_para == b.filter_para && a.gray == b.gray && a.ip_str == b.ip_str;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -39,12 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const CCameraSet defaults;
     CCameraSet set;
     if (!orv::read_sys_set(set, input.path())) {
-        FUZZ_CHECK(same(set, defaults));
+        FUZZ_CHECK(set == defaults);
         return 0;
     }
     FUZZ_CHECK(orv::write_sys_set(set, resaved));
     CCameraSet again;
     FUZZ_CHECK(orv::read_sys_set(again, resaved));
-    FUZZ_CHECK(same(again, set));
+    FUZZ_CHECK(again == set);
     return 0;
 }

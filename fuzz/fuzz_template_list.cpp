@@ -21,25 +21,6 @@ namespace {
 // round trip is checked on lists of a realistic size.
 constexpr int kRoundTripLimit = 64;
 
-bool same(const CTemplateProperty &a, const CTemplateProperty &b)
-{
-    return a.name == b.name && a.type == b.type && a.cen_type == b.cen_type && a.length == b.length
-        && a.degree_start == b.degree_start && a.degree_end == b.degree_end
-        && a.scale_start == b.scale_start && a.scale_end == b.scale_end && a.count == b.count
-        && a.grad_th == b.grad_th && a.positive == b.positive;
-}
-
-bool same_lists(const QList<CTemplateProperty> &a, const QList<CTemplateProperty> &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (int i = 0; i < a.size(); ++i) {
-        if (!same(a[i], b[i]))
-            return false;
-    }
-    return true;
-}
-
 // What the list held before a load; none of it may remain afterwards.
 CTemplateProperty stale_record()
 {
@@ -76,13 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     QList<CTemplateProperty> reloaded{stale_record(), stale_record()};
     FUZZ_CHECK(orv::read_template_pro_list(reloaded, input.path()) == ok);
-    FUZZ_CHECK(same_lists(reloaded, list));
+    FUZZ_CHECK(reloaded == list);
     if (list.isEmpty() || list.size() > kRoundTripLimit)
         return 0;
 
     FUZZ_CHECK(orv::write_template_pro_list(list, resaved));
     QList<CTemplateProperty> again;
     FUZZ_CHECK(orv::read_template_pro_list(again, resaved));
-    FUZZ_CHECK(same_lists(again, list));
+    FUZZ_CHECK(again == list);
     return 0;
 }

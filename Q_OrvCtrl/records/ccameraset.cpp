@@ -46,3 +46,11 @@ void CCameraSet::read(cv::FileStorage &fs)
     filter_para = orv::int_field(fs["filter_para"]);
     gray = orv::int_field(fs["gray"]);
 }
+
+bool operator==(const CCameraSet &a, const CCameraSet &b)
+{
+    return a.cam_w == b.cam_w && a.cam_h == b.cam_h && a.cam_show_w == b.cam_show_w
+        && a.cam_show_h == b.cam_show_h && a.triger_mode_on == b.triger_mode_on && a.cam_mode == b.cam_mode
+        && a.exp_time == b.exp_time && a.filter_type == b.filter_type && a.filter_para == b.filter_para
+        && a.gray == b.gray && a.ip_str == b.ip_str;
+}

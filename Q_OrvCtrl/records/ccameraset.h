@@ -31,3 +31,10 @@ struct Q_ORVRECORDS_EXPORT CCameraSet
     // an empty address). Throws cv::Exception on a value of the wrong kind.
     void read(cv::FileStorage &fs);
 };
+
+// Field by field.
+Q_ORVRECORDS_EXPORT bool operator==(const CCameraSet &a, const CCameraSet &b);
+inline bool operator!=(const CCameraSet &a, const CCameraSet &b)
+{
+    return !(a == b);
+}

@@ -68,3 +68,10 @@ void CTemplateProperty::read(const cv::FileNode &node)
     grad_th = orv::int_field(node["grad_th"]);
     positive = orv::int_field(node["positive"]);
 }
+
+bool operator==(const CTemplateProperty &a, const CTemplateProperty &b)
+{
+    return a.name == b.name && a.type == b.type && a.cen_type == b.cen_type && a.length == b.length
+        && a.degree_start == b.degree_start && a.degree_end == b.degree_end && a.scale_start == b.scale_start
+        && a.scale_end == b.scale_end && a.count == b.count && a.grad_th == b.grad_th && a.positive == b.positive;
+}

@@ -48,3 +48,10 @@ struct Q_ORVRECORDS_EXPORT CTemplateProperty
     // empty name). Throws cv::Exception on a value of the wrong kind.
     void read(const cv::FileNode &node);
 };
+
+// Field by field.
+Q_ORVRECORDS_EXPORT bool operator==(const CTemplateProperty &a, const CTemplateProperty &b);
+inline bool operator!=(const CTemplateProperty &a, const CTemplateProperty &b)
+{
+    return !(a == b);
+}

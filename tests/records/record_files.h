@@ -17,18 +17,7 @@
 #include <string>
 #include <vector>
 
-Q_DECLARE_METATYPE(orv::SaveFault)
-
 namespace record_files {
-
-// The three points at which a save can fail, as rows of a column "fault".
-inline void add_save_fault_rows()
-{
-    QTest::addColumn<orv::SaveFault>("fault");
-    QTest::newRow("at open") << orv::SaveFault::AtOpen;
-    QTest::newRow("halfway through the write") << orv::SaveFault::MidWrite;
-    QTest::newRow("at the final rename") << orv::SaveFault::AtCommit;
-}
 
 // Texts at the edges of what a setting file keeps, as rows of the columns
 // "text" (UTF-8) and "storable": whether the writer saves it, and so the

@@ -1,8 +1,11 @@
-// CCameraSet and sys_setting.xml: defaults, the file's layout, round trips,
-// missing keys, missing and damaged files, and saves that fail.
+// CCameraSet and sys_setting.xml: defaults, equality, the file's layout,
+// round trips, missing keys, missing and damaged files, and a save without
+// the directory. Saves that fail midway: tests/reliability/tst_save_faults.
 
+#include "bad_file_contents.h"
 #include "log_capture.h"
 #include "record_files.h"
+#include "record_text.h"
 
 #include <camera_settings_file.h>
 #include <ccameraset.h>
@@ -51,12 +54,6 @@ QList<std::int64_t> fields(const CCameraSet &s)
             s.exp_time, s.filter_type, s.filter_para, s.gray};
 }
 
-void compare_records(const CCameraSet &actual, const CCameraSet &expected)
-{
-    QCOMPARE(actual.ip_str, expected.ip_str);
-    QCOMPARE(fields(actual), fields(expected));
-}
-
 } // namespace
 
 class TestSettings : public QObject
@@ -64,6 +61,26 @@ class TestSettings : public QObject
     Q_OBJECT
 
 private slots:
+    // Equality looks at every field: a change to any one makes two records differ.
+    void equality_sees_every_field()
+    {
+        const std::vector<void (*)(CCameraSet &)> changes = {
+            [](CCameraSet &s) { ++s.cam_w; },          [](CCameraSet &s) { ++s.cam_h; },
+            [](CCameraSet &s) { ++s.cam_show_w; },     [](CCameraSet &s) { ++s.cam_show_h; },
+            [](CCameraSet &s) { ++s.triger_mode_on; }, [](CCameraSet &s) { ++s.cam_mode; },
+            [](CCameraSet &s) { ++s.exp_time; },       [](CCameraSet &s) { ++s.filter_type; },
+            [](CCameraSet &s) { ++s.filter_para; },    [](CCameraSet &s) { ++s.gray; },
+            [](CCameraSet &s) { s.ip_str += "1"; },
+        };
+        const CCameraSet base = distinct_record();
+        QCOMPARE(base, distinct_record());
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            CCameraSet other = base;
+            changes[i](other);
+            QVERIFY2(other != base, qPrintable(QStringLiteral("field %1").arg(i)));
+        }
+    }
+
     void defaults()
     {
         const CCameraSet set;
@@ -127,7 +144,7 @@ private slots:
         LogCapture log;
         QVERIFY(orv::read_sys_set(read, path));
         QCOMPARE(log.lines(), QStringList{kReadOk});
-        compare_records(read, written);
+        QCOMPARE(read, written);
     }
 
     // An address is a text field under the same rule as a template name.
@@ -146,7 +163,7 @@ private slots:
         QCOMPARE(orv::write_sys_set(set, path), storable);
         CCameraSet read;
         QVERIFY(orv::read_sys_set(read, path));
-        compare_records(read, storable ? set : CCameraSet());
+        QCOMPARE(read, storable ? set : CCameraSet());
         if (!storable)
             QCOMPARE(record_files::read_bytes(path), old_file);
     }
@@ -222,13 +239,14 @@ private slots:
         QVERIFY(!orv::read_sys_set(set, orv::sys_setting_path(dir.app())));
         QVERIFY(!orv::read_sys_set(set, dir.app() + QStringLiteral("/no_such_dir/setting/sys_setting.xml")));
         QCOMPARE(log.lines(), (QStringList{kReadError, kReadError}));
-        compare_records(set, distinct_record());
+        QCOMPARE(set, distinct_record());
     }
 
     // Treated like a file that cannot be opened: one error line, the record
-    // as it was.
+    // in memory as it was, the file on disk untouched.
     void damaged_files_data()
     {
+        using namespace orv_test;
         QTest::addColumn<QByteArray>("content");
         QByteArray valid;
         {
@@ -236,13 +254,30 @@ private slots:
             orv::write_sys_set(distinct_record(), orv::sys_setting_path(dir.app()));
             valid = record_files::read_bytes(orv::sys_setting_path(dir.app()));
         }
+        const QByteArray good = good_settings_file();
         QTest::newRow("empty file") << QByteArray();
         QTest::newRow("not xml") << QByteArray("cam_w = 1292\ncam_h = 964\n");
-        QTest::newRow("binary") << QByteArray("\x00\xff\x13\x37\x00\x01", 6);
-        QTest::newRow("truncated") << valid.left(valid.size() / 2);
+        QTest::newRow("not xml (ini)") << QByteArray("[camera]\nip_str=192.168.0.50\ncam_w=1292\n");
+        QTest::newRow("xml of another program")
+            << QByteArray("<?xml version=\"1.0\"?>\n<config><cam_w>1</cam_w></config>\n");
+        QTest::newRow("binary, short") << QByteArray("\x00\xff\x13\x37\x00\x01", 6);
+        QTest::newRow("binary") << binary_garbage(4096);
+        QTest::newRow("binary after a good head") << good.left(60) + binary_garbage(512);
+        QTest::newRow("truncated halfway") << valid.left(valid.size() / 2);
+        QTest::newRow("truncated in a value") << good.left(good.indexOf("<cam_show_w>") + 14);
         QTest::newRow("unclosed root") << valid.left(valid.lastIndexOf("</opencv_storage>"));
         QTest::newRow("text for an integer") << record_files::storage("<cam_w>wide</cam_w>\n");
+        QTest::newRow("map for a size") << QByteArray(good).replace("<cam_h>964</cam_h>", "<cam_h><a>1</a></cam_h>");
         QTest::newRow("map for the address") << record_files::storage("<ip_str><a>1</a></ip_str>\n");
+        QTest::newRow("list for the address")
+            << QByteArray(good).replace("<ip_str>\"192.168.0.50\"</ip_str>", "<ip_str>1 2 3</ip_str>");
+        QTest::newRow("damaged XML declaration") << QByteArray("<?xml venen=");
+        static const char nul_head[] = "<?xml version=\0\0\0\x04\"?>\n<opencv_storage>\n"
+                                       "<ip_str>\"192.168.1.20\"</ip_str>\n</opencv_storage>\n";
+        QTest::newRow("NUL in the XML declaration") << QByteArray(nul_head, int(sizeof nul_head) - 1);
+        QTest::newRow("deeply nested XML") << nested_xml("cam_w", kDeepNesting);
+        QTest::newRow("deeply nested JSON") << nested_json("cam_w", kDeepNesting);
+        QTest::newRow("deeply nested YAML") << nested_yaml("cam_w", kDeepNesting);
     }
     void damaged_files()
     {
@@ -254,7 +289,8 @@ private slots:
         LogCapture log;
         QVERIFY(!orv::read_sys_set(set, path));
         QCOMPARE(log.lines(), QStringList{kReadError});
-        compare_records(set, distinct_record());
+        QCOMPARE(set, distinct_record());
+        QCOMPARE(record_files::read_bytes(path), content);
     }
 
     void oversized_file_is_refused()
@@ -268,7 +304,7 @@ private slots:
         LogCapture log;
         QVERIFY(!orv::read_sys_set(set, path));
         QCOMPARE(log.lines(), QStringList{kReadError});
-        compare_records(set, CCameraSet());
+        QCOMPARE(set, CCameraSet());
     }
 
     // The system never makes the directory.
@@ -281,31 +317,6 @@ private slots:
         QVERIFY(!QDir(orv::setting_dir(app.path())).exists());
     }
 
-    void failed_save_keeps_the_old_file_data() { record_files::add_save_fault_rows(); }
-    void failed_save_keeps_the_old_file()
-    {
-        QFETCH(orv::SaveFault, fault);
-        SettingDir dir;
-        const QString path = orv::sys_setting_path(dir.app());
-        QVERIFY(orv::write_sys_set(distinct_record(), path));
-        const QByteArray old_file = record_files::read_bytes(path);
-
-        LogCapture log;
-        {
-            const orv::ScopedSaveFault failing(fault);
-            QVERIFY(!orv::write_sys_set(CCameraSet(), path));
-        }
-        QCOMPARE(log.lines(), QStringList{kWriteError});
-        QCOMPARE(record_files::read_bytes(path), old_file);
-        QCOMPARE(dir.entries(), QStringList{QStringLiteral("sys_setting.xml")});
-
-        // The seam is off again: the next save goes through.
-        QCOMPARE(orv::save_fault(), orv::SaveFault::None);
-        QVERIFY(orv::write_sys_set(CCameraSet(), path));
-        CCameraSet read = distinct_record();
-        QVERIFY(orv::read_sys_set(read, path));
-        compare_records(read, CCameraSet());
-    }
 };
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -27,29 +27,6 @@ private slots:
         QCOMPARE(dir.entries(), QStringList{QStringLiteral("doc.xml")});
     }
 
-    void faults_data() { record_files::add_save_fault_rows(); }
-    // The old file stays byte for byte; where there was none, none appears;
-    // no temporary file is left behind.
-    void faults()
-    {
-        QFETCH(orv::SaveFault, fault);
-        SettingDir dir;
-        const QString path = dir.file(QStringLiteral("doc.xml"));
-        const QString fresh = dir.file(QStringLiteral("fresh.xml"));
-        const QByteArray old_content(4096, 'o');
-        QVERIFY(record_files::write_bytes(path, old_content));
-        {
-            const orv::ScopedSaveFault failing(fault);
-            QCOMPARE(orv::save_fault(), fault);
-            QVERIFY(!orv::save_file(path, QByteArray(8192, 'n')));
-            QVERIFY(!orv::save_file(fresh, QByteArray(8192, 'n')));
-        }
-        QCOMPARE(record_files::read_bytes(path), old_content);
-        QVERIFY(!QFile::exists(fresh));
-        QCOMPARE(dir.entries(), QStringList{QStringLiteral("doc.xml")});
-        QCOMPARE(orv::save_fault(), orv::SaveFault::None);
-    }
-
     void scoped_faults_nest()
     {
         {

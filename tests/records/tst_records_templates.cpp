@@ -1,9 +1,13 @@
 // CTemplateProperty, orv_template_setting.xml and the template bitmaps: the
 // list file's layout, round trips, the range convention, the count bound,
-// missing and damaged files, and saves that fail.
+// missing and damaged files, and saves without the directory. Saves that
+// fail midway: tests/reliability/tst_save_faults.
 
+#include "bad_file_contents.h"
+#include "bad_pictures.h"
 #include "log_capture.h"
 #include "record_files.h"
+#include "record_text.h"
 
 #include <ctemplateproperty.h>
 #include <setting_paths.h>
@@ -60,11 +64,6 @@ QList<qint64> fields(const CTemplateProperty &r)
             r.scale_end, r.count, r.grad_th, r.positive};
 }
 
-bool same(const CTemplateProperty &a, const CTemplateProperty &b)
-{
-    return a.name == b.name && fields(a) == fields(b);
-}
-
 QByteArray record_map(const char *key, const QByteArray &entries)
 {
     return QByteArray("<") + key + ">\n" + entries + "</" + key + ">\n";
@@ -92,6 +91,31 @@ class TestTemplates : public QObject
     Q_OBJECT
 
 private slots:
+    // Equality looks at every field: a change to any one makes two records differ.
+    void equality_sees_every_field()
+    {
+        const std::vector<void (*)(CTemplateProperty &)> changes = {
+            [](CTemplateProperty &t) { t.name += "x"; },
+            [](CTemplateProperty &t) { t.type = eTemplateType(1); },
+            [](CTemplateProperty &t) { t.cen_type = cen_h_point; },
+            [](CTemplateProperty &t) { ++t.length; },
+            [](CTemplateProperty &t) { ++t.degree_start; },
+            [](CTemplateProperty &t) { ++t.degree_end; },
+            [](CTemplateProperty &t) { ++t.scale_start; },
+            [](CTemplateProperty &t) { ++t.scale_end; },
+            [](CTemplateProperty &t) { ++t.count; },
+            [](CTemplateProperty &t) { ++t.grad_th; },
+            [](CTemplateProperty &t) { ++t.positive; },
+        };
+        const CTemplateProperty base = record(2);
+        QCOMPARE(base, record(2));
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            CTemplateProperty other = base;
+            changes[i](other);
+            QVERIFY2(other != base, qPrintable(QStringLiteral("field %1").arg(i)));
+        }
+    }
+
     void default_record()
     {
         const CTemplateProperty r;
@@ -269,10 +293,8 @@ private slots:
         QList<CTemplateProperty> read;
         QVERIFY(orv::read_template_pro_list(read, path));
         QCOMPARE(read.size(), list.size());
-        for (int i = 0; i < list.size(); ++i) {
-            QCOMPARE(read[i].name, list[i].name);
-            QCOMPARE(fields(read[i]), fields(list[i]));
-        }
+        for (int i = 0; i < list.size(); ++i)
+            QCOMPARE(read[i], list[i]);
         // Saving what was read gives the same file.
         const QByteArray first = record_files::read_bytes(path);
         QVERIFY(orv::write_template_pro_list(read, path));
@@ -378,34 +400,54 @@ private slots:
         QCOMPARE(log.lines(), QStringList{kReadError});
     }
 
+    // One error line (or the count's refusal); the list is empty afterwards
+    // (nothing stale remains, no half list) and the file on disk untouched.
     void damaged_files_data()
     {
+        using namespace orv_test;
         QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("line");
         QByteArray valid;
         {
             SettingDir dir;
             orv::write_template_pro_list({record(0), record(1)}, orv::template_list_path(dir.app()));
             valid = record_files::read_bytes(orv::template_list_path(dir.app()));
         }
-        QTest::newRow("empty file") << QByteArray();
-        QTest::newRow("not xml") << QByteArray("TemplateCount: 2\n");
-        QTest::newRow("binary") << QByteArray("\x7f" "ELF\x02\x01\x01\x00", 8);
-        QTest::newRow("truncated") << valid.left(valid.size() * 2 / 3);
-        QTest::newRow("record is a number") << record_files::storage(count_entry("1") + "<t0>5</t0>\n");
-        QTest::newRow("record is a list") << record_files::storage(count_entry("1") + "<t0>1 2 3</t0>\n");
-        QTest::newRow("text for the count") << record_files::storage(count_entry("many"));
+        const QByteArray good = template_list_file("2", 2);
+        QTest::newRow("empty file") << QByteArray() << kReadError;
+        QTest::newRow("not xml") << QByteArray("TemplateCount: 2\n") << kReadError;
+        QTest::newRow("not xml, a record") << QByteArray("TemplateCount: two\nt0 = screw\n") << kReadError;
+        QTest::newRow("binary, short") << QByteArray("\x7f" "ELF\x02\x01\x01\x00", 8) << kReadError;
+        QTest::newRow("binary") << binary_garbage(4096) << kReadError;
+        QTest::newRow("truncated") << valid.left(valid.size() * 2 / 3) << kReadError;
+        QTest::newRow("truncated in a record") << good.left(good.indexOf("<t1>") + 20) << kReadError;
+        QTest::newRow("record is a number") << record_files::storage(count_entry("1") + "<t0>5</t0>\n") << kReadError;
+        QTest::newRow("record is a number, after a good one")
+            << QByteArray(good).replace(template_map(1, "part1"), "<t1>7</t1>\n") << kReadError;
+        QTest::newRow("record is a list") << record_files::storage(count_entry("1") + "<t0>1 2 3</t0>\n")
+                                          << kReadError;
+        QTest::newRow("map for the name")
+            << QByteArray(good).replace("<name>part1</name>", "<name><first>part</first></name>") << kReadError;
+        QTest::newRow("text for the count") << record_files::storage(count_entry("many")) << kReadError;
+        QTest::newRow("quoted text for the count") << template_list_file("\"many\"", 2) << kReadError;
+        QTest::newRow("deeply nested record") << nested_xml("t0", kDeepNesting) << kReadError;
+        QTest::newRow("deeply nested JSON") << nested_json("TemplateCount", kDeepNesting) << kReadError;
+        QTest::newRow("huge count") << template_list_file("2000000000", 2) << refusal(2000000000);
+        QTest::newRow("count just above the bound") << template_list_file("10001", 1) << refusal(10001);
     }
     void damaged_files()
     {
         QFETCH(QByteArray, content);
+        QFETCH(QString, line);
         SettingDir dir;
         const QString path = orv::template_list_path(dir.app());
         QVERIFY(record_files::write_bytes(path, content));
-        QList<CTemplateProperty> list{record(0)};
+        QList<CTemplateProperty> list{record(0), record(1)};
         LogCapture log;
         QVERIFY(!orv::read_template_pro_list(list, path));
         QVERIFY(list.isEmpty());
-        QCOMPARE(log.lines(), QStringList{kReadError});
+        QCOMPARE(log.lines(), QStringList{line});
+        QCOMPARE(record_files::read_bytes(path), content);
     }
 
     void empty_list_leaves_the_file()
@@ -425,35 +467,15 @@ private slots:
         QVERIFY(!QFile::exists(absent));
     }
 
+    // The system never makes the directory, for the list nor for a bitmap.
     void save_without_setting_directory()
     {
         QTemporaryDir app;
         LogCapture log;
         QVERIFY(!orv::write_template_pro_list({record(0)}, orv::template_list_path(app.path())));
         QCOMPARE(log.lines(), QStringList{kWriteError});
+        QVERIFY(!orv::write_template_img(cv::Mat(6, 6, CV_8UC1), orv::template_bitmap_path(app.path(), 0)));
         QVERIFY(!QDir(orv::setting_dir(app.path())).exists());
-    }
-
-    void failed_save_keeps_the_old_file_data() { record_files::add_save_fault_rows(); }
-    void failed_save_keeps_the_old_file()
-    {
-        QFETCH(orv::SaveFault, fault);
-        SettingDir dir;
-        const QString path = orv::template_list_path(dir.app());
-        QVERIFY(orv::write_template_pro_list({record(0), record(1)}, path));
-        const QByteArray old_file = record_files::read_bytes(path);
-        LogCapture log;
-        {
-            const orv::ScopedSaveFault failing(fault);
-            QVERIFY(!orv::write_template_pro_list({record(5), record(6), record(7)}, path));
-        }
-        QCOMPARE(log.lines(), QStringList{kWriteError});
-        QCOMPARE(record_files::read_bytes(path), old_file);
-        QCOMPARE(dir.entries(), QStringList{QStringLiteral("orv_template_setting.xml")});
-        QList<CTemplateProperty> list;
-        QVERIFY(orv::read_template_pro_list(list, path));
-        QCOMPARE(list.size(), 2);
-        QVERIFY(same(list[1], record(1)));
     }
 
     // ---- bitmaps ------------------------------------------------------------
@@ -504,14 +526,32 @@ private slots:
         QVERIFY2(low >= 95 && high <= 97, qPrintable(QStringLiteral("%1..%2").arg(low).arg(high)));
     }
 
+    // The search and open commands get an empty image, never an exception,
+    // and the bitmap stays as the operator left it.
     void unreadable_bitmaps_data()
     {
+        using namespace orv_test;
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("exists");
         QTest::newRow("missing") << QByteArray() << false;
         QTest::newRow("empty") << QByteArray() << true;
         QTest::newRow("not an image") << QByteArray("just text, no picture") << true;
-        QTest::newRow("BMP header only") << QByteArray("BM\x36\x00\x00\x00", 6) << true;
+        QTest::newRow("XML named .bmp") << template_list_file("1", 1) << true;
+        QTest::newRow("binary") << binary_garbage(2048) << true;
+        QTest::newRow("BMP signature only") << QByteArray("BM\x36\x00\x00\x00", 6) << true;
+        QTest::newRow("header only") << bmp_header_only(64, 40) << true;
+        QTest::newRow("header claiming 60000 x 60000") << bmp_header_only(60000, 60000) << true;
+        QTest::newRow("negative width") << bmp_header_only(-64, 40) << true;
+        QTest::newRow("unknown bit depth") << bmp_header_only(64, 40, 13) << true;
+        // The DICOM decoder behind cv::imdecode aborts on one; the other
+        // unpacks into 900 million pixels.
+        for (const auto &row : hostile_pictures())
+            QTest::newRow(row.first) << row.second << true;
+        // A good image, but not a BMP: template bitmaps are BMP files only.
+        std::vector<uchar> png;
+        cv::imencode(".png", cv::Mat(12, 17, CV_8UC1, cv::Scalar(9)), png);
+        QTest::newRow("PNG named .bmp") << QByteArray(reinterpret_cast<const char *>(png.data()), int(png.size()))
+                                        << true;
     }
     void unreadable_bitmaps()
     {
@@ -524,6 +564,9 @@ private slots:
         LogCapture log;
         QVERIFY(orv::read_template_img(path).empty());
         QCOMPARE(log.lines(), QStringList());
+        QCOMPARE(QFile::exists(path), exists);
+        if (exists)
+            QCOMPARE(record_files::read_bytes(path), content);
     }
 
     void short_images_are_not_written_data()
@@ -545,25 +588,6 @@ private slots:
         QCOMPARE(record_files::read_bytes(path), old_file);
     }
 
-    void failed_bitmap_save_keeps_the_old_bitmap_data() { failed_save_keeps_the_old_file_data(); }
-    void failed_bitmap_save_keeps_the_old_bitmap()
-    {
-        QFETCH(orv::SaveFault, fault);
-        SettingDir dir;
-        const QString path = orv::template_bitmap_path(dir.app(), 4);
-        QVERIFY(orv::write_template_img(cv::Mat(6, 6, CV_8UC1, cv::Scalar(9)), path));
-        const QByteArray old_file = record_files::read_bytes(path);
-        {
-            const orv::ScopedSaveFault failing(fault);
-            QVERIFY(!orv::write_template_img(cv::Mat(30, 30, CV_8UC1, cv::Scalar(200)), path));
-        }
-        QCOMPARE(record_files::read_bytes(path), old_file);
-        QCOMPARE(dir.entries(), QStringList{QStringLiteral("4.bmp")});
-
-        QTemporaryDir app; // no "setting" directory: nothing is made
-        QVERIFY(!orv::write_template_img(cv::Mat(6, 6, CV_8UC1), orv::template_bitmap_path(app.path(), 0)));
-        QVERIFY(!QDir(orv::setting_dir(app.path())).exists());
-    }
 };
 
 QTEST_GUILESS_MAIN(TestTemplates)

@@ -3,12 +3,13 @@
 // acquires. The panel never crashes, says what failed, and works again as
 // soon as the camera does.
 
-#include "panel_harness.h"
+#include "panel_fixture.h"
 
 #include <QLineEdit>
 #include <QtTest>
 
 using namespace orv_test;
+using panel::PanelHarness;
 using orv_sdk::ScriptedFrame;
 using orv_sdk::ScriptedOp;
 

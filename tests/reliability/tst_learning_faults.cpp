@@ -4,7 +4,8 @@
 // file, the bitmap and the record as they were, and says so.
 
 #include "bad_file_contents.h"
-#include "panel_harness.h"
+#include "panel_fixture.h"
+#include "save_faults.h"
 
 #include <storage_document.h>
 #include <template_files.h>
@@ -17,8 +18,11 @@
 #include <limits>
 
 using namespace orv_test;
-
-Q_DECLARE_METATYPE(orv::SaveFault)
+using panel::PanelHarness;
+using panel::put_setting_file;
+using panel::setting_dir;
+using panel::setting_file;
+using panel::setting_file_bytes;
 
 namespace {
 

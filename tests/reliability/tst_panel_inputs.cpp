@@ -5,13 +5,18 @@
 // says what it refused, and leaves every file as it was.
 
 #include "bad_file_contents.h"
-#include "panel_harness.h"
+#include "panel_fixture.h"
 
 #include <template_files.h>
 
 #include <QtTest>
 
 using namespace orv_test;
+using panel::PanelHarness;
+using panel::put_setting_file;
+using panel::setting_dir;
+using panel::setting_file;
+using panel::setting_file_bytes;
 
 namespace {
 

@@ -1,8 +1,10 @@
-// Saves that fail at each step, and texts that once broke the files they
-// were saved in. After every failed save the previous file is there, byte
-// for byte, reads back as it was, and no temporary file is left beside it.
+// Saves that fail at each step, for every file the system saves and for
+// the save routine beneath them, and texts that once broke the files they
+// were saved in.
 
 #include "log_capture.h"
+#include "record_text.h"
+#include "save_faults.h"
 
 #include <camera_settings_file.h>
 #include <ccameraset.h>
@@ -15,7 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(orv::SaveFault)
+#include <functional>
 
 namespace {
 
@@ -39,18 +41,6 @@ CTemplateProperty template_named(const std::string &name, int grad_th)
     t.grad_th = grad_th;
     t.positive = 1;
     return t;
-}
-
-bool same(const CTemplateProperty &a, const CTemplateProperty &b)
-{
-    return a.name == b.name && a.type == b.type && a.cen_type == b.cen_type && a.length == b.length
-        && a.degree_start == b.degree_start && a.degree_end == b.degree_end && a.scale_start == b.scale_start
-        && a.scale_end == b.scale_end && a.count == b.count && a.grad_th == b.grad_th && a.positive == b.positive;
-}
-
-cv::Mat bitmap(int value)
-{
-    return cv::Mat(12, 17, CV_8UC1, cv::Scalar(value));
 }
 
 QByteArray file_bytes(const QString &path)
@@ -85,81 +75,128 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
+namespace {
+
+// One file the system saves: its old and its new content, saved through the
+// code under test, the lines a failed save logs (and nothing else), and a
+// check of what reads back.
+struct SaveSubject {
+    QString file;
+    std::function<bool(const QString &)> save_old;
+    std::function<bool(const QString &)> save_new;
+    QStringList failure_lines;
+    std::function<bool(const QString &)> reads_old;
+    std::function<bool(const QString &)> reads_new;
+};
+
+SaveSubject save_subject(const QString &kind)
+{
+    if (kind == QLatin1String("document")) {
+        const QByteArray old_bytes(4096, 'o');
+        const QByteArray new_bytes(8192, 'n');
+        const auto reads = [](const QByteArray &expected) {
+            return [expected](const QString &target) {
+                QByteArray bytes;
+                return orv::load_file(target, bytes) && bytes == expected;
+            };
+        };
+        return {QStringLiteral("doc.xml"),
+                [old_bytes](const QString &target) { return orv::save_file(target, old_bytes); },
+                [new_bytes](const QString &target) { return orv::save_file(target, new_bytes); },
+                {}, reads(old_bytes), reads(new_bytes)};
+    }
+    if (kind == QLatin1String("settings")) {
+        const auto reads = [](const CCameraSet &expected) {
+            return [expected](const QString &target) {
+                CCameraSet back;
+                return orv::read_sys_set(back, target) && back == expected;
+            };
+        };
+        const CCameraSet old_set = settings_with("10.0.0.1", 100);
+        const CCameraSet new_set = settings_with("10.0.0.2", 200);
+        return {QStringLiteral("sys_setting.xml"),
+                [old_set](const QString &target) { return orv::write_sys_set(old_set, target); },
+                [new_set](const QString &target) { return orv::write_sys_set(new_set, target); },
+                {QStringLiteral("write_sys_set open error\n")}, reads(old_set), reads(new_set)};
+    }
+    if (kind == QLatin1String("template list")) {
+        const auto reads = [](const QList<CTemplateProperty> &expected) {
+            return [expected](const QString &target) {
+                QList<CTemplateProperty> back;
+                return orv::read_template_pro_list(back, target) && back == expected;
+            };
+        };
+        const QList<CTemplateProperty> old_list{template_named("old", 10), template_named("older", 11)};
+        const QList<CTemplateProperty> new_list{template_named("new", 20), template_named("newer", 30),
+                                                template_named("newest", 40)};
+        return {QStringLiteral("orv_template_setting.xml"),
+                [old_list](const QString &target) { return orv::write_template_pro_list(old_list, target); },
+                [new_list](const QString &target) { return orv::write_template_pro_list(new_list, target); },
+                {QStringLiteral("write_template_pro_list open error\n")}, reads(old_list), reads(new_list)};
+    }
+    const auto reads = [](int value, int side) {
+        return [value, side](const QString &target) {
+            const cv::Mat back = orv::read_template_img(target);
+            return back.rows == side && back.cols == side && cv::countNonZero(back != value) == 0;
+        };
+    };
+    return {QStringLiteral("0.bmp"),
+            [](const QString &target) { return orv::write_template_img(cv::Mat(12, 12, CV_8UC1, cv::Scalar(40)), target); },
+            [](const QString &target) { return orv::write_template_img(cv::Mat(30, 30, CV_8UC1, cv::Scalar(200)), target); },
+            {}, reads(40, 12), reads(200, 30)};
+}
+
+} // namespace
+
 void SaveFaultsTest::failed_save_keeps_old_file_data()
 {
-    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<orv::SaveFault>("fault");
-    const std::pair<const char *, orv::SaveFault> faults[] = {
-        {"at open", orv::SaveFault::AtOpen},
-        {"halfway through the write", orv::SaveFault::MidWrite},
-        {"at the rename", orv::SaveFault::AtCommit},
-    };
-    for (const char *file : {"settings", "template list", "bitmap"}) {
-        for (const auto &f : faults)
-            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(file, f.first))) << QString(file) << f.second;
+    QTest::addColumn<bool>("old_file");
+    for (const char *kind : {"document", "settings", "template list", "bitmap"}) {
+        for (const auto &f : orv_test::save_faults()) {
+            for (const bool old_file : {true, false}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3")
+                                             .arg(kind, f.first, old_file ? "over a file" : "no file before")))
+                    << QString(kind) << f.second << old_file;
+            }
+        }
     }
 }
 
+// The save reports failure and logs it once; the old file is there byte for
+// byte and reads back as it was (where there was none, none appears); no
+// temporary file is left; once the fault is gone the same save goes through.
 void SaveFaultsTest::failed_save_keeps_old_file()
 {
-    QFETCH(QString, file);
+    QFETCH(QString, kind);
     QFETCH(orv::SaveFault, fault);
-    const bool settings = file == QLatin1String("settings");
-    const bool list = file == QLatin1String("template list");
-    const QString target = path(settings ? "sys_setting.xml" : list ? "orv_template_setting.xml" : "0.bmp");
-
-    if (settings)
-        QVERIFY(orv::write_sys_set(settings_with("10.0.0.1", 100), target));
-    else if (list)
-        QVERIFY(orv::write_template_pro_list({template_named("old", 10)}, target));
-    else
-        QVERIFY(orv::write_template_img(bitmap(40), target));
+    QFETCH(bool, old_file);
+    const SaveSubject subject = save_subject(kind);
+    const QString target = path(subject.file);
+    if (old_file)
+        QVERIFY(subject.save_old(target));
     const QByteArray old_bytes = file_bytes(target);
     const QStringList old_entries = entries();
-    QVERIFY(!old_bytes.isEmpty());
+    QCOMPARE(old_bytes.isEmpty(), !old_file);
 
     LogCapture log;
     {
-        orv::ScopedSaveFault failing(fault);
-        if (settings) {
-            QVERIFY(!orv::write_sys_set(settings_with("10.0.0.2", 200), target));
-            QCOMPARE(log.count(QStringLiteral("write_sys_set open error\n")), 1);
-            QVERIFY(!log.contains(QStringLiteral("write_sys_set ok\n")));
-        } else if (list) {
-            QVERIFY(!orv::write_template_pro_list({template_named("new", 20), template_named("newer", 30)}, target));
-            QCOMPARE(log.count(QStringLiteral("write_template_pro_list open error\n")), 1);
-            QVERIFY(!log.contains(QStringLiteral("write_template_pro_list ok\n")));
-        } else {
-            QVERIFY(!orv::write_template_img(bitmap(200), target));
-        }
+        const orv::ScopedSaveFault failing(fault);
+        QCOMPARE(orv::save_fault(), fault);
+        QVERIFY(!subject.save_new(target));
     }
+    QCOMPARE(orv::save_fault(), orv::SaveFault::None);
+    QCOMPARE(log.lines(), subject.failure_lines);
 
+    QCOMPARE(QFile::exists(target), old_file);
     QCOMPARE(file_bytes(target), old_bytes);
     QCOMPARE(entries(), old_entries);
-    if (settings) {
-        CCameraSet back;
-        QVERIFY(orv::read_sys_set(back, target));
-        QCOMPARE(back.ip_str, std::string("10.0.0.1"));
-        QCOMPARE(back.exp_time, 100);
-    } else if (list) {
-        QList<CTemplateProperty> back;
-        QVERIFY(orv::read_template_pro_list(back, target));
-        QCOMPARE(back.size(), 1);
-        QVERIFY(same(back[0], template_named("old", 10)));
-    } else {
-        const cv::Mat back = orv::read_template_img(target);
-        QCOMPARE(back.rows, 12);
-        QCOMPARE(cv::countNonZero(back != 40), 0);
-    }
+    if (old_file)
+        QVERIFY(subject.reads_old(target));
 
-    // The fault gone, the same save goes through.
-    if (settings)
-        QVERIFY(orv::write_sys_set(settings_with("10.0.0.2", 200), target));
-    else if (list)
-        QVERIFY(orv::write_template_pro_list({template_named("new", 20)}, target));
-    else
-        QVERIFY(orv::write_template_img(bitmap(200), target));
-    QVERIFY(file_bytes(target) != old_bytes);
+    QVERIFY(subject.save_new(target));
+    QVERIFY(subject.reads_new(target));
 }
 
 void SaveFaultsTest::collection_like_texts_survive_a_save_data()
@@ -193,8 +230,8 @@ void SaveFaultsTest::collection_like_texts_survive_a_save()
     QList<CTemplateProperty> back;
     QVERIFY(orv::read_template_pro_list(back, path("orv_template_setting.xml")));
     QCOMPARE(back.size(), 2);
-    QVERIFY(same(back[0], list[0]));
-    QVERIFY(same(back[1], list[1]));
+    QCOMPARE(back[0], list[0]);
+    QCOMPARE(back[1], list[1]);
 }
 
 // A control character would be written as a character reference that XML

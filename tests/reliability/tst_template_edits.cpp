@@ -6,6 +6,7 @@
 
 #include "log_capture.h"
 #include "record_files.h"
+#include "save_faults.h"
 
 #include <setting_paths.h>
 #include <template_files.h>
@@ -225,7 +226,7 @@ void TemplateEditsTest::refused_edit_changes_nothing()
 
 void TemplateEditsTest::failed_delete_keeps_everything_data()
 {
-    record_files::add_save_fault_rows();
+    orv_test::add_save_fault_rows();
 }
 
 // The fault strikes the first step of its kind, then the second, and so on,

@@ -1,29 +1,11 @@
 #pragma once
-// Operator steps shared by the learning, search and flow tests.
+// Row selection and a test picture shared by the learning, search and flow tests.
 
 #include "panel_fixture.h"
 
 #include <QPushButton>
 
 namespace panel {
-
-inline void click(QWidget *w, const char *name)
-{
-    QTest::mouseClick(w->findChild<QPushButton *>(QLatin1String(name)), Qt::LeftButton);
-}
-
-// Learns list row `row` from the rectangle dragged between two display
-// points over the picture now shown. False when the page cannot be opened.
-inline bool learn(QWidget *w, int row, QPoint from, QPoint to)
-{
-    if (!open_learning_page(w, row))
-        return false;
-    click(w, "pushButton_learn_select");
-    drag(w, from, to);
-    click(w, "pushButton_learn_save");
-    w->findChild<QTabWidget *>(QStringLiteral("tabWidget_ctrl"))->setCurrentIndex(0);
-    return true;
-}
 
 // Selects list row `row` on page 0 (-1 for none).
 inline void select_row(QWidget *w, int row)

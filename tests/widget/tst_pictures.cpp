@@ -226,6 +226,52 @@ private slots:
         panel::click(w, "pushButton_cam_close");
     }
 
+    // A picture from another camera: the selection is cut at its own scale
+    // and the part found where it was cut.
+    void learn_and_search_on_a_picture_of_another_size()
+    {
+        // Scattered flat shapes: every cut of it has one place.
+        cv::Mat other(600, 800, CV_8UC1, cv::Scalar(90));
+        cv::RNG rng(11);
+        for (int i = 0; i < 3000; ++i) {
+            const cv::Point c(rng.uniform(0, 800), rng.uniform(0, 600));
+            const cv::Scalar grey(rng.uniform(0, 256));
+            const int size = rng.uniform(4, 16);
+            if (i % 2)
+                cv::circle(other, c, size / 2, grey, cv::FILLED);
+            else
+                cv::rectangle(other, cv::Rect(c, cv::Size(size, rng.uniform(4, 16))), grey, cv::FILLED);
+        }
+        const QString path = file(QStringLiteral("other.png"));
+        QVERIFY(cv::imwrite(path.toStdString(), other));
+        QCOMPARE(call("open_picture", path), QString());
+        LogCapture log;
+        QVERIFY(panel::learn(w, 2, QPoint(101, 61), QPoint(133, 83)));
+        const QRegularExpression rc(QStringLiteral("^_rc,(\\d+),(\\d+),(\\d+),(\\d+)$"));
+        const QStringList cut = log.lines().filter(rc);
+        QCOMPARE(cut.size(), 1);
+        const QRegularExpressionMatch m = rc.match(cut.first());
+        const cv::Rect r(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+        // The drag's display rectangle (100, 60, 32, 20) times 800 / 646 and
+        // 600 / 482, not the settings' 1292 / 646 and 964 / 482.
+        QVERIFY2(qAbs(r.x - 124) <= 1 && qAbs(r.y - 75) <= 1 && qAbs(r.width - 40) <= 1 && qAbs(r.height - 25) <= 1,
+                 qPrintable(cut.first()));
+        const cv::Mat learnt = cv::imread(panel::SettingDir::file(QStringLiteral("2.bmp")).toStdString(),
+                                          cv::IMREAD_GRAYSCALE);
+        QCOMPARE(cv::norm(learnt, other(r), cv::NORM_INF), 0.0);
+
+        panel::select_row(w, 2);
+        log.clear();
+        panel::click(w, "pushButton_temp_search");
+        const QRegularExpression pos(QStringLiteral("^pos,x:(\\S+),y:(\\S+)$"));
+        const QStringList hits = log.lines().filter(pos);
+        QCOMPARE(hits.size(), 1);
+        const QRegularExpressionMatch p = pos.match(hits.first());
+        QVERIFY2(qAbs(p.captured(1).toDouble() - (r.x + (r.width - 1) / 2.0)) <= 1.0
+                     && qAbs(p.captured(2).toDouble() - (r.y + (r.height - 1) / 2.0)) <= 1.0,
+                 qPrintable(hits.first()));
+    }
+
     void bad_picture_changes_nothing_data()
     {
         QTest::addColumn<QString>("name");
@@ -238,8 +284,6 @@ private slots:
                                   << QString::fromUtf8("BADnot a picture file of a known format）");
         QTest::newRow("JPEG") << "photo.png" << encoded(camera_size, ".jpg")
                               << QString::fromUtf8("BADa JPEG file, not BMP, PNG）");
-        QTest::newRow("another size") << "small.png" << encoded(panel::pattern(80, 100), ".png")
-                                      << QString::fromUtf8("图像尺寸 100×80 与相机 1292×964 不符");
         QTest::newRow("declares 30000 x 30000") << "huge.bmp" << bmp_header(30000, 30000)
                                                 << QString::fromUtf8("BADdeclares 30000 x 30000 pixels, above 8192 x 8192 or empty）");
         QTest::newRow("cut short") << "cut.png" << png.left(png.size() / 2)

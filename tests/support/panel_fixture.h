@@ -1,7 +1,9 @@
 #pragma once
-// Helpers for the widget tests: the panel is made the way Designer makes it,
-// through the plug-in, and is reached only through its children, its
-// meta-object and its debug lines.
+// The panel fixture of the widget, reliability and Aravis tests: the panel is
+// made the way Designer makes it, through the plug-in, and is reached only
+// through its children, its meta-object and its debug lines. PanelHarness
+// puts one together with the scripted camera and a "setting" directory of
+// the test's own.
 
 #include <QApplication>
 #include <QDir>
@@ -18,11 +20,18 @@
 #include <QtTest>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 
+#include "log_capture.h"
 #include "plugin_panel.h"
+#include "scripted_camera.h"
+
+#include <QFile>
+#include <QLabel>
 
 #include <opencv2/core.hpp>
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,6 +114,23 @@ public:
     SettingDir &operator=(const SettingDir &) = delete;
     static QString file(const QString &name) { return setting_dir() + QLatin1Char('/') + name; }
 };
+
+inline QString setting_file(const QString &name)
+{
+    return SettingDir::file(name);
+}
+
+inline bool put_setting_file(const QString &name, const QByteArray &content)
+{
+    QFile f(setting_file(name));
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
+}
+
+inline QByteArray setting_file_bytes(const QString &name)
+{
+    QFile f(setting_file(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 struct CameraFile {
     std::string ip_str = "192.168.0.50";
@@ -219,5 +245,80 @@ inline void drag(QWidget *w, QPoint from, QPoint to)
     move(w, to);
     release(w, to);
 }
+
+// ---- operator steps ---------------------------------------------------------
+
+inline void click(QWidget *w, const char *name)
+{
+    QTest::mouseClick(w->findChild<QPushButton *>(QLatin1String(name)), Qt::LeftButton);
+}
+
+// Learns list row `row` from the rectangle dragged between two display
+// points over the picture now shown; `edit` fills the learning page's fields
+// just before the save. False when the page cannot be opened.
+inline bool learn(QWidget *w, int row, QPoint from, QPoint to, const std::function<void()> &edit = {})
+{
+    if (!open_learning_page(w, row))
+        return false;
+    click(w, "pushButton_learn_select");
+    drag(w, from, to);
+    if (edit)
+        edit();
+    click(w, "pushButton_learn_save");
+    w->findChild<QTabWidget *>(QStringLiteral("tabWidget_ctrl"))->setCurrentIndex(0);
+    return true;
+}
+
+// ---- the whole set-up ---------------------------------------------------------
+
+// A panel with the scripted camera behind it and an empty "setting"
+// directory; the panel goes first, then the camera, then the directory.
+class PanelHarness
+{
+public:
+    PanelHarness() = default;
+    PanelHarness(const PanelHarness &) = delete;
+    PanelHarness &operator=(const PanelHarness &) = delete;
+
+    bool make()
+    {
+        panel.reset(create());
+        return bool(panel);
+    }
+
+    template <class T> T *child(const char *name) const
+    {
+        return panel->findChild<T *>(QString::fromLatin1(name));
+    }
+    void click(const char *button) const { panel::click(panel.get(), button); }
+    QString info() const { return child<QLabel>("label_test_info")->text(); }
+    QSize shown_size() const { return child<QLabel>("label_show_image")->pixmap(Qt::ReturnByValue).size(); }
+    // Calls the frame slot as a host does, on this thread.
+    bool show(cv::Mat &frame) const { return show_frame(panel.get(), &frame); }
+    // Clicks list row `row`, as the operator does.
+    void select_template(int row) const
+    {
+        auto *view = child<QAbstractItemView>("listView_temp");
+        const QRect rc = view->visualRect(view->model()->index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rc.center());
+    }
+    bool learn(int row, QPoint from, QPoint to, const std::function<void()> &edit = {}) const
+    {
+        return panel::learn(panel.get(), row, from, to, edit);
+    }
+    // Lets queued frame calls run until `line` has been logged `count` times.
+    bool wait_for(const LogCapture &log, const QString &line, int count = 1) const
+    {
+        return QTest::qWaitFor([&] { return log.count(line) >= count; }, 5000);
+    }
+
+private:
+    SettingDir m_dir;
+    ScriptedCamera m_camera;
+
+public:
+    const std::shared_ptr<orv_sdk::ScriptedSdk> sdk = m_camera.sdk;
+    std::unique_ptr<QWidget> panel;
+};
 
 } // namespace panel
