@@ -44,6 +44,8 @@ std::vector<double> scale_grid(double lo, double hi, double step)
 
 namespace {
 
+constexpr int kMaxScore = 255; // coarse sums are bytes
+
 struct Hit
 {
     int score;
@@ -156,10 +158,18 @@ std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel 
             }
         }
     });
-    std::vector<Hit> hits;
+    // Strongest first, raster order among equal scores: scores are bytes, so
+    // a counting sort does it in one pass.
+    std::vector<size_t> first(kMaxScore + 2, 0);
     for (const std::vector<Hit> &found : band_hits)
-        hits.insert(hits.end(), found.begin(), found.end());
-    std::stable_sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) { return a.score > b.score; });
+        for (const Hit &hit : found)
+            ++first[size_t(kMaxScore - hit.score) + 1];
+    for (size_t i = 1; i < first.size(); ++i)
+        first[i] += first[i - 1];
+    std::vector<Hit> hits(first.back());
+    for (const std::vector<Hit> &found : band_hits)
+        for (const Hit &hit : found)
+            hits[first[size_t(kMaxScore - hit.score)]++] = hit;
 
     std::vector<Candidate> out;
     const int spacing2 = spacing * spacing;
