@@ -38,6 +38,10 @@ void TstEnginePose::finds_known_pose_data()
     QTest::newRow("96x96 at 93 %, turned -75") << QSize(96, 96) << -75.4 << 0.93 << 180.0 << 0.9 << 1.1;
     QTest::newRow("48x32 at the range's end") << QSize(48, 32) << 20.0 << 1.0 << 20.0 << 1.0 << 1.0;
     QTest::newRow("120x30 upright on its side") << QSize(120, 30) << 90.3 << 1.0 << 100.0 << 1.0 << 1.0;
+    // Instances much larger than the template show detail finer than its
+    // pixels.
+    QTest::newRow("64x40 at 260 %, turned 33, full turn") << QSize(64, 40) << 33.3 << 2.6 << 180.0 << 2.0 << 3.2;
+    QTest::newRow("64x40 at 400 %, turned -4, full turn") << QSize(64, 40) << -4.2 << 4.0 << 180.0 << 3.2 << 4.8;
 }
 
 void TstEnginePose::finds_known_pose()
