@@ -1,5 +1,6 @@
 #include "input_validators.h"
 
+#include "info_line.h"
 #include "ui_q_orvctrl.h"
 
 #include <orv_log.h>
@@ -73,7 +74,7 @@ bool fields_acceptable(std::initializer_list<const QLineEdit *> fields, QLabel *
         QString range;
         if (const auto *v = qobject_cast<const QIntValidator *>(edit->validator()))
             range = QStringLiteral("（%1–%2）").arg(v->bottom()).arg(v->top());
-        info->setText(QString::fromUtf8(caption_of(edit)) + QString::fromUtf8("无效") + range);
+        show_info_line(info, QString::fromUtf8(caption_of(edit)) + QString::fromUtf8("无效") + range);
         return false;
     }
     return true;

@@ -2,8 +2,11 @@
 #include "ui_q_orvctrl.h"
 
 #include "camera_settings_file.h"
+#include "display_overlay.h"
+#include "grey_image.h"
 #include "h_common_pro.h"
 #include "image_window.h"
+#include "info_line.h"
 #include "input_validators.h"
 #include "panel_font.h"
 #include "panel_menus.h"
@@ -11,6 +14,7 @@
 #include "q_orvprocess.h"
 #include "qcamerainterface.h"
 #include "saturating_int.h"
+#include "search_outcome.h"
 #include "setting_paths.h"
 #include "storage_document.h"
 #include "template_files.h"
@@ -20,10 +24,10 @@
 #include <orv_log.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPen>
 #include <QPixmap>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -126,6 +130,7 @@ Q_OrvCtrl::Q_OrvCtrl(QWidget *parent)
     , m_process(nullptr)
     , m_search_pt(0.0f, 0.0f)
     , m_frame_shown(0)
+    , m_overlay(std::make_unique<orv::DisplayOverlay>([this] { show_composed(); }))
     , m_picture_frozen(false)
 {
     // Before the form is built, so that every child takes it.
@@ -256,12 +261,26 @@ void Q_OrvCtrl::set_cam_img(cv::Mat *img)
         return;
     }
     m_qimg_show = cvMat2QImage(m_mat_show);
-    m_pix_show->convertFromImage(m_qimg_show);
-    ui->label_show_image->setPixmap(*m_pix_show);
+    show_composed();
     // The camera may deliver another size than the settings name: the
     // picture on the display is what a selection is made on.
     m_scale = display_to_image_scale(m_mat_img, m_cam_set);
     qCDebug(orv_log_panel_frame).noquote() << QStringLiteral("w:%1,h:%2,c:%3").arg(m_mat_img.cols).arg(m_mat_img.rows).arg(m_mat_img.channels());
+}
+
+void Q_OrvCtrl::compose_display()
+{
+    m_pix_show->convertFromImage(m_qimg_show);
+    if (m_pix_show->isNull() || !m_overlay->has_drawing())
+        return;
+    QPainter painter(m_pix_show);
+    m_overlay->paint(painter);
+}
+
+void Q_OrvCtrl::show_composed()
+{
+    compose_display();
+    ui->label_show_image->setPixmap(*m_pix_show);
 }
 
 void Q_OrvCtrl::paintEvent(QPaintEvent *)
@@ -297,6 +316,8 @@ void Q_OrvCtrl::on_pushButton_learn_select_clicked(bool checked)
     m_roi_press = QPoint(0, 0);
     m_roi_select_on = true;
     m_roi_ok = false;
+    m_overlay->hide_roi();
+    clear_search_result();
 }
 
 void Q_OrvCtrl::mousePressEvent(QMouseEvent *event)
@@ -319,6 +340,7 @@ void Q_OrvCtrl::set_roi_from_drag(const QPoint &corner, int shorten)
                               std::max(m_roi_press.y(), corner.y()) - shorten);
     const QRect rc(top_left, bottom_right);
     m_roi_rc = rc.isEmpty() ? rc : (rc & kDisplayRect);
+    m_overlay->show_roi(m_roi_rc);
 }
 
 void Q_OrvCtrl::mouseMoveEvent(QMouseEvent *event)
@@ -346,23 +368,19 @@ void Q_OrvCtrl::mouseReleaseEvent(QMouseEvent *event)
     m_roi_select_on = false;
     ui->pushButton_learn_select->setChecked(false);
     show_roi_readout();
+    // The final rectangle stays on the picture, frames or none.
+    if (!m_qimg_show.isNull())
+        show_composed();
 }
 
 void Q_OrvCtrl::sl_show_roi_rc()
 {
-    m_pix_show->convertFromImage(m_qimg_show);
-    if (m_pix_show->isNull())
-        return;
-    QPainter painter(m_pix_show);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(QPen(QBrush(QColor(0, 240, 1, 255), Qt::SolidPattern), 1.0, Qt::SolidLine, Qt::SquareCap,
-                        Qt::BevelJoin));
-    painter.drawRect(m_roi_rc);
+    compose_display();
 }
 
 void Q_OrvCtrl::show_roi_readout()
 {
-    ui->label_test_info->setText(tr("roi") + QStringLiteral("(%1,%2,%3,%4)")
+    orv::show_info_line(ui->label_test_info, tr("roi") + QStringLiteral("(%1,%2,%3,%4)")
                                                   .arg(m_roi_rc.x())
                                                   .arg(m_roi_rc.y())
                                                   .arg(m_roi_rc.width())
@@ -371,7 +389,7 @@ void Q_OrvCtrl::show_roi_readout()
 
 void Q_OrvCtrl::show_template_row_readout()
 {
-    ui->label_test_info->setText(tr("temp") + QStringLiteral("(%1)").arg(ui->listView_temp->currentIndex().row()));
+    orv::show_info_line(ui->label_test_info, tr("temp") + QStringLiteral("(%1)").arg(ui->listView_temp->currentIndex().row()));
 }
 
 // ---- camera panel -----------------------------------------------------------
@@ -412,7 +430,7 @@ void Q_OrvCtrl::on_pushButton_cam_open_clicked(bool checked)
         return;
     if (m_cam->get_device_count() < 1) {
         qCDebug(orv_log_panel).noquote() << QStringLiteral("no camera found");
-        ui->label_test_info->setText(QString::fromUtf8("未找到相机"));
+        orv::show_info_line(ui->label_test_info, QString::fromUtf8("未找到相机"));
         ui->pushButton_cam_open->setChecked(false);
         return;
     }
@@ -423,7 +441,7 @@ void Q_OrvCtrl::on_pushButton_cam_open_clicked(bool checked)
     m_cam->start();
     // The driver has logged why the open failed.
     if (!m_cam->is_open()) {
-        ui->label_test_info->setText(QString::fromUtf8("相机打开失败"));
+        orv::show_info_line(ui->label_test_info, QString::fromUtf8("相机打开失败"));
         ui->pushButton_cam_open->setChecked(false);
         return;
     }
@@ -436,10 +454,10 @@ void Q_OrvCtrl::show_exposure_readout()
     const QString saved = QString::number(m_cam_set.exp_time);
     double reported = 0.0;
     if (m_cam->get_exp_time(reported))
-        ui->label_test_info->setText(QString::fromUtf8("相机曝光%1us，保存值%2us")
+        orv::show_info_line(ui->label_test_info, QString::fromUtf8("相机曝光%1us，保存值%2us")
                                          .arg(QString::number(reported, 'g', 10), saved));
     else
-        ui->label_test_info->setText(QString::fromUtf8("保存曝光值%1us").arg(saved));
+        orv::show_info_line(ui->label_test_info, QString::fromUtf8("保存曝光值%1us").arg(saved));
 }
 
 void Q_OrvCtrl::on_pushButton_cam_close_clicked()
@@ -448,8 +466,9 @@ void Q_OrvCtrl::on_pushButton_cam_close_clicked()
     const bool was_open = m_cam->is_open();
     m_cam->close();
     ui->pushButton_cam_open->setChecked(false);
+    clear_search_result();
     if (was_open)
-        ui->label_test_info->setText(QString::fromUtf8("相机已关闭"));
+        orv::show_info_line(ui->label_test_info, QString::fromUtf8("相机已关闭"));
 }
 
 void Q_OrvCtrl::on_pushButton_software_trigger_once_clicked()
@@ -467,7 +486,7 @@ void Q_OrvCtrl::on_pushButton_cam_set_clicked()
         return;
     if (!m_cam->set_exp_time(static_cast<double>(exposure))) {
         qCDebug(orv_log_panel).noquote() << QStringLiteral("exposure %1 refused by the camera").arg(exposure);
-        ui->label_test_info->setText(QString::fromUtf8("相机不接受曝光时间%1us").arg(exposure));
+        orv::show_info_line(ui->label_test_info, QString::fromUtf8("相机不接受曝光时间%1us").arg(exposure));
         return;
     }
     m_cam->send_software_trigger_once();
@@ -489,12 +508,17 @@ void Q_OrvCtrl::show_template_pro_list(QList<CTemplateProperty> &list)
 {
     if (list.isEmpty())
         return;
-    if (!m_temp_model)
+    const bool first = !m_temp_model;
+    if (first)
         m_temp_model = new QStandardItemModel(this);
     m_temp_model->clear();
     for (const CTemplateProperty &rec : list)
         m_temp_model->appendRow(new QStandardItem(QString::fromStdString(rec.name)));
     ui->listView_temp->setModel(m_temp_model);
+    // A result belongs to the template it was found for.
+    if (first)
+        connect(ui->listView_temp->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                &Q_OrvCtrl::clear_search_result);
     qCDebug(orv_log_panel).noquote() << tr("show_template_pro_list \n");
 }
 
@@ -531,8 +555,17 @@ void Q_OrvCtrl::on_pushButton_temp_learn_clicked()
         show_select_notice();
 }
 
+// A trial search: the ROI cut as the save would cut it, with the page's
+// parameters; nothing is stored.
 void Q_OrvCtrl::on_pushButton_learn_test_clicked()
 {
+    const int row = ui->listView_temp->currentIndex().row();
+    CTemplateProperty rec = row >= 0 && row < m_temp_list.size() ? m_temp_list[row] : CTemplateProperty();
+    get_temp_property_from_tab(rec);
+    cv::Mat cut;
+    get_temp_img_from_learn_tab(cut);
+    cv::Mat temp = orv::grey_image(cut);
+    search_template(temp, rec, orv::SearchFailure::no_roi);
 }
 
 // Scales the selection to camera pixels, logs both rectangles and tells
@@ -594,7 +627,7 @@ void Q_OrvCtrl::on_pushButton_learn_save_clicked()
                                   "without control characters or enclosing double quotes")
                        .arg(learnt.name.size())
                        .arg(orv::kMaxTextBytes);
-            ui->label_test_info->setText(QString::fromUtf8("模板名称无效，未保存"));
+            orv::show_info_line(ui->label_test_info, QString::fromUtf8("模板名称无效，未保存"));
             return;
         }
     }
@@ -602,15 +635,21 @@ void Q_OrvCtrl::on_pushButton_learn_save_clicked()
     get_temp_img_from_learn_tab(img);
     if (img.rows < 2) {
         qCDebug(orv_log_panel).noquote() << QStringLiteral("write_template_img fail");
-    } else if (row_ok && !write_template_img(img, row)) {
-        qCDebug(orv_log_panel).noquote() << QStringLiteral("write_template_img %1 not saved, template list unchanged")
-                                                .arg(orv::template_bitmap_path(m_app_path, row));
-        ui->label_test_info->setText(QString::fromUtf8("模板图像保存失败，模板未更新"));
-        return;
+    } else if (row_ok) {
+        cv::Mat grey = orv::grey_image(img);
+        if (!write_template_img(grey, row)) {
+            qCDebug(orv_log_panel).noquote() << QStringLiteral("write_template_img %1 not saved, template list unchanged")
+                                                    .arg(orv::template_bitmap_path(m_app_path, row));
+            orv::show_info_line(ui->label_test_info, QString::fromUtf8("模板图像保存失败，模板未更新"));
+            return;
+        }
     }
     if (row_ok)
         m_temp_list[row] = learnt;
     write_template_pro_list(m_temp_list, orv::template_list_path(m_app_path));
+    m_overlay->hide_roi();
+    if (!m_qimg_show.isNull())
+        show_composed();
 }
 
 // ---- search, open and test --------------------------------------------------
@@ -629,18 +668,76 @@ void Q_OrvCtrl::on_pushButton_temp_search_clicked()
     }
     if (row >= m_temp_list.size())
         return;
+    search(row);
+}
+
+QVariantList Q_OrvCtrl::search(int row)
+{
+    if (row < 0 || row >= m_temp_list.size()) {
+        cv::Mat none;
+        CTemplateProperty rec;
+        return search_template(none, rec, orv::SearchFailure::no_template);
+    }
     read_template_img(m_mat_temp, row);
     qCDebug(orv_log_panel).noquote() << size_line("m_mat_temp", m_mat_temp);
     qCDebug(orv_log_panel).noquote() << size_line("m_mat_img", m_mat_img);
-    bool found = false;
-    if (m_mat_temp.channels() == m_mat_img.channels())
-        found = m_process->q_image_position(m_mat_temp, m_mat_img, m_temp_list[row], m_search_pt);
-    if (found)
+    return search_template(m_mat_temp, m_temp_list[row], orv::SearchFailure::no_bitmap);
+}
+
+// Searches the grey version of the picture, so that a colour camera finds
+// what it learnt. `missing` tells why an empty template is empty.
+QVariantList Q_OrvCtrl::search_template(cv::Mat &temp, CTemplateProperty &rec, orv::SearchFailure missing)
+{
+    orv::SearchOutcome outcome;
+    outcome.name = QString::fromStdString(rec.name);
+    if (missing == orv::SearchFailure::no_template) {
+        outcome.failure = missing;
+    } else if (m_mat_img.empty()) {
+        outcome.failure = orv::SearchFailure::no_picture;
+    } else if (temp.empty()) {
+        outcome.failure = missing;
+    } else {
+        cv::Mat img = orv::grey_image(m_mat_img);
+        QElapsedTimer clock;
+        clock.start();
+        if (!m_process->q_image_match(temp, img, rec, outcome.matches))
+            outcome.matches.clear();
+        outcome.elapsed_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        const OrvSearchReport report = m_process->q_last_report();
+        outcome.failure = outcome.matches.empty() ? orv::failure_of(report) : orv::SearchFailure::none;
+        outcome.best_score = report.best_score;
+    }
+    if (outcome.matches.empty()) {
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("not found");
+        m_overlay->show_not_found(tr("%1 not found").arg(outcome.name).trimmed());
+    } else {
+        m_search_pt = outcome.matches.front().point;
         qCDebug(orv_log_panel).noquote() << QStringLiteral("pos,x:%1,y:%2")
                      .arg(QString::number(static_cast<double>(m_search_pt.x), 'g', 6),
                           QString::number(static_cast<double>(m_search_pt.y), 'g', 6));
-    else
-        qCDebug(orv_log_panel).noquote() << QStringLiteral("not found");
+        // The picture on the display was made from this image.
+        const QPointF camera_per_display(static_cast<double>(m_mat_img.cols) / m_qimg_show.width(),
+                                         static_cast<double>(m_mat_img.rows) / m_qimg_show.height());
+        QVector<orv::OverlayMatch> shown;
+        for (const OrvMatch &m : m_qimg_show.isNull() ? std::vector<OrvMatch>() : outcome.matches)
+            shown << orv::overlay_match(QPointF(m.centre.x, m.centre.y), QPointF(m.point.x, m.point.y), m.angle,
+                                        m.scale, QSize(temp.cols, temp.rows), camera_per_display,
+                                        orv::match_label(outcome.name, m), m_qimg_show.size());
+        m_overlay->show_matches(shown);
+    }
+    orv::show_info_line(ui->label_test_info, orv::outcome_line(outcome));
+    if (!m_qimg_show.isNull())
+        show_composed();
+    const QVariantList matches = orv::match_list(outcome.matches);
+    emit sig_search_done(!outcome.matches.empty(), matches);
+    return matches;
+}
+
+void Q_OrvCtrl::clear_search_result()
+{
+    m_overlay->clear_result();
+    if (!m_qimg_show.isNull())
+        show_composed();
 }
 
 void Q_OrvCtrl::on_pushButton_temp_open_clicked()
@@ -681,11 +778,11 @@ void Q_OrvCtrl::on_pushButton_test_clicked()
     }
     case 2: {
         Q_OrvProcess process;
-        ui->label_test_info->setText(tr("roi") + QStringLiteral("(%1)").arg(process.test()));
+        orv::show_info_line(ui->label_test_info, tr("roi") + QStringLiteral("(%1)").arg(process.test()));
         break;
     }
     case 3:
-        ui->label_test_info->setText(QCoreApplication::applicationDirPath());
+        orv::show_info_line(ui->label_test_info, QCoreApplication::applicationDirPath());
         break;
     case 4:
         read_and_discard_template_list(orv::test_template_list_path(m_app_path));

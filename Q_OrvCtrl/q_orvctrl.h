@@ -16,10 +16,12 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QVariantList>
 #include <QWidget>
 #include <opencv2/core.hpp>
 
 #include <cstdint>
+#include <memory>
 
 class CameraDH;
 namespace orv {
@@ -28,6 +30,11 @@ enum class TemplateEdit;
 class Q_OrvProcess;
 class QPixmap;
 class QStandardItemModel;
+
+namespace orv {
+class DisplayOverlay;
+enum class SearchFailure;
+}
 
 QT_BEGIN_NAMESPACE
 namespace Ui {
@@ -44,9 +51,19 @@ public:
     // Stops and closes the camera before the driver goes away.
     ~Q_OrvCtrl() override;
 
+    // Searches the current picture for the template at list row `row`, as
+    // the search button does for the selected row: shows the result on the
+    // picture and in the panel, emits sig_search_done and returns its list
+    // (empty when nothing was found).
+    Q_INVOKABLE QVariantList search(int row);
+
 signals:
     // Every mouse move over the widget, unsnapped widget coordinates.
     void sig_mouse_mose(QPoint pt);
+    // After every search. Each match is a QVariantMap: x, y (camera pixels,
+    // pixel centres at whole numbers), angle (degrees, clockwise on screen),
+    // scale (1 = as learnt), score (0..1), inverted (bool); best first.
+    void sig_search_done(bool found, QVariantList matches);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -122,6 +139,12 @@ private:
     void show_roi_readout();
     void show_template_row_readout();
     void show_select_notice();
+    QVariantList search_template(cv::Mat &temp, CTemplateProperty &rec, orv::SearchFailure missing);
+    // Refills the display pixmap from the current picture with the overlay
+    // painted on it; show_composed also puts it on the display.
+    void compose_display();
+    void show_composed();
+    void clear_search_result();
     QString finish_template_edit(const char *command, orv::TemplateEdit result, const QString &name, int select);
     void show_exposure_readout();
 
@@ -147,6 +170,8 @@ private:
     QPoint m_roi_press;
     // Number of the last driver frame shown; 0 before the first.
     std::uint64_t m_frame_shown;
+    // What is painted over each frame: the ROI and the last search result.
+    std::unique_ptr<orv::DisplayOverlay> m_overlay;
     // A picture file is shown: the camera's frames are not.
     bool m_picture_frozen;
     QString m_picture_dir;

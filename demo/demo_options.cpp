@@ -33,11 +33,15 @@ bool parse_demo_options(const QStringList &arguments, DemoOptions &options,
                                             QStringLiteral("Show the version."));
     const QCommandLineOption open_option(
         QStringLiteral("auto-open"), QStringLiteral("Press the panel's camera open button at start."));
+    const QCommandLineOption search_option(
+        QStringLiteral("search"),
+        QStringLiteral("Select template <row> of the panel's list and search it in every frame."),
+        QStringLiteral("row"));
     const QCommandLineOption learning_option(
         QStringLiteral("learning-page"),
         QStringLiteral("Select the first template, press its learn button and show the learning page."));
     parser.addOptions({help_option, version_option, plugin_option, screenshot_option, frames_option, quit_option,
-                       open_option, learning_option});
+                       open_option, learning_option, search_option});
     help_text = parser.helpText();
 
     if (!parser.parse(arguments)) {
@@ -60,6 +64,13 @@ bool parse_demo_options(const QStringList &arguments, DemoOptions &options,
     if (!ok || options.frames < 1) {
         error = QStringLiteral("--frames needs a whole number of at least 1");
         return false;
+    }
+    if (parser.isSet(search_option)) {
+        options.search_row = parser.value(search_option).toInt(&ok);
+        if (!ok || options.search_row < 0) {
+            error = QStringLiteral("--search needs a row number of at least 0");
+            return false;
+        }
     }
     if (parser.isSet(quit_option)) {
         options.quit_after = parser.value(quit_option).toDouble(&ok);

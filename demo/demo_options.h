@@ -12,6 +12,7 @@ struct DemoOptions
     double quit_after = 0; // --quit-after: seconds, 0 runs until the window closes
     bool auto_open = false; // --auto-open: press the panel's camera open button
     bool learning_page = false; // --learning-page: open the learning page of the first template
+    int search_row = -1;   // --search: select this template row and search every frame
     bool help = false;
     bool version = false;   // --version
 };

@@ -4,6 +4,7 @@
 #include "learning_page.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QDebug>
 #include <QPixmap>
 #include <QWidget>
@@ -26,6 +27,22 @@ void HeadlessRun::start()
         QTimer::singleShot(0, this, &HeadlessRun::open_camera);
     if (m_options.learning_page)
         QTimer::singleShot(0, this, &HeadlessRun::show_learning_page);
+    if (m_options.search_row >= 0)
+        QTimer::singleShot(0, this, &HeadlessRun::start_searching);
+}
+
+void HeadlessRun::start_searching()
+{
+    auto *list = m_panel ? m_panel->findChild<QAbstractItemView *>(QStringLiteral("listView_temp")) : nullptr;
+    auto *every_frame = m_window ? m_window->findChild<QAbstractButton *>(QStringLiteral("search_every_frame"))
+                                 : nullptr;
+    if (!list || !list->model() || m_options.search_row >= list->model()->rowCount() || !every_frame) {
+        qWarning().noquote() << QStringLiteral("demo: cannot search row %1: no such template").arg(m_options.search_row);
+        return;
+    }
+    list->setCurrentIndex(list->model()->index(m_options.search_row, 0));
+    every_frame->setChecked(true);
+    qInfo().noquote() << QStringLiteral("demo: searching row %1 in every frame").arg(m_options.search_row);
 }
 
 void HeadlessRun::show_learning_page()

@@ -1,7 +1,8 @@
 #pragma once
-// The demo's unattended options: press the camera open button, save a
-// screenshot of the window after a number of shown frames, quit after a
-// time. Reports the exit status through finished().
+// The demo's unattended options: press the camera open button, search a
+// template in every frame, save a screenshot of the window after a number
+// of shown frames, quit after a time. Reports the exit status through
+// finished().
 
 #include "demo_options.h"
 
@@ -23,7 +24,9 @@ public:
                 QObject *parent = nullptr);
 
     // Starts the timers and, with --auto-open and --learning-page, presses
-    // the open button and opens the learning page once the event loop runs.
+    // the open button and opens the learning page once the event loop runs;
+    // with --search, selects the row and ticks the window's "search every
+    // frame" box (object name search_every_frame).
     void start();
 
 signals:
@@ -33,6 +36,7 @@ signals:
 
 private:
     void open_camera();
+    void start_searching();
     void show_learning_page();
     void on_frame(int frames);
     void on_time_up();

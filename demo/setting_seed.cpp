@@ -54,6 +54,11 @@ QStringList starter_file_names()
     return {QStringLiteral("orv_template_setting.xml"), QStringLiteral("sys_setting.xml")};
 }
 
+QStringList starter_bitmap_names()
+{
+    return {QStringLiteral("0.bmp")};
+}
+
 SeedResult seed_setting_dir(const QString &app_dir)
 {
     init_starter_resources();
@@ -63,8 +68,10 @@ SeedResult seed_setting_dir(const QString &app_dir)
         result.error = QStringLiteral("cannot create the directory %1").arg(dir);
         return result;
     }
-    const QStringList names = starter_file_names();
-    for (const QString &name : names) {
+    QStringList names = starter_file_names();
+    if (!QFile::exists(dir + QStringLiteral("/orv_template_setting.xml")))
+        names += starter_bitmap_names();
+    for (const QString &name : qAsConst(names)) {
         bool created = false;
         if (!copy_without_replacing(QStringLiteral(":/starter/") + name,
                                     dir + QLatin1Char('/') + name, created, result.error))

@@ -1,8 +1,9 @@
 #pragma once
 // Prepares the panel's "setting" directory beside the application the first
 // time: the directory itself, a starter template list with a few named slots
-// to learn into, and the camera settings with their defaults. A file that is
-// already there is never touched.
+// to learn into, the bitmap of its first slot (the board's fiducial, so that
+// a search works at once), and the camera settings with their defaults. A
+// file that is already there is never touched.
 
 #include <QString>
 #include <QStringList>
@@ -16,5 +17,8 @@ struct SeedResult
 
 SeedResult seed_setting_dir(const QString &app_dir);
 
-// The files the demo provides, by name.
+// The files the demo provides when they are missing, by name.
 QStringList starter_file_names();
+// The bitmaps of the starter list, written only together with that list: a
+// list of the user's own never gets a bitmap it did not learn.
+QStringList starter_bitmap_names();

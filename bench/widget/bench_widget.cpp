@@ -1,14 +1,17 @@
-// Cost of the panel's frame slot and the frame rate from the virtual camera
-// to the display label.
+// Cost of the panel's frame slot, of the overlay painted onto each frame,
+// and the frame rate from the virtual camera to the display label.
 //
 //   bench_widget --benchmark_counters_tabular=true
 
+#include <display_overlay.h>
 #include <q_orvctrl.h>
 #include <virtual_camera/virtual_camera.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 
 #include <benchmark/benchmark.h>
@@ -63,6 +66,37 @@ void BM_set_cam_img(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_set_cam_img)->Arg(1)->Arg(3)->ArgName("channels")->Unit(benchmark::kMillisecond);
+
+// The overlay painted onto one 646 x 482 display pixmap, as each frame is
+// composed: the ROI with `matches` found instances (outline, cross, label),
+// or with the red "not found" when there are none.
+void BM_overlay_paint(benchmark::State &state)
+{
+    const int matches = int(state.range(0));
+    QImage picture(646, 482, QImage::Format_Indexed8);
+    picture.setColorCount(256);
+    for (int i = 0; i < 256; ++i)
+        picture.setColor(i, qRgb(i, i, i));
+    picture.fill(90);
+    QPixmap pixmap = QPixmap::fromImage(picture);
+    orv::DisplayOverlay overlay([] {});
+    overlay.show_roi(QRect(100, 60, 72, 72));
+    QVector<orv::OverlayMatch> found;
+    for (int i = 0; i < matches; ++i)
+        found << orv::overlay_match(QPointF(300 + 250 * i, 400), QPointF(300 + 250 * i, 400), 12.3 * i, 1.02,
+                                    QSize(144, 144), QPointF(2, 2), QStringLiteral("fiducial 97 % 12.3°"),
+                                    QSize(646, 482));
+    if (matches > 0)
+        overlay.show_matches(found);
+    else
+        overlay.show_not_found(QStringLiteral("fiducial not found"));
+    for (auto _ : state) {
+        QPainter painter(&pixmap);
+        overlay.paint(painter);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_overlay_paint)->Arg(0)->Arg(1)->Arg(3)->ArgName("matches")->Unit(benchmark::kMicrosecond);
 
 // Forwards to the virtual camera and counts the frames it hands over.
 class CountingSdk : public orv_sdk::CameraSdk

@@ -3,6 +3,7 @@
 
 #include <QMainWindow>
 #include <QPoint>
+#include <QVariantList>
 #include <memory>
 
 namespace Ui {
@@ -19,6 +20,7 @@ public:
 
 private:
     void show_mouse_position(QPoint pt);
+    void show_search_result(bool found, const QVariantList &matches);
 
     std::unique_ptr<Ui::PanelWindow> ui;
 };

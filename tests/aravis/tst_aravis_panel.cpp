@@ -4,10 +4,10 @@
 #include "fake_only_main.h"
 #include "log_capture.h"
 #include "panel_fixture.h"
+#include "panel_form.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QUiLoader>
 
 class TstAravisPanel : public QObject
 {
@@ -68,13 +68,8 @@ private slots:
     void liveOnALoadedForm()
     {
         LogCapture log;
-        QUiLoader loader;
-        loader.clearPluginPaths();
-        loader.addPluginPath(QStringLiteral(ORV_PLUGIN_DIR "/designer"));
-        QFile ui(QStringLiteral(ORV_SOURCE_DIR "/tests/widget/fixtures/panel_on_form.ui"));
-        QVERIFY(ui.open(QIODevice::ReadOnly));
-        QScopedPointer<QWidget> form(loader.load(&ui));
-        QVERIFY2(form, qPrintable(loader.errorString()));
+        QScopedPointer<QWidget> form(orv_test::load_panel_form());
+        QVERIFY(form);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.data()));
         QWidget *w = form->findChild<QWidget *>(QStringLiteral("panel"));

@@ -13,7 +13,10 @@
 #include <setting_paths.h>
 #include <template_files.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -26,6 +29,8 @@
 #include <QThread>
 
 #include <memory>
+
+#include <opencv2/core.hpp>
 
 Q_DECLARE_METATYPE(QtMsgType)
 
@@ -66,6 +71,8 @@ private slots:
 
     void options_data();
     void options();
+    void search_option_data();
+    void search_option();
 
     void plugin_host_creates_the_panel();
     void plugin_host_refuses_data();
@@ -77,6 +84,7 @@ private slots:
     void log_pane_hides_frame_lines_until_asked();
 
     void status_bar_follows_the_panels_mouse_signal();
+    void status_bar_shows_search_results_and_rate();
 };
 
 void TestDemoCore::seed_fresh_directory_is_read_by_the_panel_code()
@@ -85,7 +93,7 @@ void TestDemoCore::seed_fresh_directory_is_read_by_the_panel_code()
     QVERIFY(app.isValid());
     const SeedResult first = seed_setting_dir(app.path());
     QVERIFY2(first.ok, qPrintable(first.error));
-    QCOMPARE(first.created, starter_file_names());
+    QCOMPARE(first.created, starter_file_names() + starter_bitmap_names());
     for (const QString &name : starter_file_names()) {
         const QFileDevice::Permissions p = QFile::permissions(app.path() + QStringLiteral("/setting/") + name);
         QVERIFY2((p & QFileDevice::WriteOwner) && (p & QFileDevice::ReadOther), qPrintable(name));
@@ -106,6 +114,10 @@ void TestDemoCore::seed_fresh_directory_is_read_by_the_panel_code()
         QCOMPARE(int(t.cen_type), int(cen_shape));
     }
     QCOMPARE(QString::fromStdString(list.at(0).name), QStringLiteral("fiducial"));
+    // Its first slot comes learnt, as an 8-bit grey bitmap the panel reads.
+    const cv::Mat fiducial = orv::read_template_img(orv::template_bitmap_path(app.path(), 0));
+    QCOMPARE(fiducial.type(), CV_8UC1);
+    QVERIFY(fiducial.cols >= 32 && fiducial.rows >= 32);
 
     CCameraSet loaded;
     loaded.cam_w = -1;
@@ -125,7 +137,7 @@ void TestDemoCore::seed_fresh_directory_is_read_by_the_panel_code()
     const SeedResult second = seed_setting_dir(app.path());
     QVERIFY(second.ok);
     QVERIFY(second.created.isEmpty());
-    QCOMPARE(QDir(app.path() + QStringLiteral("/setting")).entryList(QDir::Files).size(), 2);
+    QCOMPARE(QDir(app.path() + QStringLiteral("/setting")).entryList(QDir::Files).size(), 3);
 }
 
 void TestDemoCore::seed_keeps_user_files_data()
@@ -157,8 +169,11 @@ void TestDemoCore::seed_keeps_user_files()
             QVERIFY(seed.created.contains(name));
         }
     }
-    // No staging file is left behind.
-    QCOMPARE(QDir(app.path() + QStringLiteral("/setting")).entryList(QDir::Files).size(), 2);
+    // The starter bitmap comes only with the starter list; no staging file
+    // is left behind.
+    const bool own_list = user_files.contains(QStringLiteral("orv_template_setting.xml"));
+    QCOMPARE(QFile::exists(app.path() + QStringLiteral("/setting/0.bmp")), !own_list);
+    QCOMPARE(QDir(app.path() + QStringLiteral("/setting")).entryList(QDir::Files).size(), own_list ? 2 : 3);
 }
 
 void TestDemoCore::seed_fails_when_setting_is_a_file()
@@ -199,6 +214,35 @@ void TestDemoCore::options_data()
                                     << 0.0 << false;
     QTest::newRow("stray argument") << QStringList{QStringLiteral("file.ui")} << false << QString() << 5
                                     << 0.0 << false;
+}
+
+void TestDemoCore::search_option_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("row");
+    QTest::newRow("not given") << QStringList{} << true << -1;
+    QTest::newRow("row 2") << QStringList{QStringLiteral("--search"), QStringLiteral("2")} << true << 2;
+    QTest::newRow("row 0") << QStringList{QStringLiteral("--search=0")} << true << 0;
+    QTest::newRow("negative") << QStringList{QStringLiteral("--search"), QStringLiteral("-1")} << false << -1;
+    QTest::newRow("text") << QStringList{QStringLiteral("--search"), QStringLiteral("fiducial")} << false << -1;
+    QTest::newRow("missing row") << QStringList{QStringLiteral("--search")} << false << -1;
+}
+
+void TestDemoCore::search_option()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, ok);
+    QFETCH(int, row);
+    DemoOptions options;
+    QString error;
+    QString help;
+    args.prepend(QStringLiteral("orv_demo"));
+    QCOMPARE(parse_demo_options(args, options, error, help), ok);
+    QVERIFY(help.contains(QStringLiteral("--search")));
+    QCOMPARE(error.isEmpty(), ok);
+    if (ok)
+        QCOMPARE(options.search_row, row);
 }
 
 void TestDemoCore::options()
@@ -405,6 +449,73 @@ void TestDemoCore::status_bar_follows_the_panels_mouse_signal()
     QTest::mouseMove(window.windowHandle(), panel->mapTo(&window, QPoint(652, 300)));
     QTRY_VERIFY(shows(QStringLiteral("x 652, y 300")));
     QVERIFY(shows(QFileInfo(built_plugin()).fileName()));
+}
+
+void TestDemoCore::status_bar_shows_search_results_and_rate()
+{
+    // The panel reads the starter files beside this program.
+    const QString app_dir = QCoreApplication::applicationDirPath();
+    QDir(app_dir + QStringLiteral("/setting")).removeRecursively();
+    QVERIFY(seed_setting_dir(app_dir).ok);
+    const auto cleanup = qScopeGuard([&] { QDir(app_dir + QStringLiteral("/setting")).removeRecursively(); });
+
+    PluginHost host;
+    QVERIFY2(host.load_file(built_plugin(), QStringLiteral("Q_OrvCtrl")), qPrintable(host.error()));
+    MainWindow window(host.create_widget(nullptr), host.file_name());
+    QVERIFY(window.search_connected());
+    QWidget *panel = window.panel();
+    const auto shows = [&](const QString &start) {
+        for (QLabel *label : window.statusBar()->findChildren<QLabel *>())
+            if (label->text().startsWith(start))
+                return true;
+        return false;
+    };
+
+    // The starter fiducial on a plain picture, its centre at 547.5, 447.5.
+    const cv::Mat fiducial = orv::read_template_img(orv::template_bitmap_path(app_dir, 0));
+    QCOMPARE(fiducial.cols, 96);
+    cv::Mat frame(964, 1292, CV_8UC1, cv::Scalar(fiducial.at<uchar>(0, 0)));
+    fiducial.copyTo(frame(cv::Rect(500, 400, 96, 96)));
+    QVERIFY(QMetaObject::invokeMethod(panel, "set_cam_img", Qt::DirectConnection, Q_ARG(cv::Mat *, &frame)));
+    QVariantList matches;
+    QVERIFY(QMetaObject::invokeMethod(panel, "search", Qt::DirectConnection, Q_RETURN_ARG(QVariantList, matches),
+                                      Q_ARG(int, 0)));
+    QCOMPARE(matches.size(), 1);
+    QVERIFY(shows(QStringLiteral("found: x 547.5 y 447.5, ")));
+    QVERIFY(QMetaObject::invokeMethod(panel, "search", Qt::DirectConnection, Q_RETURN_ARG(QVariantList, matches),
+                                      Q_ARG(int, 1)));
+    QVERIFY(shows(QStringLiteral("not found")));
+
+    // Every frame line searches the selected template once, while ticked.
+    auto *list = panel->findChild<QAbstractItemView *>(QStringLiteral("listView_temp"));
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QSignalSpy done(panel, SIGNAL(sig_search_done(bool, QVariantList)));
+    const auto frame_lines = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            window.log_pane()->append_message(QtDebugMsg, QStringLiteral("w:1292,h:964,c:1"), QString(),
+                                              QStringLiteral("orv.panel.frame"));
+            QTest::qWait(20);
+        }
+    };
+    frame_lines(2);
+    QCOMPARE(done.count(), 0);
+    window.search_every_frame()->setChecked(true);
+    frame_lines(5);
+    QCOMPARE(done.count(), 5);
+    QVERIFY(done.last().at(0).toBool());
+    QVERIFY(shows(QStringLiteral("found: x 547.5")));
+    const QRegularExpression rate(QStringLiteral("^([0-9.]+) searches/s$"));
+    double per_second = 0;
+    for (QLabel *label : window.statusBar()->findChildren<QLabel *>()) {
+        const QRegularExpressionMatch m = rate.match(label->text());
+        if (m.hasMatch())
+            per_second = m.captured(1).toDouble();
+    }
+    // Five searches some 20 ms apart.
+    QVERIFY2(per_second > 5 && per_second < 60, qPrintable(QString::number(per_second)));
+    window.search_every_frame()->setChecked(false);
+    frame_lines(2);
+    QCOMPARE(done.count(), 5);
 }
 
 QTEST_MAIN(TestDemoCore)

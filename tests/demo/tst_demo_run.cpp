@@ -75,6 +75,7 @@ private slots:
     void screenshot_without_frames_fails();
     void screenshot_of_the_learning_page();
     void copied_demo_keeps_user_files_and_finds_plugin_on_plugin_path();
+    void fresh_demo_searches_the_starter_fiducial_every_frame();
     void refuses_bad_plugin_and_bad_options();
     void without_a_display_data();
     void without_a_display();
@@ -167,6 +168,37 @@ void TestDemoRun::copied_demo_keeps_user_files_and_finds_plugin_on_plugin_path()
              qPrintable(run.output));
     QVERIFY(!run.output.contains(QStringLiteral("created %1/setting/orv_template_setting.xml").arg(bin)));
     QVERIFY2(run.output.contains(QStringLiteral("read_template_pro ok")), qPrintable(run.output));
+}
+
+void TestDemoRun::fresh_demo_searches_the_starter_fiducial_every_frame()
+{
+    QTemporaryDir root;
+    const QString demo = root.filePath(QStringLiteral("orv_demo"));
+    QVERIFY(QFile::copy(kDemo, demo));
+    const QString png = root.filePath(QStringLiteral("found.png"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(ORV_PLUGIN_DIR));
+    const Run run = run_demo(demo, {QStringLiteral("--auto-open"), QStringLiteral("--search"), QStringLiteral("0"),
+                                    QStringLiteral("--frames"), QStringLiteral("10"), QStringLiteral("--screenshot"),
+                                    png, QStringLiteral("--quit-after"), QStringLiteral("60")},
+                             env);
+    QVERIFY2(run.exit_code == 0, qPrintable(run.output));
+    QVERIFY2(run.output.contains(QStringLiteral("demo: created %1/setting/0.bmp").arg(root.path())),
+             qPrintable(run.output));
+    QVERIFY2(run.output.contains(QStringLiteral("demo: searching row 0 in every frame")), qPrintable(run.output));
+    QVERIFY2(run.output.contains(QStringLiteral("pos,x:")), qPrintable(run.output));
+    QVERIFY2(!run.output.contains(QStringLiteral("not found")), qPrintable(run.output));
+
+    // The three fiducials drawn in the match colour, the status bar's result.
+    const QImage image(png);
+    QVERIFY(!image.isNull());
+    int marked = 0;
+    for (int y = 0; y < 482; ++y)
+        for (int x = 0; x < 646; ++x) {
+            const QRgb p = image.pixel(x, y);
+            marked += qRed(p) - qBlue(p) > 90 && qRed(p) - qGreen(p) > 15 ? 1 : 0;
+        }
+    QVERIFY2(marked > 3 * 150, qPrintable(QString::number(marked)));
 }
 
 void TestDemoRun::refuses_bad_plugin_and_bad_options()

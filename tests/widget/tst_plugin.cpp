@@ -121,6 +121,7 @@ private slots:
         const QMetaObject *mo = w->metaObject();
         const QStringList expected = {
             QStringLiteral("sig_mouse_mose(QPoint)"),
+            QStringLiteral("sig_search_done(bool,QVariantList)"),
             QStringLiteral("on_pushButton_test_clicked()"),
             QStringLiteral("sl_show_roi_rc()"),
             QStringLiteral("on_pushButton_learn_select_clicked()"),
@@ -143,6 +144,7 @@ private slots:
             QStringLiteral("save_picture(QString)"),
             QStringLiteral("set_picture_dir(QString)"),
             QStringLiteral("open_picture(QString)"),
+            QStringLiteral("search(int)"),
         };
         // The slots of the form come first and stay private; those for hosts follow.
         const int form_slots = 16;
@@ -150,12 +152,20 @@ private slots:
         for (int i = mo->methodOffset(); i < mo->methodCount(); ++i)
             actual << QString::fromLatin1(mo->method(i).methodSignature());
         QCOMPARE(actual, expected);
-        QCOMPARE(mo->method(mo->methodOffset()).methodType(), QMetaMethod::Signal);
-        for (int i = mo->methodOffset() + 1; i < mo->methodCount(); ++i) {
+        for (int i = mo->methodOffset(); i < mo->methodOffset() + 2; ++i) {
+            QCOMPARE(mo->method(i).methodType(), QMetaMethod::Signal);
+            QCOMPARE(mo->method(i).access(), QMetaMethod::Public);
+        }
+        for (int i = mo->methodOffset() + 2; i < mo->methodCount() - 1; ++i) {
             QCOMPARE(mo->method(i).methodType(), QMetaMethod::Slot);
-            const bool form_slot = i <= mo->methodOffset() + form_slots;
+            const bool form_slot = i < mo->methodOffset() + 2 + form_slots;
             QCOMPARE(mo->method(i).access(), form_slot ? QMetaMethod::Private : QMetaMethod::Public);
         }
+        // Hosts without our headers reach the search by name.
+        const QMetaMethod search = mo->method(mo->methodCount() - 1);
+        QCOMPARE(search.methodType(), QMetaMethod::Method);
+        QCOMPARE(search.access(), QMetaMethod::Public);
+        QCOMPARE(search.returnType(), int(QMetaType::QVariantList));
     }
 
     void ui_loader_finds_plugin_data()

@@ -234,11 +234,20 @@ private slots:
         QCOMPARE(img.pixel(97, 57), qRgb(50, 50, 50));
         QCOMPARE(img.pixel(135, 83), qRgb(50, 50, 50));
 
-        // The next frame replaces the picture without the rectangle.
+        // The final rectangle stays on every frame after the release ...
         panel::release(w, QPoint(133, 83));
+        QVERIFY(greenish(shown().pixel(100, 60)));
+        QVERIFY(panel::show_frame(w, &frame));
         QVERIFY(panel::show_frame(w, &frame));
         img = shown();
-        QCOMPARE(img.pixel(100, 60), qRgb(50, 50, 50));
+        QVERIFY(greenish(img.pixel(100, 60)));
+        QVERIFY(greenish(img.pixel(131, 79)));
+        QCOMPARE(img.pixel(132, 80), qRgb(50, 50, 50));
+        // ... until it is saved.
+        save_log();
+        QCOMPARE(shown().pixel(100, 60), qRgb(50, 50, 50));
+        QVERIFY(panel::show_frame(w, &frame));
+        QCOMPARE(shown().pixel(100, 60), qRgb(50, 50, 50));
     }
 
     void mouse_position_signal()

@@ -52,17 +52,20 @@ private slots:
         QVERIFY(!log.contains(QStringLiteral("not found")));
     }
 
-    void colour_picture_is_not_searched()
+    void colour_picture_is_searched_in_grey()
     {
-        // The same picture in three channels: a grey template cannot match it.
+        // The same picture in three channels: found where the grey one is.
+        const QStringList grey_log = search(1);
         cv::Mat colour;
         cv::cvtColor(frame, colour, cv::COLOR_GRAY2BGR);
         QVERIFY(panel::show_frame(w, &colour));
         const QStringList log = search(1);
         QVERIFY(log.contains(QStringLiteral("m_mat_temp,x:64,y:40,c:1")));
         QVERIFY(log.contains(QStringLiteral("m_mat_img,x:1292,y:964,c:3")));
-        QCOMPARE(log.last(), QStringLiteral("not found"));
-        QVERIFY(log.filter(QRegularExpression(QStringLiteral("^pos,"))).isEmpty());
+        const QRegularExpression pos(QStringLiteral("^pos,"));
+        QCOMPARE(log.filter(pos).size(), 1);
+        QCOMPARE(log.filter(pos), grey_log.filter(pos));
+        QVERIFY(!log.contains(QStringLiteral("not found")));
     }
 
     void template_without_bitmap()

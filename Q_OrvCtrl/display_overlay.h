@@ -1,0 +1,72 @@
+#pragma once
+// What the panel draws over the live picture: the selected ROI, the
+// instances the last search found and a brief "not found". It is painted
+// onto every frame as the frame is composed, so nothing flickers or
+// vanishes between frames, whatever the frame rate.
+//
+// Coordinates are the display pixmap's painter coordinates: pixel (i, j)
+// covers i..i+1, j..j+1.
+
+#include <QPointF>
+#include <QPolygonF>
+#include <QRect>
+#include <QSize>
+#include <QStaticText>
+#include <QString>
+#include <QTimer>
+#include <QVector>
+
+#include <functional>
+
+class QPainter;
+
+namespace orv {
+
+// One found instance, laid out once so that each frame only paints it.
+struct OverlayMatch
+{
+    QPolygonF outline; // the template's rectangle at the found pose
+    QPointF point;     // the reported point
+    QStaticText label;
+    QPointF label_pos; // top-left of the label, inside the display
+};
+
+// A camera-pixel pose in display terms. `centre` and `point` are camera
+// pixels with pixel centres at whole numbers; `camera_per_display` is the
+// panel's display-to-camera scale; the label is kept inside `display`.
+OverlayMatch overlay_match(const QPointF &centre, const QPointF &point, double angle_deg, double scale,
+                           const QSize &template_size, const QPointF &camera_per_display,
+                           const QString &label, const QSize &display);
+
+class DisplayOverlay
+{
+public:
+    // How long "not found" stays on the picture.
+    static constexpr int kNoticeMs = 1500;
+
+    // `notice_over` runs when "not found" is due to leave the picture, so
+    // that a display without new frames can be composed again.
+    explicit DisplayOverlay(std::function<void()> notice_over);
+
+    // An empty rectangle hides the ROI.
+    void show_roi(const QRect &rc);
+    void hide_roi();
+    // Replaces the result shown (matches best first).
+    void show_matches(const QVector<OverlayMatch> &matches);
+    void show_not_found(const QString &text);
+    void clear_result();
+
+    bool has_drawing() const;
+    void paint(QPainter &painter) const;
+
+private:
+    bool notice_shown() const;
+
+    QRect m_roi;
+    bool m_roi_shown = false;
+    QVector<OverlayMatch> m_matches;
+    QStaticText m_notice;
+    QTimer m_notice_timer;
+};
+
+} // namespace orv

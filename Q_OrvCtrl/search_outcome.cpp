@@ -1,0 +1,120 @@
+#include "search_outcome.h"
+
+#include <cmath>
+
+#include <QCoreApplication>
+#include <QVariantMap>
+
+namespace orv {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Q_OrvCtrl", text);
+}
+
+QString percent(double fraction)
+{
+    return QString::number(qRound(fraction * 100.0));
+}
+
+// A level part turned by a hair either way reads 0.0°, never -0.0°.
+QString degrees(double angle)
+{
+    const double tenths = std::round(angle * 10.0) / 10.0;
+    return QString::number(tenths == 0.0 ? 0.0 : tenths, 'f', 1);
+}
+
+QString pose_text(const OrvMatch &m)
+{
+    QString text = tr("x %1 y %2, %3°, %4 %, score %5 %")
+                       .arg(QString::number(static_cast<double>(m.point.x), 'f', 2),
+                            QString::number(static_cast<double>(m.point.y), 'f', 2),
+                            degrees(m.angle), QString::number(m.scale * 100.0, 'f', 1),
+                            percent(m.score));
+    if (m.inverted)
+        text += tr(", inverted");
+    return text;
+}
+
+QString reason_text(const SearchOutcome &outcome)
+{
+    switch (outcome.failure) {
+    case SearchFailure::none:
+        break;
+    case SearchFailure::no_template:
+        return tr("no such template");
+    case SearchFailure::no_picture:
+        return tr("no picture yet");
+    case SearchFailure::no_bitmap:
+        return tr("no bitmap for this template");
+    case SearchFailure::no_roi:
+        return tr("no rectangle selected");
+    case SearchFailure::below_min_score:
+        if (outcome.best_score >= 0)
+            return tr("no match above the minimum score (best %1 %)").arg(percent(outcome.best_score));
+        return tr("no match above the minimum score");
+    case SearchFailure::template_too_large:
+        return tr("template larger than the picture");
+    case SearchFailure::too_few_edges:
+        return tr("too few edges in the template");
+    case SearchFailure::refused:
+        return tr("inputs refused");
+    }
+    return QString();
+}
+
+} // namespace
+
+SearchFailure failure_of(const OrvSearchReport &report)
+{
+    switch (report.status) {
+    case OrvSearchStatus::found:
+        return SearchFailure::none;
+    case OrvSearchStatus::below_min_score:
+        return SearchFailure::below_min_score;
+    case OrvSearchStatus::template_too_large:
+        return SearchFailure::template_too_large;
+    case OrvSearchStatus::too_few_edges:
+        return SearchFailure::too_few_edges;
+    case OrvSearchStatus::refused:
+        break;
+    }
+    return SearchFailure::refused;
+}
+
+QString outcome_line(const SearchOutcome &outcome)
+{
+    const QString prefix = outcome.name.isEmpty() ? QString() : outcome.name + QStringLiteral(": ");
+    if (outcome.matches.empty())
+        return prefix + tr("not found, %1").arg(reason_text(outcome));
+    const QString time = tr("%1 ms").arg(QString::number(outcome.elapsed_ms, 'f', 1));
+    if (outcome.matches.size() == 1)
+        return prefix + pose_text(outcome.matches.front()) + QStringLiteral(", ") + time;
+    return prefix + tr("%1 found, best %2").arg(outcome.matches.size()).arg(pose_text(outcome.matches.front()))
+           + QStringLiteral(", ") + time;
+}
+
+QString match_label(const QString &name, const OrvMatch &m)
+{
+    return tr("%1 %2 % %3°").arg(name, percent(m.score), degrees(m.angle)).trimmed();
+}
+
+QVariantList match_list(const std::vector<OrvMatch> &matches)
+{
+    QVariantList list;
+    for (const OrvMatch &m : matches) {
+        QVariantMap map;
+        map.insert(QStringLiteral("x"), static_cast<double>(m.point.x));
+        map.insert(QStringLiteral("y"), static_cast<double>(m.point.y));
+        map.insert(QStringLiteral("angle"), m.angle);
+        map.insert(QStringLiteral("scale"), m.scale);
+        map.insert(QStringLiteral("score"), m.score);
+        map.insert(QStringLiteral("inverted"), m.inverted);
+        list.append(map);
+    }
+    return list;
+}
+
+} // namespace orv

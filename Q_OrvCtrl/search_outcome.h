@@ -1,0 +1,49 @@
+#pragma once
+// The outcome of one search as the panel reports it: the line shown in
+// label_test_info and the match list a host receives.
+
+#include <orv_match.h>
+
+#include <QString>
+#include <QVariantList>
+
+#include <vector>
+
+namespace orv {
+
+// Why a search found nothing: the panel's own reasons, then the engine's.
+enum class SearchFailure {
+    none,
+    no_template,      // no list entry at the row asked for
+    no_picture,       // no camera image yet
+    no_bitmap,        // the entry was never learnt
+    no_roi,           // a trial search without a usable rectangle
+    below_min_score,
+    template_too_large,
+    too_few_edges,
+    refused,
+};
+
+SearchFailure failure_of(const OrvSearchReport &report);
+
+struct SearchOutcome
+{
+    QString name;                  // the template's name
+    std::vector<OrvMatch> matches; // best first; empty when nothing was found
+    SearchFailure failure = SearchFailure::none;
+    double best_score = -1;        // 0..1 when the engine measured one
+    double elapsed_ms = 0;         // the engine's time
+};
+
+// For example "fiducial: x 815.49 y 283.44, 12.3°, 100.2 %, score 97 %, 6.1 ms",
+// or "fiducial: not found, no match above the minimum score (best 41 %)".
+QString outcome_line(const SearchOutcome &outcome);
+
+// Short text beside a match on the picture: name, score and angle.
+QString match_label(const QString &name, const OrvMatch &m);
+
+// One QVariantMap per match with the keys x, y (camera pixels), angle
+// (degrees), scale (factor), score (0..1) and inverted.
+QVariantList match_list(const std::vector<OrvMatch> &matches);
+
+} // namespace orv
