@@ -85,10 +85,11 @@ bool fit_edges(const cv::Mat &image, const ShapeModel &model, Candidate &cand, c
     if (roi.width < 3 || roi.height < 3)
         return false;
     const cv::Mat grad = fit_gradient(image, roi, start.scale);
-    // Search reach and robust width in template pixels: an edge of the
-    // model is as uncertain in an instance larger than the template as in
-    // the template, times the scale.
+    // Reach, robust width and edge threshold in template pixels: an edge of
+    // the model is as uncertain in an instance larger than the template as
+    // in the template, times the scale, and its gradient that much weaker.
     const float unit = float(std::max(1.0, start.scale));
+    const float threshold = model.image_threshold / unit;
     static constexpr float kReach[] = {2.f, 1.5f, 1.f, 1.f};
     for (float search_pixels : kReach) {
         const float search = search_pixels * unit;
@@ -112,7 +113,7 @@ bool fit_edges(const cv::Mat &image, const ShapeModel &model, Candidate &cand, c
                     EdgePixel e;
                     float offset = 0;
                     if (!nearest_edge(grad, cv::Point2f(float(q.x - roi.x), float(q.y - roi.y)), m, float(cand.sign), search,
-                                      model.image_threshold, e, offset))
+                                      threshold, e, offset))
                         continue;
                     const double res = offset;
                     const double w = std::abs(res) <= 0.5 * unit ? 1.0 : 0.5 * unit / std::abs(res);
@@ -152,7 +153,7 @@ bool fit_edges(const cv::Mat &image, const ShapeModel &model, Candidate &cand, c
         pose.y += step[3];
     }
     // A fit that wandered off its start locked onto other edges; keep the start.
-    if (std::hypot(pose.x - start.x, pose.y - start.y) > 1.5 || std::abs(pose.scale / start.scale - 1) > 0.05)
+    if (std::hypot(pose.x - start.x, pose.y - start.y) > 1.5 * unit || std::abs(pose.scale / start.scale - 1) > 0.05)
         return false;
     cand.pose = pose;
     return true;
