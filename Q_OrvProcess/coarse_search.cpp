@@ -1,5 +1,7 @@
 #include "coarse_search.h"
 
+#include "parallel.h"
+
 #include <opencv2/core/hal/intrin.hpp>
 
 #include <algorithm>
@@ -62,7 +64,7 @@ std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel 
 
     // Per pose, each point's byte offset from the position's own byte.
     std::vector<std::int64_t> offsets(size_t(poses) * size_t(n));
-    cv::parallel_for_(cv::Range(0, poses), [&](const cv::Range &range) {
+    orv::parallel_for(cv::Range(0, poses), [&](const cv::Range &range) {
         for (int k = range.start; k < range.end; ++k) {
             const double a = grid.angles[size_t(k) % grid.angles.size()];
             const double s = grid.scales[size_t(k) / grid.angles.size()];
@@ -86,7 +88,7 @@ std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel 
     std::vector<std::int32_t> best_pose(size_t(wide) * size_t(h), -1);
     const std::uint8_t *origin = maps.origin(0);
 
-    cv::parallel_for_(cv::Range(0, h), [&](const cv::Range &rows) {
+    orv::parallel_for(cv::Range(0, h), [&](const cv::Range &rows) {
         for (int y = rows.start; y < rows.end; ++y) {
             std::uint8_t *brow = &best[size_t(y) * wide];
             std::int32_t *prow = &best_pose[size_t(y) * wide];
@@ -140,7 +142,7 @@ std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel 
     constexpr int kPeakBand = 16;
     const int bands = (h + kPeakBand - 1) / kPeakBand;
     std::vector<std::vector<Hit>> band_hits(static_cast<size_t>(bands));
-    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range &range) {
+    orv::parallel_for(cv::Range(0, bands), [&](const cv::Range &range) {
         for (int band = range.start; band < range.end; ++band) {
             std::vector<Hit> &found = band_hits[size_t(band)];
             for (int y = band * kPeakBand; y < std::min(h, (band + 1) * kPeakBand); ++y) {

@@ -1,5 +1,7 @@
 #include "image_pyramid.h"
 
+#include "parallel.h"
+
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -38,7 +40,7 @@ void UnitGradient::ensure(const cv::Rect &area)
         for (int tx = clipped.x / kTile; tx <= (clipped.br().x - 1) / kTile; ++tx)
             if (!m_done[size_t(ty) * m_tiles_x + tx])
                 missing.push_back(ty * m_tiles_x + tx);
-    cv::parallel_for_(cv::Range(0, int(missing.size())), [&](const cv::Range &r) {
+    orv::parallel_for(cv::Range(0, int(missing.size())), [&](const cv::Range &r) {
         for (int i = r.start; i < r.end; ++i)
             compute_tile(missing[size_t(i)]);
     });

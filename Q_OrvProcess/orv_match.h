@@ -21,8 +21,9 @@
 //   template_too_large  the template, at every scale of the range, is
 //                       wider or taller than the image.
 //   too_few_edges       the template has too few edges to make a model.
-//   refused             the inputs or the record were refused (see
-//                       q_orvprocess.h), or the search failed; no search ran.
+//   refused             the inputs or the record were refused, or the
+//                       search would be too wide (see q_orvprocess.h), or
+//                       it failed; no search ran.
 //
 // struct OrvSearchReport
 //   status      as above.

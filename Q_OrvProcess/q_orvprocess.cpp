@@ -17,6 +17,7 @@ OrvSearchStatus status_of(orv::SearchOutcome outcome)
     case orv::SearchOutcome::below_min_score: return OrvSearchStatus::below_min_score;
     case orv::SearchOutcome::too_large: return OrvSearchStatus::template_too_large;
     case orv::SearchOutcome::too_few_edges: return OrvSearchStatus::too_few_edges;
+    case orv::SearchOutcome::too_wide: return OrvSearchStatus::refused;
     }
     return OrvSearchStatus::refused;
 }
@@ -60,6 +61,11 @@ bool Q_OrvProcess::Impl::run(const cv::Mat &temp, const cv::Mat &img, const CTem
     try {
         const orv::SearchResult r = matcher.search(temp, img, request.params);
         report.status = status_of(r.outcome);
+        if (r.outcome == orv::SearchOutcome::too_wide)
+            qCDebug(orv_log_engine).noquote()
+                << QStringLiteral("q_image_position search too wide: %1 poses x pixels, at most %2")
+                       .arg(r.scan_work, 0, 'g', 3)
+                       .arg(orv::kMaxScanWork, 0, 'g', 3);
         if (r.outcome == orv::SearchOutcome::found || r.outcome == orv::SearchOutcome::below_min_score)
             report.best_score = r.best_score;
         if (r.matches.empty())

@@ -16,11 +16,12 @@
 //         scale     [scale_start, scale_end] percent. Scales at which the
 //                   template would be wider or taller than the image are
 //                   not searched, nor scales at which its smaller side
-//                   would measure under 10 px: a range reaching below
+//                   would measure under 16 px: a range reaching below
 //                   starts there, with a logged line; a range wholly below
 //                   is refused. Each octave of the range is scanned on its
-//                   own pyramid level, so a wide range costs a few times a
-//                   narrow one (1..1000 % about ten times 90..110 %) and
+//                   own pyramid level, so a wide range costs some times a
+//                   narrow one (1..1000 % of a 64 x 40 template about 20
+//                   times 90..110 %, under half a second on one core) and
 //                   the memory stays in the tens of megabytes.
 //         grad_th   minimum gradient magnitude, in grey levels per pixel
 //                   (3x3 Sobel / 8), of the edge points that make the model
@@ -63,9 +64,20 @@
 //   CV_8UC1, a template larger than the image or smaller than 3 x 3, a
 //   rotation or scale range whose start exceeds its end, scale_start of 0 or
 //   less, grad_th below 0, length outside 0..100, positive other than 0 or 1,
-//   cen_type outside 0..5, a scale range wholly below the 10 px limit, and
-//   a template with too few edges to make a model. The call never throws
+//   cen_type outside 0..5, a scale range wholly below the 16 px limit, a
+//   template with too few edges to make a model, and a search whose coarse
+//   scans would cover more than 2e9 poses times pixels (a template very
+//   long for its width over many angles; logged). The call never throws
 //   and writes nothing but pos.
+//
+//   Deterministic: the same inputs give the same result, whatever the
+//   number of threads OpenCV runs with.
+//
+//   Cache: the last seven models are kept (one per template, or one per
+//   pyramid depth when a wide scale range needs several), keyed by the
+//   template's pixels, grad_th and that depth, so searching one template
+//   again does not rebuild its model. The object is not thread-safe: call
+//   it from one thread at a time.
 //
 // bool q_image_match(temp, img, pro, out)
 //   The same search, with the whole pose of each instance (orv_match.h).
@@ -76,20 +88,11 @@
 //   one is then not reported. `out` holds them best first (by score,
 //   ties in a fixed order) and is written only on success; it returns
 //   false, out unchanged, where q_image_position does. out[0] is the
-//   instance q_image_position reports when count is 0 or 1.
+//   instance q_image_position reports when count is 1 or less.
 //
 // OrvSearchReport q_last_report() const
 //   How the latest q_image_position or q_image_match call ended
 //   (orv_match.h); before the first call: refused, best_score -1.
-//
-//   Deterministic: the same inputs give the same result, whatever the
-//   number of threads OpenCV runs with.
-//
-//   Cache: the last seven models are kept (one per template, or one per
-//   pyramid depth when a wide scale range needs several), keyed by the
-//   template's pixels, grad_th and that depth, so searching one template
-//   again does not rebuild its model. The object is not thread-safe: call
-//   it from one thread at a time.
 //
 // int test()
 //   Runs a self-check on synthetic scenes with a known pose and returns the

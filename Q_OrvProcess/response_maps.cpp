@@ -1,5 +1,7 @@
 #include "response_maps.h"
 
+#include "parallel.h"
+
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -99,7 +101,7 @@ void build_response_maps(const cv::Mat &level, float threshold, bool polarity, i
 
     // Bands of rows are independent: each writes its own rows of every map.
     constexpr int kBand = 16;
-    cv::parallel_for_(cv::Range(0, (h + kBand - 1) / kBand), [&](const cv::Range &bands) {
+    orv::parallel_for(cv::Range(0, (h + kBand - 1) / kBand), [&](const cv::Range &bands) {
         for (int band = bands.start; band < bands.end; ++band) {
             const cv::Rect rows(0, band * kBand, w, std::min(kBand, h - band * kBand));
             fill_band(level, rows, threshold, out);

@@ -3,6 +3,7 @@
 // into the core's parameters, for q_image_position and q_image_match alike.
 
 #include "orv_match.h"
+#include "pyramid_levels.h"
 #include "search_params.h"
 
 #include <ctemplateproperty.h>
@@ -17,10 +18,11 @@ constexpr double kDefaultMinScore = 0.5;
 // `count` below 1 for one.
 constexpr int kMaxInstances = 100;
 
-// Smallest instance searched: its smaller side, in pixels. Scales below it
-// would be searched at full resolution over every pose for an instance too
-// small to tell from clutter.
-constexpr double kMinInstanceSide = 10;
+// Smallest instance searched: its smaller side, in pixels, twice the
+// pyramid's smallest top-level size. Smaller ones would be scanned at full
+// resolution over every pose, the costliest scan there is, for instances
+// the coarse scan hardly tells from clutter.
+constexpr double kMinInstanceSide = 2 * orv::kMinTopSide;
 
 struct SearchRequest
 {

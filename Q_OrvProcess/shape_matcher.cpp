@@ -66,6 +66,30 @@ struct Found
     double angle_step, scale_step;
 };
 
+// One piece of the scale range, planned: its model, the steps at each
+// level and the poses of the top-level scan.
+struct PiecePlan
+{
+    std::shared_ptr<const ShapeModel> model;
+    ScalePiece piece;
+    std::vector<double> angle_steps, scale_steps;
+    PoseGrid grid;
+};
+
+PiecePlan plan_piece(std::shared_ptr<const ShapeModel> model, const ScalePiece &piece, const TrackLimits &limits)
+{
+    PiecePlan plan{std::move(model), piece, {}, {}, {}};
+    const int top = plan.model->top_level();
+    for (int l = 0; l <= top; ++l) {
+        const double r = plan.model->levels[size_t(l)].radius * piece.hi;
+        plan.angle_steps.push_back(step_for_radius(r));
+        plan.scale_steps.push_back(step_for_radius(r));
+    }
+    plan.grid.angles = angle_grid(limits.angle_min, limits.angle_max, plan.angle_steps.back(), limits.full_circle);
+    plan.grid.scales = scale_grid(piece.lo, piece.hi, plan.scale_steps.back());
+    return plan;
+}
+
 } // namespace
 
 struct ShapeMatcher::Impl
@@ -76,42 +100,32 @@ struct ShapeMatcher::Impl
     ResponseMaps maps;
 
     SearchResult run(const cv::Mat &temp, const cv::Mat &img, const SearchParams &p);
-    void scan_piece(const std::shared_ptr<const ShapeModel> &model, const ScalePiece &piece, const SearchParams &p,
-                    const TrackLimits &limits, size_t wanted, std::vector<Found> &out, double &best_score);
+    void scan_piece(const PiecePlan &plan, const SearchParams &p, const TrackLimits &limits, size_t wanted,
+                    std::vector<Found> &out, double &best_score);
 };
 
-void ShapeMatcher::Impl::scan_piece(const std::shared_ptr<const ShapeModel> &model, const ScalePiece &piece,
-                                    const SearchParams &p, const TrackLimits &limits, size_t wanted,
-                                    std::vector<Found> &out, double &best_score)
+void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p, const TrackLimits &limits,
+                                    size_t wanted, std::vector<Found> &out, double &best_score)
 {
     const bool single = wanted == 1;
-    const int top = model->top_level();
-    std::vector<double> angle_steps(size_t(top) + 1), scale_steps(size_t(top) + 1);
-    for (int l = 0; l <= top; ++l) {
-        const double r = model->levels[size_t(l)].radius * piece.hi;
-        angle_steps[size_t(l)] = step_for_radius(r);
-        scale_steps[size_t(l)] = step_for_radius(r);
-    }
-
-    const LevelModel &top_model = model->levels[size_t(top)];
-    PoseGrid grid;
-    grid.angles = angle_grid(limits.angle_min, limits.angle_max, angle_steps[size_t(top)], limits.full_circle);
-    grid.scales = scale_grid(piece.lo, piece.hi, scale_steps[size_t(top)]);
-    const int pad = int(std::ceil(top_model.radius * piece.hi)) + 2;
-    build_response_maps(pyramid[size_t(top)], model->image_threshold, p.polarity, pad, 64, maps);
-    const int spacing = std::max(2, int(top_model.radius * piece.lo * 0.5));
-    std::vector<Candidate> cands = coarse_search(maps, top_model, grid, kCoarseShare * float(p.min_score), spacing,
-                                                 std::max(kCoarseCandidates, 4 * wanted));
+    const ShapeModel &model = *plan.model;
+    const int top = model.top_level();
+    const LevelModel &top_model = model.levels[size_t(top)];
+    const int pad = int(std::ceil(top_model.radius * plan.piece.hi)) + 2;
+    build_response_maps(pyramid[size_t(top)], model.image_threshold, p.polarity, pad, 64, maps);
+    const int spacing = std::max(2, int(top_model.radius * plan.piece.lo * 0.5));
+    std::vector<Candidate> cands = coarse_search(maps, top_model, plan.grid, kCoarseShare * float(p.min_score),
+                                                 spacing, std::max(kCoarseCandidates, 4 * wanted));
 
     for (int l = top == 0 ? 0 : top - 1; l >= 0 && !cands.empty(); --l) {
-        gradients[size_t(l)].reset(pyramid[size_t(l)], model->image_threshold);
+        gradients[size_t(l)].reset(pyramid[size_t(l)], model.image_threshold);
         const float floor = float(p.min_score) * (l > 0 ? kUpperShare : kLevelZeroShare);
         // The coarse maxima may sit a pixel off; tracked poses are closer.
         const int window = l == top - 1 || top == 0 ? 2 : 1;
         const size_t keep_count = l > 0 ? std::max(kTrackedCandidates, 2 * wanted)
                                         : std::max(kFinalCandidates, wanted + wanted / 2);
-        cands = track_level(gradients[size_t(l)], model->levels[size_t(l)], std::move(cands), top == 0,
-                            window, angle_steps[size_t(l)], scale_steps[size_t(l)], limits, floor, keep_count);
+        cands = track_level(gradients[size_t(l)], model.levels[size_t(l)], std::move(cands), top == 0, window,
+                            plan.angle_steps[size_t(l)], plan.scale_steps[size_t(l)], limits, floor, keep_count);
         if (!cands.empty() && single) {
             const float keep = kBehindBest * cands.front().score;
             cands.erase(std::remove_if(cands.begin(), cands.end(),
@@ -122,7 +136,7 @@ void ShapeMatcher::Impl::scan_piece(const std::shared_ptr<const ShapeModel> &mod
             best_score = std::max(best_score, double(cands.front().score));
     }
     for (const Candidate &c : cands)
-        out.push_back({model, c, angle_steps[0], scale_steps[0]});
+        out.push_back({plan.model, c, plan.angle_steps[0], plan.scale_steps[0]});
 }
 
 SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, const SearchParams &p)
@@ -161,11 +175,24 @@ SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, co
     if (gradients.size() < size_t(deepest) + 1)
         gradients.resize(size_t(deepest) + 1);
 
+    std::vector<PiecePlan> plans;
+    double work = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        plans.push_back(plan_piece(models[i], pieces[i], limits));
+        const cv::Mat &level = pyramid[size_t(models[i]->top_level())];
+        work += double(plans.back().grid.angles.size() * plans.back().grid.scales.size()) * double(level.total());
+    }
+    result.scan_work = work;
+    if (work > kMaxScanWork) {
+        result.outcome = SearchOutcome::too_wide;
+        return result;
+    }
+
     // Pieces in turn; level 0 of every model is the same, so the candidates
     // of all pieces compete in one list.
     std::vector<Found> finals;
-    for (size_t i = 0; i < pieces.size(); ++i)
-        scan_piece(models[i], pieces[i], p, limits, wanted, finals, result.best_score);
+    for (const PiecePlan &plan : plans)
+        scan_piece(plan, p, limits, wanted, finals, result.best_score);
     if (finals.empty())
         return result;
     std::vector<size_t> order(finals.size());

@@ -29,7 +29,17 @@ struct MatchResult
     bool inverted = false; // found with inverted contrast (only when polarity is false)
 };
 
-enum class SearchOutcome { found, below_min_score, too_large, too_few_edges };
+// too_wide: the top-level scans would exceed kMaxScanWork; nothing was
+// scanned.
+enum class SearchOutcome { found, below_min_score, too_large, too_few_edges, too_wide };
+
+// Most poses times top-level pixels the coarse scans of one search may
+// cover together: ten times what a full turn over scales 25..1000 % of a
+// 64 x 40 template in a 1292 x 964 image takes, a few seconds on one core
+// at most. The scans' memory grows with the poses and stays in the tens of
+// megabytes below it. What goes beyond is a template very long for its
+// width, whose fine angle steps multiply the poses.
+constexpr double kMaxScanWork = 2e9;
 
 struct SearchResult
 {
@@ -37,6 +47,8 @@ struct SearchResult
     // The best exact score at the finest stage a candidate reached (0..1);
     // 0 when none came through the coarse scan.
     double best_score = 0;
+    // Poses times top-level pixels of the coarse scans (0 when no model).
+    double scan_work = 0;
     // Found instances, best first, no two overlapping (instances.h).
     // Empty unless `outcome` is found.
     std::vector<MatchResult> matches;

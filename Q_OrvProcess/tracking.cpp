@@ -1,5 +1,6 @@
 #include "tracking.h"
 
+#include "parallel.h"
 #include "pose_score.h"
 
 #include <algorithm>
@@ -92,7 +93,7 @@ std::vector<Candidate> track_level(UnitGradient &gradient, const LevelModel &mod
     }
     const cv::Mat &field = gradient.field();
     std::vector<Candidate> moved(cands.size());
-    cv::parallel_for_(cv::Range(0, int(cands.size())), [&](const cv::Range &r) {
+    orv::parallel_for(cv::Range(0, int(cands.size())), [&](const cv::Range &r) {
         for (int i = r.start; i < r.end; ++i)
             moved[size_t(i)] = best_around(field, model, cands[size_t(i)], centres[size_t(i)].x,
                                            centres[size_t(i)].y, window, angle_step, scale_step, limits,

@@ -8,9 +8,16 @@
 //   orv_engine_bench --quick    fewer scenes, same table
 //   options: --case N (only case N, 0..4), --class NAME (textured, flat,
 //            binary or fiducial), --verbose (list every miss and false
-//            alarm), --speed (only the model build and search times)
+//            alarm), --speed (only the model build and search times),
+//            --instances (only twelve copies in one picture),
+//            --ranges (only the wide scale ranges), --threads N (threads
+//            for the ranges, default 1)
+//   A full run ends with the instances and the ranges.
 
+#include "bench_util.h"
 #include "drawn_objects.h"
+#include "instances_bench.h"
+#include "range_bench.h"
 #include "synthetic_scene.h"
 
 #include <angles.h>
@@ -29,7 +36,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ms_since;
+using bench::mix;
+using bench::Stats;
 
 const cv::Size kImage(1292, 964);
 const cv::Size kLargeImage(2448, 2048);
@@ -95,28 +105,6 @@ struct Truth
     int symmetry = 1;
 };
 
-struct Stats
-{
-    std::vector<double> values;
-    void add(double v) { values.push_back(v); }
-    double rms() const
-    {
-        double s = 0;
-        for (double v : values)
-            s += v * v;
-        return values.empty() ? 0 : std::sqrt(s / values.size());
-    }
-    double quantile(double q) const
-    {
-        if (values.empty())
-            return 0;
-        std::vector<double> v = values;
-        std::sort(v.begin(), v.end());
-        return v[std::min(v.size() - 1, size_t(q * (v.size() - 1) + 0.5))];
-    }
-    double max() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
-};
-
 struct Errors
 {
     Stats pos, angle, scale;
@@ -171,15 +159,6 @@ struct Scene
     Truth truth;
 };
 
-// Nearby seeds give correlated first draws from cv::RNG; mix them first.
-std::uint64_t mix(std::uint64_t x)
-{
-    x += 0x9e3779b97f4a7c15ull;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-    return x ^ (x >> 31);
-}
-
 Scene make_scene(const Case &c, Kind kind, Condition cond, int index)
 {
     const std::uint64_t seed = mix(std::uint64_t(index) * 1000 + std::uint64_t(cond) * 100 + 17);
@@ -216,11 +195,6 @@ Scene make_scene(const Case &c, Kind kind, Condition cond, int index)
     s.templ = orv_test::template_from_source(source);
     s.truth = {spec.centre, spec.angle_deg, spec.scale, drawn.symmetry};
     return s;
-}
-
-double ms_since(Clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
 // matchTemplate over the grid: rotate the image, scale the template.
@@ -541,11 +515,20 @@ int main(int argc, char **argv)
 {
     bool quick = false;
     bool speed_only = false;
-    int only = -1;
+    bool instances_only = false, ranges_only = false;
+    int only = -1, range_case = -1, threads = 1;
     const char *only_class = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick"))
             quick = true;
+        else if (!std::strcmp(argv[i], "--instances"))
+            instances_only = true;
+        else if (!std::strcmp(argv[i], "--ranges"))
+            ranges_only = true;
+        else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc)
+            threads = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--range-case") && i + 1 < argc)
+            range_case = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--speed"))
             speed_only = true;
         else if (!std::strcmp(argv[i], "--verbose"))
@@ -554,6 +537,19 @@ int main(int argc, char **argv)
             only = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--class") && i + 1 < argc)
             only_class = argv[++i];
+    }
+    const int n_pictures = quick ? 10 : 30;
+    if (range_case >= 0) {
+        cv::setNumThreads(threads);
+        return bench::run_range_case(range_case) ? 0 : 1;
+    }
+    if (instances_only || ranges_only) {
+        if (instances_only)
+            bench::run_instances(n_pictures);
+        cv::setNumThreads(threads);
+        if (ranges_only)
+            bench::run_range_table(argv[0]);
+        return 0;
     }
     std::printf("orv_engine_bench%s: success = within 1 px, 0.5 deg (modulo the template's symmetry), 1 %%\n",
                 quick ? " --quick" : "");
@@ -575,5 +571,10 @@ int main(int argc, char **argv)
     }
     print_summary(rows);
     std::printf("\nfalse alarms in all object-free searches: %d in %d\n", total_false, total_empty);
+    if (only < 0 && !speed_only) {
+        bench::run_instances(n_pictures);
+        cv::setNumThreads(threads);
+        bench::run_range_table(argv[0]);
+    }
     return 0;
 }

@@ -218,9 +218,15 @@ void TstEngineMatch::overlap_rule_keeps_the_stronger()
 
 void TstEngineMatch::wide_scale_range_returns_promptly()
 {
-    // Each octave on its own pyramid level, nothing under 10 px: a camera
+    // Each octave on its own pyramid level, nothing under 16 px: a camera
     // image searched over 1..1000 % at any angle answers in a fraction of a
-    // second (the bound is for the slowest sanitizer build).
+    // second in a release build, a few seconds under AddressSanitizer on
+    // one core. The bound only tells that from the minutes it once took.
+#if defined(__SANITIZE_THREAD__)
+    const qint64 bound_ms = 120000; // ThreadSanitizer runs some 50 times slower
+#else
+    const qint64 bound_ms = 10000;
+#endif
     const EngineScene s = engine_scene(cv::Size(64, 40), cv::Point2d(640.3, 480.7), 33.3, 2.6, 81, false,
                                        cv::Size(1292, 964));
     Q_OrvProcess process;
@@ -232,7 +238,7 @@ void TstEngineMatch::wide_scale_range_returns_promptly()
     QElapsedTimer timer;
     timer.start();
     QVERIFY(process.q_image_match(temp, image, pro, out));
-    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < bound_ms, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(std::hypot(out[0].centre.x - s.centre.x, out[0].centre.y - s.centre.y) < 0.25);
     QVERIFY(angle_error(out[0].angle, s.angle) < 0.4);
     QVERIFY(std::abs(out[0].scale / s.scale - 1) < 0.005);
@@ -248,7 +254,8 @@ void TstEngineMatch::report_tells_how_the_search_ended_data()
     QTest::newRow("template without edges") << too_few_edges;
     QTest::newRow("empty image") << refused;
     QTest::newRow("record refused") << refused;
-    QTest::newRow("scales only under 10 px") << refused;
+    QTest::newRow("scales only under 16 px") << refused;
+    QTest::newRow("too wide: a 1200 x 12 strip at any angle") << refused;
 }
 
 void TstEngineMatch::report_tells_how_the_search_ended()
@@ -274,9 +281,13 @@ void TstEngineMatch::report_tells_how_the_search_ended()
     case refused:
         if (row.contains(QLatin1String("image"))) {
             image = cv::Mat();
-        } else if (row.contains(QLatin1String("10 px"))) {
+        } else if (row.contains(QLatin1String("strip"))) {
+            // Fine angle steps over a camera image: far too many poses.
+            image = orv_test::make_background(cv::Size(1292, 964), 5);
+            temp = image(cv::Rect(40, 400, 1200, 12)).clone();
+        } else if (row.contains(QLatin1String("16 px"))) {
             pro.scale_start = 1;
-            pro.scale_end = 24; // 9.6 px at most
+            pro.scale_end = 39; // 15.6 px at most
         } else {
             pro.scale_start = 0;
         }

@@ -1,0 +1,51 @@
+#pragma once
+// What the engine benchmark's sections share: timing, order statistics and
+// seed mixing.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double ms_since(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+struct Stats
+{
+    std::vector<double> values;
+    void add(double v) { values.push_back(v); }
+    double rms() const
+    {
+        double s = 0;
+        for (double v : values)
+            s += v * v;
+        return values.empty() ? 0 : std::sqrt(s / values.size());
+    }
+    double quantile(double q) const
+    {
+        if (values.empty())
+            return 0;
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, size_t(q * (v.size() - 1) + 0.5))];
+    }
+    double max() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
+};
+
+// Nearby seeds give correlated first draws from cv::RNG; mix them first.
+inline std::uint64_t mix(std::uint64_t x)
+{
+    x += 0x9e3779b97f4a7c15ull;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+}
+
+} // namespace bench
