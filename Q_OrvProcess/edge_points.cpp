@@ -24,11 +24,11 @@ constexpr float kMinAgreement = 0.82f;
 
 } // namespace
 
-cv::Mat gradient_field(const cv::Mat &img8u)
+cv::Mat gradient_field(const cv::Mat &img)
 {
     cv::Mat gx, gy, out;
-    cv::Sobel(img8u, gx, CV_32F, 1, 0, 3, 1.0 / 8.0, 0, cv::BORDER_REPLICATE);
-    cv::Sobel(img8u, gy, CV_32F, 0, 1, 3, 1.0 / 8.0, 0, cv::BORDER_REPLICATE);
+    cv::Sobel(img, gx, CV_32F, 1, 0, 3, 1.0 / 8.0, 0, cv::BORDER_REPLICATE);
+    cv::Sobel(img, gy, CV_32F, 0, 1, 3, 1.0 / 8.0, 0, cv::BORDER_REPLICATE);
     cv::merge(std::vector<cv::Mat>{gx, gy}, out);
     return out;
 }

@@ -16,9 +16,9 @@ struct EdgePixel
     cv::Point pixel;     // the thin edge pixel it was found at
 };
 
-// Raw 3x3 Sobel gradient of `img8u` as two floats per pixel (CV_32FC2),
-// scaled to grey levels per pixel.
-cv::Mat gradient_field(const cv::Mat &img8u);
+// Raw 3x3 Sobel gradient of `img` (one channel, 8-bit or float) as two
+// floats per pixel (CV_32FC2), scaled to grey levels per pixel.
+cv::Mat gradient_field(const cv::Mat &img);
 
 // The edge through pixel (x, y) of `grad`: true when the pixel's magnitude
 // reaches `threshold` and is a maximum against its two neighbours along the

@@ -4,6 +4,8 @@
 #include "parallel.h"
 #include "pose_score.h"
 
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -47,6 +49,29 @@ void fit_scores(UnitGradient &gradient, const ShapeModel &model, Candidate &cand
     }
 }
 
+// Blur of one template pixel as its edges are measured: the area of the
+// pixel (variance 1/12) and the Sobel kernel's 1 2 1 smoothing (1/2).
+constexpr double kPixelVariance = 1.0 / 12 + 0.5;
+
+// The image gradient around `roi` as the model's edges were measured: an
+// instance `scale` times larger shows detail finer than a template pixel
+// (a thin line's two sides, a sharp corner) whose edges lie elsewhere at
+// the image's own resolution, so it is smoothed by what a template pixel
+// adds beyond an image pixel.
+cv::Mat fit_gradient(const cv::Mat &image, const cv::Rect &roi, double scale)
+{
+    if (scale <= 1)
+        return gradient_field(image(roi));
+    const double sigma = std::sqrt(kPixelVariance * (scale * scale - 1));
+    const int border = int(std::ceil(3 * sigma));
+    const cv::Rect wide = cv::Rect(roi.x - border, roi.y - border, roi.width + 2 * border, roi.height + 2 * border)
+                          & cv::Rect(0, 0, image.cols, image.rows);
+    cv::Mat smooth;
+    image(wide).convertTo(smooth, CV_32F);
+    cv::GaussianBlur(smooth, smooth, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+    return gradient_field(smooth(roi - wide.tl()));
+}
+
 // Gauss-Newton on point-to-line distances for x' = s R(angle) p + t, with
 // the scale held when the searched range is a single value.
 bool fit_edges(const cv::Mat &image, const ShapeModel &model, Candidate &cand, const TrackLimits &limits)
@@ -59,9 +84,15 @@ bool fit_edges(const cv::Mat &image, const ShapeModel &model, Candidate &cand, c
                          & cv::Rect(0, 0, image.cols, image.rows);
     if (roi.width < 3 || roi.height < 3)
         return false;
-    const cv::Mat grad = gradient_field(image(roi));
+    const cv::Mat grad = fit_gradient(image, roi, start.scale);
+    // Reach, robust width and edge threshold in template pixels: an edge of
+    // the model is as uncertain in an instance larger than the template as
+    // in the template, times the scale, and its gradient that much weaker.
+    const float unit = float(std::max(1.0, start.scale));
+    const float threshold = model.image_threshold / unit;
     static constexpr float kReach[] = {2.f, 1.5f, 1.f, 1.f};
-    for (float search : kReach) {
+    for (float search_pixels : kReach) {
+        const float search = search_pixels * unit;
         const double c = std::cos(pose.angle), s = std::sin(pose.angle);
         // Fixed chunks summed in order: the same sums whatever the threads.
         constexpr int kChunks = 8;
@@ -82,10 +113,10 @@ bool fit_edges(const cv::Mat &image, const ShapeModel &model, Candidate &cand, c
                     EdgePixel e;
                     float offset = 0;
                     if (!nearest_edge(grad, cv::Point2f(float(q.x - roi.x), float(q.y - roi.y)), m, float(cand.sign), search,
-                                      model.image_threshold, e, offset))
+                                      threshold, e, offset))
                         continue;
                     const double res = offset;
-                    const double w = std::abs(res) <= 0.5 ? 1.0 : 0.5 / std::abs(res);
+                    const double w = std::abs(res) <= 0.5 * unit ? 1.0 : 0.5 * unit / std::abs(res);
                     // d q / d angle = s * perp(R p); d q / d scale = R p.
                     const cv::Vec4d row(pose.scale * (m.y * rp.x - m.x * rp.y),
                                         free_scale ? m.x * rp.x + m.y * rp.y : 0.0, m.x, m.y);
@@ -122,7 +153,7 @@ bool fit_edges(const cv::Mat &image, const ShapeModel &model, Candidate &cand, c
         pose.y += step[3];
     }
     // A fit that wandered off its start locked onto other edges; keep the start.
-    if (std::hypot(pose.x - start.x, pose.y - start.y) > 1.5 || std::abs(pose.scale / start.scale - 1) > 0.05)
+    if (std::hypot(pose.x - start.x, pose.y - start.y) > 1.5 * unit || std::abs(pose.scale / start.scale - 1) > 0.05)
         return false;
     cand.pose = pose;
     return true;

@@ -22,7 +22,8 @@ struct EngineScene
 };
 
 inline EngineScene engine_scene(cv::Size templ, cv::Point2d centre, double angle, double scale,
-                                std::uint64_t seed, bool inverted = false, cv::Size image = cv::Size(320, 240))
+                                std::uint64_t seed, bool inverted = false, cv::Size image = cv::Size(320, 240),
+                                double noise_sigma = 0)
 {
     const cv::Mat source = orv_test::make_object_source(templ, seed);
     orv_test::SceneSpec spec;
@@ -31,6 +32,7 @@ inline EngineScene engine_scene(cv::Size templ, cv::Point2d centre, double angle
     spec.scale = scale;
     spec.inverted = inverted;
     spec.seed = seed;
+    spec.noise_sigma = noise_sigma;
     EngineScene s;
     s.image = orv_test::render_scene(orv_test::make_background(image, seed + 1), source, spec);
     s.temp = orv_test::template_from_source(source);

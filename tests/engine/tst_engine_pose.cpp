@@ -30,14 +30,20 @@ void TstEnginePose::finds_known_pose_data()
     QTest::addColumn<double>("deviation");
     QTest::addColumn<double>("scale_lo");
     QTest::addColumn<double>("scale_hi");
+    QTest::addColumn<double>("noise"); // grey levels, standard deviation
 
-    QTest::newRow("64x40 upright, +-10") << QSize(64, 40) << 0.0 << 1.0 << 10.0 << 1.0 << 1.0;
-    QTest::newRow("64x40 turned 137, full turn") << QSize(64, 40) << 137.2 << 1.0 << 180.0 << 1.0 << 1.0;
-    QTest::newRow("64x40 turned -171, full turn") << QSize(64, 40) << -171.4 << 1.0 << 180.0 << 1.0 << 1.0;
-    QTest::newRow("64x40 scaled 108 %") << QSize(64, 40) << -6.5 << 1.08 << 10.0 << 0.9 << 1.1;
-    QTest::newRow("96x96 at 93 %, turned -75") << QSize(96, 96) << -75.4 << 0.93 << 180.0 << 0.9 << 1.1;
-    QTest::newRow("48x32 at the range's end") << QSize(48, 32) << 20.0 << 1.0 << 20.0 << 1.0 << 1.0;
-    QTest::newRow("120x30 upright on its side") << QSize(120, 30) << 90.3 << 1.0 << 100.0 << 1.0 << 1.0;
+    QTest::newRow("64x40 upright, +-10") << QSize(64, 40) << 0.0 << 1.0 << 10.0 << 1.0 << 1.0 << 0.0;
+    QTest::newRow("64x40 turned 137, full turn") << QSize(64, 40) << 137.2 << 1.0 << 180.0 << 1.0 << 1.0 << 0.0;
+    QTest::newRow("64x40 turned -171, full turn") << QSize(64, 40) << -171.4 << 1.0 << 180.0 << 1.0 << 1.0 << 0.0;
+    QTest::newRow("64x40 scaled 108 %") << QSize(64, 40) << -6.5 << 1.08 << 10.0 << 0.9 << 1.1 << 0.0;
+    QTest::newRow("96x96 at 93 %, turned -75") << QSize(96, 96) << -75.4 << 0.93 << 180.0 << 0.9 << 1.1 << 0.0;
+    QTest::newRow("48x32 at the range's end") << QSize(48, 32) << 20.0 << 1.0 << 20.0 << 1.0 << 1.0 << 0.0;
+    QTest::newRow("120x30 upright on its side") << QSize(120, 30) << 90.3 << 1.0 << 100.0 << 1.0 << 1.0 << 0.0;
+    // Instances much larger than the template show detail finer than its
+    // pixels.
+    QTest::newRow("64x40 at 260 %, turned 33, full turn") << QSize(64, 40) << 33.3 << 2.6 << 180.0 << 2.0 << 3.2 << 0.0;
+    QTest::newRow("64x40 at 400 %, turned -4, full turn") << QSize(64, 40) << -4.2 << 4.0 << 180.0 << 3.2 << 4.8 << 0.0;
+    QTest::newRow("48x32 at 300 %, turned 138, noisy") << QSize(48, 32) << 137.9 << 3.0 << 180.0 << 2.4 << 3.6 << 10.0;
 }
 
 void TstEnginePose::finds_known_pose()
@@ -48,9 +54,10 @@ void TstEnginePose::finds_known_pose()
     QFETCH(double, deviation);
     QFETCH(double, scale_lo);
     QFETCH(double, scale_hi);
+    QFETCH(double, noise);
 
     const EngineScene s = engine_scene(cv::Size(templ.width(), templ.height()), cv::Point2d(158.37, 121.81), angle,
-                                       scale, 3 + quint64(templ.width()));
+                                       scale, 3 + quint64(templ.width()), false, cv::Size(320, 240), noise);
     const orv::SearchParams params = engine_params(deviation, scale_lo, scale_hi);
 
     orv::ShapeMatcher matcher;
