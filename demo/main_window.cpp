@@ -32,8 +32,6 @@ MainWindow::MainWindow(QWidget *panel, const QString &plugin_file, QWidget *pare
 
     m_position->setMinimumWidth(120);
     statusBar()->addWidget(m_position);
-    // Room for a long run's count, so the label never clips while it grows.
-    m_frames->setMinimumWidth(m_frames->fontMetrics().horizontalAdvance(QStringLiteral("frames 00000000")));
     statusBar()->addWidget(m_frames);
     statusBar()->addWidget(m_result);
     m_every_frame->setObjectName(QStringLiteral("search_every_frame"));
