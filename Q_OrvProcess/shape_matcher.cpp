@@ -102,11 +102,11 @@ struct ShapeMatcher::Impl
 
     SearchResult run(const cv::Mat &temp, const cv::Mat &img, const SearchParams &p);
     void scan_piece(const PiecePlan &plan, const SearchParams &p, const TrackLimits &limits, size_t wanted,
-                    std::vector<Found> &out, double &best_score);
+                    std::vector<Found> &out);
 };
 
 void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p, const TrackLimits &limits,
-                                    size_t wanted, std::vector<Found> &out, double &best_score)
+                                    size_t wanted, std::vector<Found> &out)
 {
     const bool single = wanted == 1;
     const ShapeModel &model = *plan.model;
@@ -133,8 +133,6 @@ void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p
                                        [keep](const Candidate &c) { return c.score < keep; }),
                         cands.end());
         }
-        if (l == 0 && !cands.empty())
-            best_score = std::max(best_score, double(cands.front().score));
     }
     for (const Candidate &c : cands)
         out.push_back({plan.model, c, plan.angle_steps[0], plan.scale_steps[0]});
@@ -193,7 +191,7 @@ SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, co
     // of all pieces compete in one list.
     std::vector<Found> finals;
     for (const PiecePlan &plan : plans)
-        scan_piece(plan, p, limits, wanted, finals, result.best_score);
+        scan_piece(plan, p, limits, wanted, finals);
     if (finals.empty())
         return result;
     std::vector<size_t> order(finals.size());
@@ -205,7 +203,6 @@ SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, co
     // One instance: only the strongest candidate is refined, as it is the
     // answer; several: every survivor is a possible instance.
     std::vector<MatchResult> found;
-    result.best_score = 0;
     for (size_t k = 0; k < (single ? 1 : order.size()); ++k) {
         const Found &f = finals[order[k]];
         Candidate c = f.cand;

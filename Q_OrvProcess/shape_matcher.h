@@ -44,8 +44,8 @@ constexpr double kMaxScanWork = 2e9;
 struct SearchResult
 {
     SearchOutcome outcome = SearchOutcome::too_few_edges;
-    // The best exact score at the finest stage a candidate reached (0..1);
-    // 0 when none came through the coarse scan.
+    // The best final score of the candidates refined at level 0 (0..1);
+    // 0 when none got that far.
     double best_score = 0;
     // Poses times top-level pixels of the coarse scans (0 when no model).
     double scan_work = 0;
