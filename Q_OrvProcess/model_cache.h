@@ -30,7 +30,8 @@ private:
         int levels;
         std::shared_ptr<const ShapeModel> model;
     };
-    // Four templates, or one searched over a wide range of scales.
+    // One model per pyramid depth, so a wide scale range of one template
+    // fits whole; otherwise seven templates.
     static constexpr size_t kCapacity = kMaxLevel + 1;
     std::list<Entry> m_entries; // most recently used first
     size_t m_builds = 0;
