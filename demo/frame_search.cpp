@@ -36,8 +36,10 @@ void FrameSearch::on_frame()
 {
     if (!m_enabled || !m_panel)
         return;
-    auto *list = m_panel->findChild<QAbstractItemView *>(QStringLiteral("listView_temp"));
-    const int row = list ? list->currentIndex().row() : -1;
+    // Looked up once, not on every frame.
+    if (!m_list)
+        m_list = m_panel->findChild<QAbstractItemView *>(QStringLiteral("listView_temp"));
+    const int row = m_list ? m_list->currentIndex().row() : -1;
     if (row < 0)
         return;
     QVariantList matches;

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QVector>
 
+class QAbstractItemView;
 class QWidget;
 
 class FrameSearch : public QObject
@@ -31,6 +32,7 @@ signals:
 
 private:
     QPointer<QWidget> m_panel;
+    QPointer<QAbstractItemView> m_list; // the panel's template list
     bool m_enabled = false;
     QElapsedTimer m_clock;
     QVector<qint64> m_times; // of the searches within the last second, ms
