@@ -1,6 +1,7 @@
 #include "refinement.h"
 
 #include "edge_points.h"
+#include "intensity_fit.h"
 #include "parallel.h"
 #include "pose_score.h"
 
@@ -166,6 +167,13 @@ void refine_pose(const cv::Mat &image, UnitGradient &gradient, const ShapeModel 
 {
     fit_scores(gradient, model, cand, angle_step, scale_step, limits);
     fit_edges(image, model, cand, limits);
+    const bool free_scale = limits.scale_max > limits.scale_min;
+    if (cand.pose.scale >= kSmoothedBelow) {
+        fit_grey(image, model.grey, cand.sign, free_scale, limits.scale_min, limits.scale_max, cand.pose);
+    } else {
+        const GreySamples smaller = grey_samples(model.pixels, cand.pose.scale, kGreySampleCap);
+        fit_grey(image, smaller, cand.sign, free_scale, limits.scale_min, limits.scale_max, cand.pose);
+    }
 }
 
 } // namespace orv

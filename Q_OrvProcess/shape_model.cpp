@@ -148,6 +148,8 @@ bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, Shap
                            level_zero_edges.end());
     float unused = 0;
     model.refine = to_model_points(spread_subset(level_zero_edges, kRefinePoints), centre, unused);
+    model.grey = grey_samples(temp, 1, kGreySampleCap);
+    model.pixels = temp.clone();
     model.centroid = grey_centroid(temp, centre);
     model.image_threshold = grad_threshold > 0 ? float(grad_threshold)
                                                : std::max(2.f, 0.25f * model.model_threshold);

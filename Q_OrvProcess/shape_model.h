@@ -1,8 +1,10 @@
 #pragma once
 // The model built from one template: edge points with their gradient
 // directions at each pyramid level, plus sub-pixel edge points for the
-// final least-squares fit.
+// final least-squares fit, and grey-level samples for the fit that
+// follows it.
 
+#include "intensity_fit.h"
 #include "pyramid_levels.h"
 
 #include <opencv2/core.hpp>
@@ -30,6 +32,8 @@ struct ShapeModel
     cv::Size size;                      // template size in pixels
     std::vector<LevelModel> levels;     // index 0 is full resolution
     std::vector<ModelPoint> refine;     // sub-pixel level-0 edge points
+    GreySamples grey;                   // for instances near the template's size
+    cv::Mat pixels;                     // the template, for instances smaller than that
     cv::Point2f centroid{0, 0};         // grey-level centroid, relative to the centre
     float model_threshold = 0;          // grey levels per pixel
     float image_threshold = 0;          // grey levels per pixel
