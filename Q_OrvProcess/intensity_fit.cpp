@@ -1,22 +1,29 @@
 #include "intensity_fit.h"
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace orv {
 
 namespace {
 
-// Template and image are both smoothed by this much (pixels) before they
-// are compared: a sharp step sampled by pixels is not smooth enough for
-// bilinear interpolation, whose error would then depend on where the step
-// falls between pixels.
+// Template and image are both smoothed by the binomial 1 4 6 4 1 / 16 each
+// way (a standard deviation of one pixel) before they are compared: a sharp
+// step sampled by pixels is not smooth enough for interpolation, whose
+// error would then depend on where the step falls between pixels. Integer
+// sums, so an exact copy gets the template's values bit for bit.
 constexpr double kSmoothing = 1.0;
+// Smoothed pictures hold 256 times the grey level in 16 bits.
+constexpr float kSmoothScale = 1.f / 256;
 // Grey-level variance in a template pixel after that smoothing: a pixel's
 // area (a unit box) and the smoothing.
 constexpr double kPixelVariance = 1.0 / 12 + kSmoothing * kSmoothing;
+// Further smoothing below this width changes too little to apply.
+constexpr double kMinExtra = 0.2;
 
 constexpr int kMaxIterations = 6;
 // Tukey's constant for 95 % efficiency on Gaussian residuals.
@@ -29,11 +36,62 @@ constexpr float kMinSpread = 1.f;
 constexpr double kMaxShift = 0.5;
 constexpr double kConverged = 0.01;
 
-// The smoothing that makes a picture `ratio` (>= 1) times finer than the
-// other as blurred as that one, beside the common smoothing.
-double smoothing_for(double ratio)
+// What a picture `ratio` (>= 1) times finer than the other needs beyond
+// the common smoothing to look as blurred as that one.
+double extra_smoothing(double ratio)
 {
-    return std::sqrt(kSmoothing * kSmoothing + kPixelVariance * std::max(0.0, ratio * ratio - 1));
+    return std::sqrt(kPixelVariance * std::max(0.0, ratio * ratio - 1));
+}
+
+// 8-bit `src` smoothed (CV_16U, 256 x grey), borders replicated; then by
+// a Gaussian of `extra` when that is worth it.
+void smooth(const cv::Mat &src, double extra, cv::Mat &dst)
+{
+    const int w = src.cols, h = src.rows;
+    cv::Mat across(h, w, CV_16U);
+    std::vector<int> cols(size_t(w) + 4);
+    for (int x = -2; x < w + 2; ++x)
+        cols[size_t(x + 2)] = std::clamp(x, 0, w - 1);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t *in = src.ptr<std::uint8_t>(y);
+        std::uint16_t *out = across.ptr<std::uint16_t>(y);
+        int x = 0;
+        for (; x < std::min(2, w); ++x)
+            out[x] = std::uint16_t(in[cols[size_t(x)]] + 4 * in[cols[size_t(x + 1)]] + 6 * in[x]
+                                   + 4 * in[cols[size_t(x + 3)]] + in[cols[size_t(x + 4)]]);
+#if CV_SIMD128
+        const cv::v_uint16x8 four = cv::v_setall_u16(4), six = cv::v_setall_u16(6);
+        for (; x + 8 <= w - 2; x += 8) {
+            const cv::v_uint16x8 a = cv::v_load_expand(in + x - 2), b = cv::v_load_expand(in + x - 1),
+                                 c = cv::v_load_expand(in + x), d = cv::v_load_expand(in + x + 1),
+                                 e = cv::v_load_expand(in + x + 2);
+            cv::v_store(out + x, a + e + four * (b + d) + six * c);
+        }
+#endif
+        for (; x < w; ++x)
+            out[x] = std::uint16_t(in[cols[size_t(x)]] + 4 * in[cols[size_t(x + 1)]] + 6 * in[x]
+                                   + 4 * in[cols[size_t(x + 3)]] + in[cols[size_t(x + 4)]]);
+    }
+    dst.create(h, w, CV_16U);
+    for (int y = 0; y < h; ++y) {
+        const std::uint16_t *r0 = across.ptr<std::uint16_t>(std::max(y - 2, 0));
+        const std::uint16_t *r1 = across.ptr<std::uint16_t>(std::max(y - 1, 0));
+        const std::uint16_t *r2 = across.ptr<std::uint16_t>(y);
+        const std::uint16_t *r3 = across.ptr<std::uint16_t>(std::min(y + 1, h - 1));
+        const std::uint16_t *r4 = across.ptr<std::uint16_t>(std::min(y + 2, h - 1));
+        std::uint16_t *out = dst.ptr<std::uint16_t>(y);
+        int x = 0;
+#if CV_SIMD128
+        const cv::v_uint16x8 four = cv::v_setall_u16(4), six = cv::v_setall_u16(6);
+        for (; x + 8 <= w; x += 8)
+            cv::v_store(out + x, cv::v_load(r0 + x) + cv::v_load(r4 + x)
+                                     + four * (cv::v_load(r1 + x) + cv::v_load(r3 + x)) + six * cv::v_load(r2 + x));
+#endif
+        for (; x < w; ++x)
+            out[x] = std::uint16_t(r0[x] + r4[x] + 4 * (r1[x] + r3[x]) + 6 * r2[x]);
+    }
+    if (extra >= kMinExtra)
+        cv::GaussianBlur(dst, dst, cv::Size(0, 0), extra, extra, cv::BORDER_REPLICATE);
 }
 
 float tukey_weight(float r, float c)
@@ -56,7 +114,7 @@ float spread(std::vector<float> &abs_res)
     return std::max(kMinSpread, 1.4826f * abs_res[mid]);
 }
 
-// Grey level of `img` (CV_32F) at (x, y) by cubic convolution (Keys,
+// Grey level of a smoothed picture at (x, y) by cubic convolution (Keys,
 // a = -1/2); false where its 4 x 4 pixels leave the picture.
 bool cubic(const cv::Mat &img, float x, float y, float &out)
 {
@@ -75,10 +133,10 @@ bool cubic(const cv::Mat &img, float x, float y, float &out)
     weights(y - float(y0), wy);
     float sum = 0;
     for (int j = 0; j < 4; ++j) {
-        const float *row = img.ptr<float>(y0 - 1 + j) + x0 - 1;
-        sum += wy[j] * (wx[0] * row[0] + wx[1] * row[1] + wx[2] * row[2] + wx[3] * row[3]);
+        const std::uint16_t *row = img.ptr<std::uint16_t>(y0 - 1 + j) + x0 - 1;
+        sum += wy[j] * (wx[0] * float(row[0]) + wx[1] * float(row[1]) + wx[2] * float(row[2]) + wx[3] * float(row[3]));
     }
-    out = sum;
+    out = sum * kSmoothScale;
     return true;
 }
 
@@ -86,13 +144,14 @@ bool cubic(const cv::Mat &img, float x, float y, float &out)
 
 GreySamples grey_samples(const cv::Mat &temp, double scale, size_t cap)
 {
+    // An image pixel of an instance at `scale` spans 1 / scale template
+    // pixels.
+    const double extra = extra_smoothing(1 / scale);
     cv::Mat t;
-    temp.convertTo(t, CV_32F);
-    // An image pixel of an instance at `scale` spans 1 / scale template pixels.
-    const double sigma = smoothing_for(1 / scale);
-    cv::GaussianBlur(t, t, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+    smooth(temp, extra, t);
     // Two pixels, and the smoothing's reach, from the cut: the image shows
     // other pixels beyond it.
+    const double sigma = std::hypot(kSmoothing, extra >= kMinExtra ? extra : 0.0);
     const int frame = 2 + int(std::ceil(2.5 * sigma));
     GreySamples out;
     const int w = t.cols - 2 * frame, h = t.rows - 2 * frame;
@@ -108,14 +167,15 @@ GreySamples grey_samples(const cv::Mat &temp, double scale, size_t cap)
             GreySamples::Sample best{0, 0, 0, 0, 0};
             float best_m = -1;
             for (int y = std::max(by, frame); y < std::min(by + cell, frame + h); ++y) {
-                const float *up = t.ptr<float>(y - 1), *row = t.ptr<float>(y), *down = t.ptr<float>(y + 1);
+                const std::uint16_t *up = t.ptr<std::uint16_t>(y - 1), *row = t.ptr<std::uint16_t>(y),
+                                    *down = t.ptr<std::uint16_t>(y + 1);
                 for (int x = std::max(bx, frame); x < std::min(bx + cell, frame + w); ++x) {
-                    const float gx = 0.5f * (row[x + 1] - row[x - 1]);
-                    const float gy = 0.5f * (down[x] - up[x]);
+                    const float gx = 0.5f * kSmoothScale * (float(row[x + 1]) - float(row[x - 1]));
+                    const float gy = 0.5f * kSmoothScale * (float(down[x]) - float(up[x]));
                     const float m = gx * gx + gy * gy;
                     if (m > best_m) {
                         best_m = m;
-                        best = {float(x) - cx, float(y) - cy, row[x], gx, gy};
+                        best = {float(x) - cx, float(y) - cy, kSmoothScale * float(row[x]), gx, gy};
                     }
                 }
             }
@@ -136,16 +196,17 @@ bool fit_grey(const cv::Mat &image, const GreySamples &grey, int sign, bool free
     if (n < 16)
         return false;
     const Pose start = pose;
-    const double sigma = smoothing_for(start.scale);
-    const int blur_reach = int(std::ceil(3 * sigma));
+    const double extra = extra_smoothing(start.scale);
+    const int blur_reach = 2 + (extra >= kMinExtra ? int(std::ceil(3 * extra)) : 0);
     const int reach = int(std::ceil(grey.radius * start.scale + kMaxShift)) + blur_reach + 2;
     const cv::Rect roi = cv::Rect(int(start.x) - reach, int(start.y) - reach, 2 * reach + 1, 2 * reach + 1)
                          & cv::Rect(0, 0, image.cols, image.rows);
     if (roi.width < 2 || roi.height < 2)
         return false;
+    // An instance larger than the template shows detail finer than a
+    // template pixel: smoothed away, as the template never saw it.
     cv::Mat img;
-    image(roi).convertTo(img, CV_32F);
-    cv::GaussianBlur(img, img, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+    smooth(image(roi), extra, img);
     // A clipped pixel no longer follows gain and offset: samples within the
     // smoothing's reach of one are left out.
     cv::Mat clipped;
@@ -186,8 +247,9 @@ bool fit_grey(const cv::Mat &image, const GreySamples &grey, int sign, bool free
         out[3] = q.y;
     };
     cv::Vec4d light(sign, 0, 0, 0);
+    cv::Vec4f lightf(float(sign), 0, 0, 0);
     auto predicted = [&](const GreySamples::Sample &q) {
-        return float(light[0] * q.value + light[1] + light[2] * q.x + light[3] * q.y);
+        return lightf[0] * q.value + lightf[1] + lightf[2] * q.x + lightf[3] * q.y;
     };
     auto residual_spread = [&]() {
         abs_res.clear();
@@ -200,7 +262,7 @@ bool fit_grey(const cv::Mat &image, const GreySamples &grey, int sign, bool free
     // The light at the start, robustly: the pose is nearly right, so most
     // samples already agree.
     float spread_now = 0;
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 2; ++round) {
         cv::Matx44d h = cv::Matx44d::zeros();
         cv::Vec4d b(0, 0, 0, 0);
         for (size_t i = 0; i < n; ++i) {
@@ -217,6 +279,7 @@ bool fit_grey(const cv::Mat &image, const GreySamples &grey, int sign, bool free
         }
         if (!cv::solve(h, b, light, cv::DECOMP_CHOLESKY))
             return false;
+        lightf = light;
         spread_now = residual_spread();
     }
     if (light[0] * sign <= 0)
@@ -229,8 +292,15 @@ bool fit_grey(const cv::Mat &image, const GreySamples &grey, int sign, bool free
     for (int it = 0; it < kMaxIterations; ++it) {
         if (it > 0 && sample_at(pose) < n / 2)
             return false;
-        cv::Matx<double, kParams, kParams> h = cv::Matx<double, kParams, kParams>::zeros();
-        cv::Vec<double, kParams> b = cv::Vec<double, kParams>::all(0);
+        // Float sums over at most a few thousand terms of like size: precise
+        // enough, and four at a time.
+        float hs[kParams][kParams] = {};
+        float bs[kParams] = {};
+#if CV_SIMD128
+        cv::v_float32x4 acc[2 * kParams + 2];
+        for (cv::v_float32x4 &v : acc)
+            v = cv::v_setzero_f32();
+#endif
         const float cut = kTukey * spread_now;
         const float g = float(light[0]);
         abs_res.clear();
@@ -245,24 +315,48 @@ bool fit_grey(const cv::Mat &image, const GreySamples &grey, int sign, bool free
             if (w <= 0)
                 continue;
             weight_sum += w;
-            float j[kParams] = {g * q.gx, g * q.gy, g * (q.x * q.gy - q.y * q.gx),
-                                free_scale ? g * (q.x * q.gx + q.y * q.gy) : 0.f};
-            light_terms(q, j + 4);
-            for (int a = 4; a < kParams; ++a)
-                j[a] = -j[a];
+            // Residual change per parameter: translation in template pixels,
+            // angle, relative scale, then the light.
+            const float j[kParams] = {g * q.gx, g * q.gy, g * (q.x * q.gy - q.y * q.gx),
+                                      free_scale ? g * (q.x * q.gx + q.y * q.gy) : 0.f,
+                                      -q.value, -1.f, -q.x, -q.y};
+#if CV_SIMD128
+            const cv::v_float32x4 lo = cv::v_load(j), hi = cv::v_load(j + 4);
+            for (int a = 0; a < kParams; ++a) {
+                const cv::v_float32x4 wa = cv::v_setall_f32(w * j[a]);
+                acc[2 * a] = cv::v_fma(wa, lo, acc[2 * a]);
+                acc[2 * a + 1] = cv::v_fma(wa, hi, acc[2 * a + 1]);
+            }
+            const cv::v_float32x4 wr = cv::v_setall_f32(w * r);
+            acc[2 * kParams] = cv::v_fma(wr, lo, acc[2 * kParams]);
+            acc[2 * kParams + 1] = cv::v_fma(wr, hi, acc[2 * kParams + 1]);
+#else
             for (int a = 0; a < kParams; ++a) {
                 const float wa = w * j[a];
-                b[a] += wa * r;
-                for (int c = a; c < kParams; ++c)
-                    h(a, c) += wa * j[c];
+                bs[a] += wa * r;
+                for (int c = 0; c < kParams; ++c)
+                    hs[a][c] += wa * j[c];
             }
+#endif
+        }
+#if CV_SIMD128
+        for (int a = 0; a < kParams; ++a) {
+            cv::v_store(hs[a], acc[2 * a]);
+            cv::v_store(hs[a] + 4, acc[2 * a + 1]);
+        }
+        cv::v_store(bs, acc[2 * kParams]);
+        cv::v_store(bs + 4, acc[2 * kParams + 1]);
+#endif
+        cv::Matx<double, kParams, kParams> h;
+        cv::Vec<double, kParams> b;
+        for (int a = 0; a < kParams; ++a) {
+            b[a] = bs[a];
+            for (int c = 0; c < kParams; ++c)
+                h(a, c) = hs[a][c];
         }
         spread_now = spread(abs_res);
         if (weight_sum < 0.25 * double(n))
             return false;
-        for (int a = 0; a < kParams; ++a)
-            for (int c = 0; c < a; ++c)
-                h(a, c) = h(c, a);
         if (!free_scale)
             h(3, 3) = 1; // keeps the system regular; its step is 0
         cv::Vec<double, kParams> step;
@@ -275,9 +369,10 @@ bool fit_grey(const cv::Mat &image, const GreySamples &grey, int sign, bool free
         pose.scale = std::clamp(pose.scale * (1 + step[3]), scale_min, scale_max);
         for (int a = 0; a < kLight; ++a)
             light[a] += step[4 + a];
+        lightf = light;
         const double r = grey.radius * pose.scale;
         last_shift = pose.scale * std::hypot(step[0], step[1]) + r * (std::abs(step[2]) + std::abs(step[3]));
-        if (last_shift < 0.1 * kConverged)
+        if (last_shift < 0.5 * kConverged)
             break;
     }
     const double moved = std::hypot(pose.x - start.x, pose.y - start.y)

@@ -33,7 +33,7 @@ struct GreySamples
     float radius = 0; // largest distance of a sample from the centre
 };
 
-// Samples of `temp` (8-bit or float, one channel), smoothed as fit_grey
+// Samples of `temp` (8-bit, one channel), smoothed as fit_grey
 // smooths the image and, for an instance `scale` (<= 1) times its size, by
 // what an image pixel adds beyond a template pixel. Leaves out a frame where the image shows what
 // surrounds the object, and keeps at most about `cap` samples, the

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace orv {
 
@@ -74,11 +75,15 @@ cv::Mat fit_gradient(const cv::Mat &image, const cv::Rect &roi, double scale)
 }
 
 // Gauss-Newton on point-to-line distances for x' = s R(angle) p + t, with
-// the scale held when the searched range is a single value.
-bool fit_edges(const cv::Mat &image, const ShapeModel &model, Candidate &cand, const TrackLimits &limits)
+// the scale held when the searched range is a single value: one round per
+// entry of `reaches` (how far along a normal an edge is looked for, in
+// template pixels). `origin` is where the fit began, which it may not
+// wander far from.
+bool fit_edges(const cv::Mat &image, const ShapeModel &model, Candidate &cand, const TrackLimits &limits,
+               std::initializer_list<float> reaches, const Pose &origin)
 {
-    const Pose start = cand.pose;
-    Pose pose = start;
+    const Pose start = origin;
+    Pose pose = cand.pose;
     const bool free_scale = limits.scale_max > limits.scale_min;
     const int reach = int(std::ceil(model.levels[0].radius * start.scale * 1.1)) + 6;
     const cv::Rect roi = cv::Rect(int(pose.x) - reach, int(pose.y) - reach, 2 * reach + 1, 2 * reach + 1)
@@ -91,8 +96,7 @@ bool fit_edges(const cv::Mat &image, const ShapeModel &model, Candidate &cand, c
     // in the template, times the scale, and its gradient that much weaker.
     const float unit = float(std::max(1.0, start.scale));
     const float threshold = model.image_threshold / unit;
-    static constexpr float kReach[] = {2.f, 1.5f, 1.f, 1.f};
-    for (float search_pixels : kReach) {
+    for (float search_pixels : reaches) {
         const float search = search_pixels * unit;
         const double c = std::cos(pose.angle), s = std::sin(pose.angle);
         // Fixed chunks summed in order: the same sums whatever the threads.
@@ -166,14 +170,20 @@ void refine_pose(const cv::Mat &image, UnitGradient &gradient, const ShapeModel 
                  double angle_step, double scale_step, const TrackLimits &limits)
 {
     fit_scores(gradient, model, cand, angle_step, scale_step, limits);
-    fit_edges(image, model, cand, limits);
+    // The edges bring the pose close; the grey levels, where they can be
+    // used, place it more exactly than the edges' last rounds would.
+    const Pose origin = cand.pose;
+    fit_edges(image, model, cand, limits, {2.f, 1.5f}, origin);
     const bool free_scale = limits.scale_max > limits.scale_min;
+    bool fitted = false;
     if (cand.pose.scale >= kSmoothedBelow) {
-        fit_grey(image, model.grey, cand.sign, free_scale, limits.scale_min, limits.scale_max, cand.pose);
+        fitted = fit_grey(image, model.grey, cand.sign, free_scale, limits.scale_min, limits.scale_max, cand.pose);
     } else {
         const GreySamples smaller = grey_samples(model.pixels, cand.pose.scale, kGreySampleCap);
-        fit_grey(image, smaller, cand.sign, free_scale, limits.scale_min, limits.scale_max, cand.pose);
+        fitted = fit_grey(image, smaller, cand.sign, free_scale, limits.scale_min, limits.scale_max, cand.pose);
     }
+    if (!fitted)
+        fit_edges(image, model, cand, limits, {1.f, 1.f}, origin);
 }
 
 } // namespace orv
