@@ -94,24 +94,32 @@ void smooth(const cv::Mat &src, double extra, cv::Mat &dst)
         cv::GaussianBlur(dst, dst, cv::Size(0, 0), extra, extra, cv::BORDER_REPLICATE);
 }
 
-float tukey_weight(float r, float c)
+// Tukey's weight of residual `r` where kTukey * sqrt(`tolerance2`) is
+// the cut.
+float tukey_weight(float r, float tolerance2)
 {
-    const float u = r / c;
-    if (std::abs(u) >= 1)
+    const float u2 = r * r / (kTukey * kTukey * tolerance2);
+    if (u2 >= 1)
         return 0;
-    const float v = 1 - u * u;
+    const float v = 1 - u2;
     return v * v;
+}
+
+// Median of `v` (reordered); 0 when empty.
+float median(std::vector<float> &v)
+{
+    if (v.empty())
+        return 0;
+    const size_t mid = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + long(mid), v.end());
+    return v[mid];
 }
 
 // Robust spread of residuals (1.4826 times the median absolute value),
 // never below kMinSpread. Reorders `abs_res`.
 float spread(std::vector<float> &abs_res)
 {
-    if (abs_res.empty())
-        return kMinSpread;
-    const size_t mid = abs_res.size() / 2;
-    std::nth_element(abs_res.begin(), abs_res.begin() + long(mid), abs_res.end());
-    return std::max(kMinSpread, 1.4826f * abs_res[mid]);
+    return std::max(kMinSpread, 1.4826f * median(abs_res));
 }
 
 // Grey level of a smoothed picture at (x, y) by cubic convolution (Keys,
@@ -140,6 +148,15 @@ bool cubic(const cv::Mat &img, float x, float y, float &out)
     return true;
 }
 
+// A cell size near `cell` whose cells can cover `length` pixels with the
+// same overhang at both ends.
+int symmetric_cell(int length, int cell)
+{
+    while ((cell - length % cell) % cell % 2 != 0)
+        ++cell;
+    return cell;
+}
+
 } // namespace
 
 GreySamples grey_samples(const cv::Mat &temp, double scale, size_t cap)
@@ -158,23 +175,29 @@ GreySamples grey_samples(const cv::Mat &temp, double scale, size_t cap)
     if (w <= 0 || h <= 0)
         return out;
     const int cell = std::max(1, int(std::ceil(std::sqrt(double(w) * h / double(std::max<size_t>(cap, 1))))));
-    // Cells laid out alike from both sides, so a symmetric template keeps
-    // symmetric samples.
-    const int x0 = frame - (cell - w % cell) % cell / 2, y0 = frame - (cell - h % cell) % cell / 2;
+    // Cells laid out alike from both sides and ties going to the pixel
+    // nearer the centre, so that a mirror-symmetric template keeps
+    // symmetric samples: a side of an edge sampled on one side of the
+    // template and the other side on the other would turn any difference
+    // of blur between template and image into a shift.
+    const int cw = symmetric_cell(w, cell), ch = symmetric_cell(h, cell);
+    const int x0 = frame - (cw - w % cw) % cw / 2, y0 = frame - (ch - h % ch) % ch / 2;
     const float cx = (t.cols - 1) * 0.5f, cy = (t.rows - 1) * 0.5f;
-    for (int by = y0; by < frame + h; by += cell) {
-        for (int bx = x0; bx < frame + w; bx += cell) {
+    for (int by = y0; by < frame + h; by += ch) {
+        for (int bx = x0; bx < frame + w; bx += cw) {
             GreySamples::Sample best{0, 0, 0, 0, 0};
-            float best_m = -1;
-            for (int y = std::max(by, frame); y < std::min(by + cell, frame + h); ++y) {
+            float best_m = -1, best_d = 0;
+            for (int y = std::max(by, frame); y < std::min(by + ch, frame + h); ++y) {
                 const std::uint16_t *up = t.ptr<std::uint16_t>(y - 1), *row = t.ptr<std::uint16_t>(y),
                                     *down = t.ptr<std::uint16_t>(y + 1);
-                for (int x = std::max(bx, frame); x < std::min(bx + cell, frame + w); ++x) {
+                for (int x = std::max(bx, frame); x < std::min(bx + cw, frame + w); ++x) {
                     const float gx = 0.5f * kSmoothScale * (float(row[x + 1]) - float(row[x - 1]));
                     const float gy = 0.5f * kSmoothScale * (float(down[x]) - float(up[x]));
                     const float m = gx * gx + gy * gy;
-                    if (m > best_m) {
+                    const float d = std::abs(float(x) - cx) + std::abs(float(y) - cy);
+                    if (m > best_m || (m == best_m && d < best_d)) {
                         best_m = m;
+                        best_d = d;
                         best = {float(x) - cx, float(y) - cy, kSmoothScale * float(row[x]), gx, gy};
                     }
                 }
@@ -238,88 +261,102 @@ bool fit_grey(const cv::Mat &image, const GreySamples &grey, int sign, bool free
     if (sample_at(pose) < n / 2)
         return false;
 
-    // The light as a gain, an offset and a slope across the template.
-    constexpr int kLight = 4;
-    auto light_terms = [](const GreySamples::Sample &q, float out[kLight]) {
-        out[0] = q.value;
-        out[1] = 1;
-        out[2] = q.x;
-        out[3] = q.y;
-    };
-    cv::Vec4d light(sign, 0, 0, 0);
-    cv::Vec4f lightf(float(sign), 0, 0, 0);
-    auto predicted = [&](const GreySamples::Sample &q) {
-        return lightf[0] * q.value + lightf[1] + lightf[2] * q.x + lightf[3] * q.y;
+    // The light: a gain and an offset. Judged against the noise and
+    // against what the pose's remaining error makes of a sample's gradient,
+    // so that at the start an edge a few tenths of a pixel off is no
+    // outlier, a hidden flat area is.
+    double gain = sign, offset = 0;
+    float spread_now = 0, off2 = float(kMaxShift * kMaxShift / (start.scale * start.scale));
+    auto residual = [&](size_t i) { return values[i] - float(gain) * samples[i].value - float(offset); };
+    auto tolerance2 = [&](const GreySamples::Sample &q) {
+        return spread_now * spread_now + float(gain * gain) * off2 * (q.gx * q.gx + q.gy * q.gy);
     };
     auto residual_spread = [&]() {
         abs_res.clear();
         for (size_t i = 0; i < n; ++i)
             if (usable[i])
-                abs_res.push_back(std::abs(values[i] - predicted(samples[i])));
+                abs_res.push_back(std::abs(residual(i)));
         return spread(abs_res);
     };
 
     // The light at the start, robustly: the pose is nearly right, so most
-    // samples already agree.
-    float spread_now = 0;
-    for (int round = 0; round < 2; ++round) {
-        cv::Matx44d h = cv::Matx44d::zeros();
-        cv::Vec4d b(0, 0, 0, 0);
+    // samples already agree. First from medians and spreads about them,
+    // which a hidden part shifts little, then by weighted least squares.
+    {
+        std::vector<float> image_values, template_values;
+        for (size_t i = 0; i < n; ++i) {
+            if (usable[i]) {
+                image_values.push_back(values[i]);
+                template_values.push_back(samples[i].value);
+            }
+        }
+        const float image_mid = median(image_values), template_mid = median(template_values);
+        for (float &v : image_values)
+            v = std::abs(v - image_mid);
+        for (float &v : template_values)
+            v = std::abs(v - template_mid);
+        const float image_spread = median(image_values), template_spread = median(template_values);
+        if (template_spread <= 0)
+            return false;
+        gain = sign * std::max(image_spread, 1e-3f) / template_spread;
+        offset = image_mid - gain * template_mid;
+        spread_now = residual_spread();
+    }
+    for (int round = 0; round < 3; ++round) {
+        double sw = 0, st = 0, si = 0, stt = 0, sti = 0;
         for (size_t i = 0; i < n; ++i) {
             if (!usable[i])
                 continue;
-            const float w = round == 0 ? 1.f : tukey_weight(values[i] - predicted(samples[i]), kTukey * spread_now);
-            float t[kLight];
-            light_terms(samples[i], t);
-            for (int a = 0; a < kLight; ++a) {
-                b[a] += w * t[a] * values[i];
-                for (int c = 0; c < kLight; ++c)
-                    h(a, c) += w * t[a] * t[c];
-            }
+            const GreySamples::Sample &q = samples[i];
+            const double w = tukey_weight(residual(i), tolerance2(q));
+            sw += w;
+            st += w * q.value;
+            si += w * values[i];
+            stt += w * q.value * q.value;
+            sti += w * q.value * values[i];
         }
-        if (!cv::solve(h, b, light, cv::DECOMP_CHOLESKY))
+        const double det = sw * stt - st * st;
+        if (sw <= 0 || det <= 1e-9 * sw * sw)
             return false;
-        lightf = light;
+        gain = (sw * sti - st * si) / det;
+        offset = (si - gain * st) / sw;
         spread_now = residual_spread();
     }
-    if (light[0] * sign <= 0)
+    if (gain * sign <= 0)
         return false;
 
-    // Pose (translation in template pixels, angle, relative scale), then
-    // the light.
-    constexpr int kParams = 4 + kLight;
+    // Pose (translation in template pixels, angle, relative scale), gain
+    // and offset; sums four lanes at a time, the last two lanes unused.
+    constexpr int kParams = 6, kLanes = 8;
     double last_shift = 1e9;
     for (int it = 0; it < kMaxIterations; ++it) {
         if (it > 0 && sample_at(pose) < n / 2)
             return false;
         // Float sums over at most a few thousand terms of like size: precise
-        // enough, and four at a time.
-        float hs[kParams][kParams] = {};
-        float bs[kParams] = {};
+        // enough.
+        float hs[kLanes][kLanes] = {};
+        float bs[kLanes] = {};
 #if CV_SIMD128
         cv::v_float32x4 acc[2 * kParams + 2];
         for (cv::v_float32x4 &v : acc)
             v = cv::v_setzero_f32();
 #endif
-        const float cut = kTukey * spread_now;
-        const float g = float(light[0]);
+        const float g = float(gain);
         abs_res.clear();
         double weight_sum = 0;
         for (size_t i = 0; i < n; ++i) {
             if (!usable[i])
                 continue;
             const GreySamples::Sample &q = samples[i];
-            const float r = values[i] - predicted(q);
+            const float r = residual(i);
             abs_res.push_back(std::abs(r));
-            const float w = tukey_weight(r, cut);
+            const float w = tukey_weight(r, tolerance2(q));
             if (w <= 0)
                 continue;
             weight_sum += w;
-            // Residual change per parameter: translation in template pixels,
-            // angle, relative scale, then the light.
-            const float j[kParams] = {g * q.gx, g * q.gy, g * (q.x * q.gy - q.y * q.gx),
-                                      free_scale ? g * (q.x * q.gx + q.y * q.gy) : 0.f,
-                                      -q.value, -1.f, -q.x, -q.y};
+            // Residual change per parameter.
+            const float j[kLanes] = {g * q.gx, g * q.gy, g * (q.x * q.gy - q.y * q.gx),
+                                     free_scale ? g * (q.x * q.gx + q.y * q.gy) : 0.f, -q.value, -1.f, 0.f, 0.f};
 #if CV_SIMD128
             const cv::v_float32x4 lo = cv::v_load(j), hi = cv::v_load(j + 4);
             for (int a = 0; a < kParams; ++a) {
@@ -347,38 +384,39 @@ bool fit_grey(const cv::Mat &image, const GreySamples &grey, int sign, bool free
         cv::v_store(bs, acc[2 * kParams]);
         cv::v_store(bs + 4, acc[2 * kParams + 1]);
 #endif
-        cv::Matx<double, kParams, kParams> h;
-        cv::Vec<double, kParams> b;
-        for (int a = 0; a < kParams; ++a) {
-            b[a] = bs[a];
-            for (int c = 0; c < kParams; ++c)
-                h(a, c) = hs[a][c];
-        }
         spread_now = spread(abs_res);
         if (weight_sum < 0.25 * double(n))
             return false;
+        cv::Matx66d h;
+        cv::Vec6d b;
+        for (int a = 0; a < kParams; ++a) {
+            b[a] = -bs[a];
+            for (int c = 0; c < kParams; ++c)
+                h(a, c) = hs[a][c];
+        }
         if (!free_scale)
             h(3, 3) = 1; // keeps the system regular; its step is 0
-        cv::Vec<double, kParams> step;
-        if (!cv::solve(h, -b, step, cv::DECOMP_CHOLESKY))
+        cv::Vec6d step;
+        if (!cv::solve(h, b, step, cv::DECOMP_CHOLESKY))
             return false;
         const double c = std::cos(pose.angle), s = std::sin(pose.angle);
         pose.x += pose.scale * (c * step[0] - s * step[1]);
         pose.y += pose.scale * (s * step[0] + c * step[1]);
         pose.angle += step[2];
         pose.scale = std::clamp(pose.scale * (1 + step[3]), scale_min, scale_max);
-        for (int a = 0; a < kLight; ++a)
-            light[a] += step[4 + a];
-        lightf = light;
+        gain += step[4];
+        offset += step[5];
         const double r = grey.radius * pose.scale;
         last_shift = pose.scale * std::hypot(step[0], step[1]) + r * (std::abs(step[2]) + std::abs(step[3]));
+        const double left = std::max(last_shift, 0.5 * kConverged) / pose.scale;
+        off2 = float(left * left);
         if (last_shift < 0.5 * kConverged)
             break;
     }
     const double moved = std::hypot(pose.x - start.x, pose.y - start.y)
                          + grey.radius * start.scale * std::abs(pose.angle - start.angle)
                          + grey.radius * std::abs(pose.scale - start.scale);
-    if (last_shift > kConverged || moved > kMaxShift * std::max(1.0, start.scale) || light[0] * sign <= 0) {
+    if (last_shift > kConverged || moved > kMaxShift * std::max(1.0, start.scale) || gain * sign <= 0) {
         pose = start;
         return false;
     }
