@@ -95,7 +95,7 @@ bool fit_edges(const cv::Mat &image, const ShapeModel &model, Candidate &cand, c
     // the model is as uncertain in an instance larger than the template as
     // in the template, times the scale, and its gradient that much weaker.
     const float unit = float(std::max(1.0, start.scale));
-    const float threshold = model.image_threshold / unit;
+    const float threshold = model.levels[0].image_threshold / unit;
     for (float search_pixels : reaches) {
         const float search = search_pixels * unit;
         const double c = std::cos(pose.angle), s = std::sin(pose.angle);

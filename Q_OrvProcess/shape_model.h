@@ -25,6 +25,9 @@ struct LevelModel
 {
     std::vector<ModelPoint> points;
     float radius = 0; // largest distance of a point from the centre
+    // Image pixels weaker than this (grey levels per pixel) count as no
+    // edge at this level; it falls where the model's own threshold had to.
+    float image_threshold = 0;
 };
 
 struct ShapeModel
@@ -35,8 +38,7 @@ struct ShapeModel
     GreySamples grey;                   // for instances near the template's size
     cv::Mat pixels;                     // the template, for instances smaller than that
     cv::Point2f centroid{0, 0};         // grey-level centroid, relative to the centre
-    float model_threshold = 0;          // grey levels per pixel
-    float image_threshold = 0;          // grey levels per pixel
+    float model_threshold = 0;          // grey levels per pixel, level 0
 
     int top_level() const { return int(levels.size()) - 1; }
 };
