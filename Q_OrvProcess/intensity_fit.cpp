@@ -22,8 +22,8 @@ constexpr float kSmoothScale = 1.f / 256;
 // Grey-level variance in a template pixel after that smoothing: a pixel's
 // area (a unit box) and the smoothing.
 constexpr double kPixelVariance = 1.0 / 12 + kSmoothing * kSmoothing;
-// Further smoothing below this width changes too little to apply.
-constexpr double kMinExtra = 0.2;
+// Smoothing this close to the common one is taken as the common one.
+constexpr double kSameSmoothing = 0.03;
 
 constexpr int kMaxIterations = 6;
 // Tukey's constant for 95 % efficiency on Gaussian residuals.
@@ -36,17 +36,25 @@ constexpr float kMinSpread = 1.f;
 constexpr double kMaxShift = 0.5;
 constexpr double kConverged = 0.01;
 
-// What a picture `ratio` (>= 1) times finer than the other needs beyond
-// the common smoothing to look as blurred as that one.
-double extra_smoothing(double ratio)
+// The smoothing (pixels) that makes an image of an instance `scale` times
+// the template's size as blurred, measured in template pixels, as the
+// template under the common smoothing: an image pixel spans 1 / scale
+// template pixels. Below the common smoothing for smaller instances.
+double image_smoothing(double scale)
 {
-    return std::sqrt(kPixelVariance * std::max(0.0, ratio * ratio - 1));
+    return std::sqrt(std::max(0.0, kPixelVariance * scale * scale - 1.0 / 12));
 }
 
-// 8-bit `src` smoothed (CV_16U, 256 x grey), borders replicated; then by
-// a Gaussian of `extra` when that is worth it.
-void smooth(const cv::Mat &src, double extra, cv::Mat &dst)
+// 8-bit `src` smoothed by `sigma` (CV_16U, 256 x grey), borders
+// replicated: the binomial at the common smoothing, exact in integers,
+// a Gaussian otherwise.
+void smooth(const cv::Mat &src, double sigma, cv::Mat &dst)
 {
+    if (sigma < kSmoothing - kSameSmoothing) {
+        src.convertTo(dst, CV_16U, 256);
+        cv::GaussianBlur(dst, dst, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+        return;
+    }
     const int w = src.cols, h = src.rows;
     cv::Mat across(h, w, CV_16U);
     std::vector<int> cols(size_t(w) + 4);
@@ -90,8 +98,10 @@ void smooth(const cv::Mat &src, double extra, cv::Mat &dst)
         for (; x < w; ++x)
             out[x] = std::uint16_t(r0[x] + r4[x] + 4 * (r1[x] + r3[x]) + 6 * r2[x]);
     }
-    if (extra >= kMinExtra)
+    if (sigma > kSmoothing + kSameSmoothing) {
+        const double extra = std::sqrt(sigma * sigma - kSmoothing * kSmoothing);
         cv::GaussianBlur(dst, dst, cv::Size(0, 0), extra, extra, cv::BORDER_REPLICATE);
+    }
 }
 
 // Tukey's weight of residual `r` where kTukey * sqrt(`tolerance2`) is
@@ -163,12 +173,12 @@ GreySamples grey_samples(const cv::Mat &temp, double scale, size_t cap)
 {
     // An image pixel of an instance at `scale` spans 1 / scale template
     // pixels.
-    const double extra = extra_smoothing(1 / scale);
+    const double sigma = scale < 1 ? std::sqrt(kSmoothing * kSmoothing + kPixelVariance * (1 / (scale * scale) - 1))
+                                   : kSmoothing;
     cv::Mat t;
-    smooth(temp, extra, t);
+    smooth(temp, sigma, t);
     // Two pixels, and the smoothing's reach, from the cut: the image shows
     // other pixels beyond it.
-    const double sigma = std::hypot(kSmoothing, extra >= kMinExtra ? extra : 0.0);
     const int frame = 2 + int(std::ceil(2.5 * sigma));
     GreySamples out;
     const int w = t.cols - 2 * frame, h = t.rows - 2 * frame;
@@ -219,8 +229,10 @@ bool fit_grey(const cv::Mat &image, const GreySamples &grey, int sign, bool free
     if (n < 16)
         return false;
     const Pose start = pose;
-    const double extra = extra_smoothing(start.scale);
-    const int blur_reach = 2 + (extra >= kMinExtra ? int(std::ceil(3 * extra)) : 0);
+    // Instances smaller than kSmoothedBelow meet samples smoothed to their
+    // size; the others an image smoothed to the template's.
+    const double sigma = start.scale < kSmoothedBelow ? kSmoothing : image_smoothing(start.scale);
+    const int blur_reach = std::max(2, int(std::ceil(3 * sigma)));
     const int reach = int(std::ceil(grey.radius * start.scale + kMaxShift)) + blur_reach + 2;
     const cv::Rect roi = cv::Rect(int(start.x) - reach, int(start.y) - reach, 2 * reach + 1, 2 * reach + 1)
                          & cv::Rect(0, 0, image.cols, image.rows);
@@ -229,7 +241,7 @@ bool fit_grey(const cv::Mat &image, const GreySamples &grey, int sign, bool free
     // An instance larger than the template shows detail finer than a
     // template pixel: smoothed away, as the template never saw it.
     cv::Mat img;
-    smooth(image(roi), extra, img);
+    smooth(image(roi), sigma, img);
     // A clipped pixel no longer follows gain and offset: samples within the
     // smoothing's reach of one are left out.
     cv::Mat clipped;
@@ -261,13 +273,17 @@ bool fit_grey(const cv::Mat &image, const GreySamples &grey, int sign, bool free
     if (sample_at(pose) < n / 2)
         return false;
 
-    // The light: a gain and an offset. Judged against the noise and
+    // The light: a gain, an offset and a slope across the template (an
+    // uneven illumination). Residuals are judged against the noise and
     // against what the pose's remaining error makes of a sample's gradient,
     // so that at the start an edge a few tenths of a pixel off is no
     // outlier, a hidden flat area is.
-    double gain = sign, offset = 0;
+    double gain = sign, offset = 0, slope_x = 0, slope_y = 0;
     float spread_now = 0, off2 = float(kMaxShift * kMaxShift / (start.scale * start.scale));
-    auto residual = [&](size_t i) { return values[i] - float(gain) * samples[i].value - float(offset); };
+    auto residual = [&](size_t i) {
+        const GreySamples::Sample &q = samples[i];
+        return values[i] - float(gain) * q.value - float(offset) - float(slope_x) * q.x - float(slope_y) * q.y;
+    };
     auto tolerance2 = [&](const GreySamples::Sample &q) {
         return spread_now * spread_now + float(gain * gain) * off2 * (q.gx * q.gx + q.gy * q.gy);
     };
@@ -303,39 +319,43 @@ bool fit_grey(const cv::Mat &image, const GreySamples &grey, int sign, bool free
         spread_now = residual_spread();
     }
     for (int round = 0; round < 3; ++round) {
-        double sw = 0, st = 0, si = 0, stt = 0, sti = 0;
+        cv::Matx44d h = cv::Matx44d::zeros();
+        cv::Vec4d b(0, 0, 0, 0);
         for (size_t i = 0; i < n; ++i) {
             if (!usable[i])
                 continue;
             const GreySamples::Sample &q = samples[i];
             const double w = tukey_weight(residual(i), tolerance2(q));
-            sw += w;
-            st += w * q.value;
-            si += w * values[i];
-            stt += w * q.value * q.value;
-            sti += w * q.value * values[i];
+            const double t[4] = {q.value, 1, q.x, q.y};
+            for (int r = 0; r < 4; ++r) {
+                b[r] += w * t[r] * values[i];
+                for (int c = 0; c < 4; ++c)
+                    h(r, c) += w * t[r] * t[c];
+            }
         }
-        const double det = sw * stt - st * st;
-        if (sw <= 0 || det <= 1e-9 * sw * sw)
+        cv::Vec4d light;
+        if (!cv::solve(h, b, light, cv::DECOMP_CHOLESKY))
             return false;
-        gain = (sw * sti - st * si) / det;
-        offset = (si - gain * st) / sw;
+        gain = light[0];
+        offset = light[1];
+        slope_x = light[2];
+        slope_y = light[3];
         spread_now = residual_spread();
     }
     if (gain * sign <= 0)
         return false;
 
-    // Pose (translation in template pixels, angle, relative scale), gain
-    // and offset; sums four lanes at a time, the last two lanes unused.
-    constexpr int kParams = 6, kLanes = 8;
+    // Pose (translation in template pixels, angle, relative scale), then
+    // the light; sums four at a time.
+    constexpr int kParams = 8;
     double last_shift = 1e9;
     for (int it = 0; it < kMaxIterations; ++it) {
         if (it > 0 && sample_at(pose) < n / 2)
             return false;
         // Float sums over at most a few thousand terms of like size: precise
         // enough.
-        float hs[kLanes][kLanes] = {};
-        float bs[kLanes] = {};
+        float hs[kParams][kParams] = {};
+        float bs[kParams] = {};
 #if CV_SIMD128
         cv::v_float32x4 acc[2 * kParams + 2];
         for (cv::v_float32x4 &v : acc)
@@ -355,8 +375,8 @@ bool fit_grey(const cv::Mat &image, const GreySamples &grey, int sign, bool free
                 continue;
             weight_sum += w;
             // Residual change per parameter.
-            const float j[kLanes] = {g * q.gx, g * q.gy, g * (q.x * q.gy - q.y * q.gx),
-                                     free_scale ? g * (q.x * q.gx + q.y * q.gy) : 0.f, -q.value, -1.f, 0.f, 0.f};
+            const float j[kParams] = {g * q.gx, g * q.gy, g * (q.x * q.gy - q.y * q.gx),
+                                      free_scale ? g * (q.x * q.gx + q.y * q.gy) : 0.f, -q.value, -1.f, -q.x, -q.y};
 #if CV_SIMD128
             const cv::v_float32x4 lo = cv::v_load(j), hi = cv::v_load(j + 4);
             for (int a = 0; a < kParams; ++a) {
@@ -387,8 +407,8 @@ bool fit_grey(const cv::Mat &image, const GreySamples &grey, int sign, bool free
         spread_now = spread(abs_res);
         if (weight_sum < 0.25 * double(n))
             return false;
-        cv::Matx66d h;
-        cv::Vec6d b;
+        cv::Matx<double, kParams, kParams> h;
+        cv::Vec<double, kParams> b;
         for (int a = 0; a < kParams; ++a) {
             b[a] = -bs[a];
             for (int c = 0; c < kParams; ++c)
@@ -396,7 +416,7 @@ bool fit_grey(const cv::Mat &image, const GreySamples &grey, int sign, bool free
         }
         if (!free_scale)
             h(3, 3) = 1; // keeps the system regular; its step is 0
-        cv::Vec6d step;
+        cv::Vec<double, kParams> step;
         if (!cv::solve(h, b, step, cv::DECOMP_CHOLESKY))
             return false;
         const double c = std::cos(pose.angle), s = std::sin(pose.angle);
@@ -406,6 +426,8 @@ bool fit_grey(const cv::Mat &image, const GreySamples &grey, int sign, bool free
         pose.scale = std::clamp(pose.scale * (1 + step[3]), scale_min, scale_max);
         gain += step[4];
         offset += step[5];
+        slope_x += step[6];
+        slope_y += step[7];
         const double r = grey.radius * pose.scale;
         last_shift = pose.scale * std::hypot(step[0], step[1]) + r * (std::abs(step[2]) + std::abs(step[3]));
         const double left = std::max(last_shift, 0.5 * kConverged) / pose.scale;

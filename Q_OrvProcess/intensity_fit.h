@@ -45,9 +45,9 @@ GreySamples grey_samples(const cv::Mat &temp, double scale, size_t cap);
 constexpr size_t kGreySampleCap = 1024;
 
 // Below this scale an instance is fitted against samples smoothed to its
-// size (grey_samples called with its scale); above it the unsmoothed ones
-// serve.
-constexpr double kSmoothedBelow = 0.85;
+// size (grey_samples called with its scale); above it the template's own
+// samples serve, and fit_grey smooths the image less or more to match.
+constexpr double kSmoothedBelow = 0.75;
 
 // Fits `samples` to `image` (8-bit, one channel) from `pose` (image pixels,
 // radians). `sign` is the candidate's contrast (-1 inverted). The scale is
