@@ -246,6 +246,7 @@ bool ShapeMatcher::prepare(const cv::Mat &temp, const SearchParams &params, size
         size_t total = sizeof(ShapeModel) + model->refine.size() * sizeof(ModelPoint);
         for (const LevelModel &l : model->levels)
             total += sizeof(LevelModel) + l.points.size() * sizeof(ModelPoint);
+        total += model->grey.samples.size() * sizeof(GreySamples::Sample) + model->pixels.total();
         *bytes = total;
     }
     return true;
