@@ -232,8 +232,9 @@ bool fit_grey(const cv::Mat &image, const GreySamples &grey, int sign, bool free
     // Instances smaller than kSmoothedBelow meet samples smoothed to their
     // size; the others an image smoothed to the template's.
     const double sigma = start.scale < kSmoothedBelow ? kSmoothing : image_smoothing(start.scale);
-    const int blur_reach = std::max(2, int(std::ceil(3 * sigma)));
-    const int reach = int(std::ceil(grey.radius * start.scale + kMaxShift)) + blur_reach + 2;
+    // How far a pixel weighs in a smoothed sample by more than a few per cent.
+    const int blur_reach = std::max(2, int(std::ceil(2 * sigma)));
+    const int reach = int(std::ceil(grey.radius * start.scale + kMaxShift)) + 2 * blur_reach + 2;
     const cv::Rect roi = cv::Rect(int(start.x) - reach, int(start.y) - reach, 2 * reach + 1, 2 * reach + 1)
                          & cv::Rect(0, 0, image.cols, image.rows);
     if (roi.width < 2 || roi.height < 2)
