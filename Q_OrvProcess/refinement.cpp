@@ -172,7 +172,7 @@ void refine_pose(const cv::Mat &image, UnitGradient &gradient, const ShapeModel 
 
 namespace orv {
 
-float verify_score(UnitGradient &gradient, const ShapeModel &model, const Candidate &cand)
+float verify_score(UnitGradient &gradient, const ShapeModel &model, const Candidate &cand, float *close)
 {
     const Pose &pose = cand.pose;
     const int reach = int(std::ceil(model.levels[0].radius * pose.scale)) + 2;
@@ -180,14 +180,19 @@ float verify_score(UnitGradient &gradient, const ShapeModel &model, const Candid
     const cv::Mat &field = gradient.field();
     const double c = std::cos(pose.angle), s = std::sin(pose.angle);
     double sum = 0;
+    size_t agreeing = 0;
     for (const ModelPoint &p : model.refine) {
         const int x = cvRound(pose.scale * (c * p.x - s * p.y) + pose.x);
         const int y = cvRound(pose.scale * (s * p.x + c * p.y) + pose.y);
         if (x < 0 || y < 0 || x >= field.cols || y >= field.rows)
             continue;
         const float *g = field.ptr<float>(y) + 2 * x;
-        sum += (c * p.dx - s * p.dy) * g[0] + (s * p.dx + c * p.dy) * g[1];
+        const double d = (c * p.dx - s * p.dy) * g[0] + (s * p.dx + c * p.dy) * g[1];
+        sum += d;
+        agreeing += cand.sign * d >= kCloseAgreement;
     }
+    if (close)
+        *close = model.refine.empty() ? 0.f : float(double(agreeing) / double(model.refine.size()));
     return model.refine.empty() ? 0.f : float(cand.sign * sum / double(model.refine.size()));
 }
 
