@@ -1,5 +1,6 @@
 #include "refinement.h"
 
+#include "edge_memo.h"
 #include "edge_points.h"
 #include "parallel.h"
 #include "pose_score.h"
@@ -89,7 +90,7 @@ bool fit_edges(const cv::Mat &image, const ShapeModel &model, Candidate &cand, c
     // the model is as uncertain in an instance larger than the template as
     // in the template, times the scale, and its gradient that much weaker.
     const float unit = float(std::max(1.0, start.scale));
-    const float threshold = model.image_threshold / unit;
+    const EdgeMemo edges(grad, model.image_threshold / unit);
     static constexpr float kReach[] = {2.f, 1.5f, 1.f, 1.f};
     for (float search_pixels : kReach) {
         const float search = search_pixels * unit;
@@ -112,8 +113,8 @@ bool fit_edges(const cv::Mat &image, const ShapeModel &model, Candidate &cand, c
                     const cv::Point2f m(float(c * p.dx - s * p.dy), float(s * p.dx + c * p.dy));
                     EdgePixel e;
                     float offset = 0;
-                    if (!nearest_edge(grad, cv::Point2f(float(q.x - roi.x), float(q.y - roi.y)), m, float(cand.sign), search,
-                                      threshold, e, offset))
+                    if (!nearest_edge(edges, cv::Point2f(float(q.x - roi.x), float(q.y - roi.y)), m, float(cand.sign),
+                                      search, e, offset))
                         continue;
                     const double res = offset;
                     const double w = std::abs(res) <= 0.5 * unit ? 1.0 : 0.5 * unit / std::abs(res);
