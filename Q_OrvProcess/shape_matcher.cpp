@@ -35,6 +35,8 @@ constexpr float kLevelZeroShare = 0.9f;
 // When one instance is asked for, candidates far behind the best one on a
 // level are not followed further.
 constexpr float kBehindBest = 0.7f;
+// Tracked scores within this of the best may still win after the fit.
+constexpr float kRefineMargin = 0.1f;
 
 double step_for_radius(double radius)
 {
@@ -115,13 +117,13 @@ void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p
     const int top = model.top_level();
     const LevelModel &top_model = model.levels[size_t(top)];
     const int pad = int(std::ceil(top_model.radius * plan.piece.hi)) + 2;
-    build_response_maps(pyramid[size_t(top)], model.image_threshold, p.polarity, pad, kScanChunk, maps);
+    build_response_maps(pyramid[size_t(top)], top_model.image_threshold, p.polarity, pad, kScanChunk, maps);
     const int spacing = std::max(2, int(top_model.radius * plan.piece.lo * 0.5));
     std::vector<Candidate> cands = coarse_search(maps, top_model, plan.grid, kCoarseShare * float(p.min_score),
                                                  spacing, std::max(kCoarseCandidates, 4 * wanted));
 
     for (int l = top == 0 ? 0 : top - 1; l >= 0 && !cands.empty(); --l) {
-        gradients[size_t(l)].reset(pyramid[size_t(l)], model.image_threshold);
+        gradients[size_t(l)].reset(pyramid[size_t(l)], model.levels[size_t(l)].image_threshold);
         const float floor = float(p.min_score) * (l > 0 ? kUpperShare : kLevelZeroShare);
         // The coarse maxima may sit a pixel off; tracked poses are closer.
         const int window = l == top - 1 || top == 0 ? 2 : 1;
@@ -202,11 +204,15 @@ SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, co
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return finals[a].cand.score > finals[b].cand.score; });
 
-    // One instance: only the strongest candidate is refined, as it is the
-    // answer; several: every survivor is a possible instance.
+    // One instance: the strongest candidate is refined, and those close
+    // behind it, since before the fit a look-alike may lead the true pose
+    // by a little; several: every survivor is a possible instance.
     std::vector<MatchResult> found;
-    for (size_t k = 0; k < (single ? 1 : order.size()); ++k) {
+    const float contenders = finals[order.front()].cand.score - kRefineMargin;
+    for (size_t k = 0; k < order.size(); ++k) {
         const Found &f = finals[order[k]];
+        if (single && f.cand.score < contenders)
+            break;
         Candidate c = f.cand;
         refine_pose(pyramid[0], gradients[0], *f.model, c, f.angle_step, f.scale_step, limits);
         float close = 0;
