@@ -21,9 +21,7 @@ namespace {
 // Top-level candidates kept, and how many survive each finer level, for one
 // instance; more instances widen each stage.
 constexpr size_t kCoarseCandidates = 48;
-// Above level 0 a partly hidden instance scores among clutter; level 0
-// tells them apart, and costs far less per candidate than the level above.
-constexpr size_t kTrackedCandidates = 24;
+constexpr size_t kTrackedCandidates = 12;
 constexpr size_t kFinalCandidates = 4;
 // The coarse score runs below the exact one (quantised directions).
 constexpr float kCoarseShare = 0.45f;
