@@ -29,6 +29,27 @@ cv::Mat wander(const cv::Mat &source, double amplitude, double wavelength)
     return out;
 }
 
+struct Scene
+{
+    cv::Mat temp, image;
+    orv_test::SceneSpec spec;
+};
+
+Scene decision_scene(quint64 seed, double noise, double occlusion, double wander_pixels)
+{
+    const cv::Mat source = orv_test::make_object_source(cv::Size(64, 40), seed);
+    Scene s;
+    s.spec.centre = cv::Point2d(161.3, 118.6);
+    s.spec.angle_deg = 23.7;
+    s.spec.seed = seed;
+    s.spec.noise_sigma = noise;
+    s.spec.occlusion = occlusion;
+    const cv::Mat shown = wander_pixels > 0 ? wander(source, wander_pixels, 96) : source;
+    s.image = orv_test::render_scene(orv_test::make_background(cv::Size(320, 240), seed + 1), shown, s.spec);
+    s.temp = orv_test::template_from_source(source);
+    return s;
+}
+
 } // namespace
 
 class TstEngineDecision : public QObject
@@ -38,6 +59,7 @@ class TstEngineDecision : public QObject
 private slots:
     void tells_instances_from_look_alikes_data();
     void tells_instances_from_look_alikes();
+    void look_alike_follows_the_minimum();
 };
 
 void TstEngineDecision::tells_instances_from_look_alikes_data()
@@ -67,20 +89,12 @@ void TstEngineDecision::tells_instances_from_look_alikes()
     QFETCH(double, wander);
     QFETCH(bool, found);
 
-    const cv::Mat source = orv_test::make_object_source(cv::Size(64, 40), seed);
-    orv_test::SceneSpec spec;
-    spec.centre = cv::Point2d(161.3, 118.6);
-    spec.angle_deg = 23.7;
-    spec.seed = seed;
-    spec.noise_sigma = noise;
-    spec.occlusion = occlusion;
-    const cv::Mat shown = wander > 0 ? ::wander(source, wander, 96) : source;
-    const cv::Mat image = orv_test::render_scene(orv_test::make_background(cv::Size(320, 240), seed + 1), shown, spec);
-    const cv::Mat temp = orv_test::template_from_source(source);
+    const Scene s = decision_scene(seed, noise, occlusion, wander);
+    const orv_test::SceneSpec &spec = s.spec;
 
     orv::ShapeMatcher matcher;
     const orv::SearchParams params = engine_params(180);
-    const orv::SearchResult r = matcher.search(temp, image, params);
+    const orv::SearchResult r = matcher.search(s.temp, s.image, params);
     if (!found) {
         // Its mean agreement alone would have passed.
         QVERIFY2(r.best_score >= params.min_score, qPrintable(QString::number(r.best_score)));
@@ -95,6 +109,23 @@ void TstEngineDecision::tells_instances_from_look_alikes()
              qPrintable(QStringLiteral("found %1,%2").arg(m.centre.x).arg(m.centre.y)));
     QVERIFY2(angle_error(m.angle, spec.angle_deg) < 0.5, qPrintable(QString::number(m.angle)));
     QVERIFY(m.score >= params.min_score);
+}
+
+// The share of closely aligned points asked for is the minimum score
+// itself: a lower minimum admits the look-alike, at its place.
+void TstEngineDecision::look_alike_follows_the_minimum()
+{
+    const Scene s = decision_scene(3, 0, 0, 12);
+    orv::ShapeMatcher matcher;
+    orv::SearchParams params = engine_params(180);
+    QVERIFY(matcher.search(s.temp, s.image, params).matches.empty());
+    params.min_score = 0.3;
+    const orv::SearchResult r = matcher.search(s.temp, s.image, params);
+    QCOMPARE(r.matches.size(), size_t(1));
+    const orv::MatchResult &m = r.matches.front();
+    QVERIFY(m.score >= 0.5);
+    QVERIFY2(std::hypot(m.centre.x - s.spec.centre.x, m.centre.y - s.spec.centre.y) < 2,
+             qPrintable(QStringLiteral("found %1,%2").arg(m.centre.x).arg(m.centre.y)));
 }
 
 QTEST_APPLESS_MAIN(TstEngineDecision)
