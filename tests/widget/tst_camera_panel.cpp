@@ -111,10 +111,11 @@ private slots:
         QTest::newRow("open, close") << "oc" << false << false << 1 << closed;
         QTest::newRow("open, close, open") << "oco" << false << true << 2 << opened;
         QTest::newRow("open, un-press, close, open") << "ooco" << false << true << 2 << opened;
-        QTest::newRow("open, close, close") << "occ" << false << false << 1 << closed;
-        QTest::newRow("close only") << "c" << false << false << 0 << QString::fromUtf8("信息...");
+        const QString not_open = QString::fromUtf8("相机未打开");
+        QTest::newRow("open, close, close") << "occ" << false << false << 1 << not_open;
+        QTest::newRow("close only") << "c" << false << false << 0 << not_open;
         QTest::newRow("failed open") << "o" << true << false << 1 << QString::fromUtf8("相机打开失败");
-        QTest::newRow("failed open, close") << "oc" << true << false << 1 << QString::fromUtf8("相机打开失败");
+        QTest::newRow("failed open, close") << "oc" << true << false << 1 << not_open;
         QTest::newRow("failed open, open") << "oo" << true << true << 2 << opened;
     }
     void open_button_follows_the_camera()
@@ -230,7 +231,7 @@ private slots:
         QTest::newRow("abc") << "abc" << true << false << QStringList() << invalid;
         QTest::newRow("empty") << "" << true << false << QStringList() << invalid;
         QTest::newRow("11, camera closed") << "11" << false << false << QStringList()
-                                           << QString::fromUtf8("信息...");
+                                           << QString::fromUtf8("相机未打开");
         QTest::newRow("refused by the camera") << "11" << true << true
                                                << QStringList{QStringLiteral("set_float(dev,0x20000bc1,11)")}
                                                << QString::fromUtf8("相机不接受曝光时间11us");
@@ -270,11 +271,22 @@ private slots:
         QVERIFY(!rig->sdk->has_callback());
     }
 
-    void close_without_open()
+    // Each camera button says something when the camera is closed.
+    void closed_camera_buttons_say_so_data()
     {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("关闭") << "pushButton_cam_close";
+        QTest::newRow("软触发") << "pushButton_software_trigger_once";
+        QTest::newRow("设置") << "pushButton_cam_set";
+    }
+    void closed_camera_buttons_say_so()
+    {
+        QFETCH(QString, button);
         start_panel();
-        click("pushButton_cam_close");
+        click(qPrintable(button));
         QVERIFY(!open_button()->isChecked());
+        QVERIFY(!rig->sdk->has_callback());
+        QCOMPARE(child<QLabel>(w, "label_test_info")->text(), QString::fromUtf8("相机未打开"));
     }
 
     void out_of_range_combos_save_minus_one()
@@ -310,6 +322,7 @@ private slots:
         LogCapture log;
         click("pushButton_cam_save");
         QVERIFY(log.contains(QStringLiteral("write_sys_set ok\n")));
+        QCOMPARE(child<QLabel>(w, "label_test_info")->text(), QString::fromUtf8("相机设置已保存"));
         cv::FileStorage fs(panel::SettingDir::file(QStringLiteral("sys_setting.xml")).toStdString(),
                            cv::FileStorage::READ);
         QStringList keys;
@@ -337,6 +350,7 @@ private slots:
         LogCapture log;
         click("pushButton_cam_save");
         QVERIFY(log.contains(QStringLiteral("write_sys_set open error\n")));
+        QCOMPARE(child<QLabel>(w, "label_test_info")->text(), QString::fromUtf8("相机设置保存失败"));
         QVERIFY(!QFileInfo::exists(panel::setting_dir()));
     }
 
