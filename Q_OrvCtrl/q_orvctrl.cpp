@@ -652,7 +652,8 @@ void Q_OrvCtrl::on_pushButton_learn_save_clicked()
     }
     cv::Mat img;
     get_temp_img_from_learn_tab(img);
-    if (img.rows < 2) {
+    const bool has_picture = img.rows >= 2;
+    if (!has_picture) {
         qCDebug(orv_log_panel).noquote() << QStringLiteral("write_template_img fail");
     } else if (row_ok) {
         cv::Mat grey = orv::grey_image(img);
@@ -665,7 +666,12 @@ void Q_OrvCtrl::on_pushButton_learn_save_clicked()
     }
     if (row_ok)
         m_temp_list[row] = learnt;
-    write_template_pro_list(m_temp_list, orv::template_list_path(m_app_path));
+    const bool list_saved = write_template_pro_list(m_temp_list, orv::template_list_path(m_app_path));
+    const char *said = !list_saved ? "模板列表保存失败"
+                       : !row_ok   ? "未选择模板，未保存"
+                       : !has_picture ? "模板参数已保存，无选区，图像未更新"
+                                      : "模板已保存";
+    orv::show_info_line(ui->label_test_info, QString::fromUtf8(said));
     m_overlay->hide_roi();
     if (!m_qimg_show.isNull())
         show_composed();
