@@ -45,7 +45,8 @@ struct SearchResult
 {
     SearchOutcome outcome = SearchOutcome::too_few_edges;
     // The best final score of the candidates refined at level 0 (0..1);
-    // 0 when none got that far.
+    // for one turned down for too few closely aligned points, that share
+    // if lower; 0 when none got that far.
     double best_score = 0;
     // Poses times top-level pixels of the coarse scans (0 when no model).
     double scan_work = 0;
@@ -62,7 +63,9 @@ public:
     ShapeMatcher(const ShapeMatcher &) = delete;
     ShapeMatcher &operator=(const ShapeMatcher &) = delete;
 
-    // Up to params.max_count instances scoring at least params.min_score.
+    // Up to params.max_count instances scoring at least params.min_score,
+    // with at least that share of their points closely aligned
+    // (kCloseAgreement, refinement.h).
     SearchResult search(const cv::Mat &temp, const cv::Mat &img, const SearchParams &params);
 
     // The best instance only: true and `best` written when one is found.

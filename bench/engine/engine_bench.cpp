@@ -11,12 +11,14 @@
 //            alarm), --speed (only the model build and search times),
 //            --instances (only twelve copies in one picture),
 //            --ranges (only the wide scale ranges), --threads N (threads
-//            for the ranges, default 1)
+//            for the ranges, default 1), --photos DIR (only patches of
+//            the photographs in DIR)
 //   A full run ends with the instances and the ranges.
 
 #include "bench_util.h"
 #include "drawn_objects.h"
 #include "instances_bench.h"
+#include "photo_bench.h"
 #include "range_bench.h"
 #include "synthetic_scene.h"
 
@@ -517,7 +519,7 @@ int main(int argc, char **argv)
     bool speed_only = false;
     bool instances_only = false, ranges_only = false;
     int only = -1, range_case = -1, threads = 1;
-    const char *only_class = nullptr;
+    const char *only_class = nullptr, *photos = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick"))
             quick = true;
@@ -537,7 +539,11 @@ int main(int argc, char **argv)
             only = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--class") && i + 1 < argc)
             only_class = argv[++i];
+        else if (!std::strcmp(argv[i], "--photos") && i + 1 < argc)
+            photos = argv[++i];
     }
+    if (photos)
+        return bench::run_photos(photos, g_verbose) ? 0 : 1;
     const int n_pictures = quick ? 10 : 30;
     if (range_case >= 0) {
         cv::setNumThreads(threads);
