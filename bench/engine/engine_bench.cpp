@@ -12,7 +12,8 @@
 //            --instances (only twelve copies in one picture),
 //            --ranges (only the wide scale ranges), --threads N (threads
 //            for the ranges, default 1), --photos DIR (only patches of
-//            the photographs in DIR)
+//            the photographs in DIR), --sizes (only instances smaller
+//            and larger than the template)
 //   A full run ends with the instances and the ranges.
 
 #include "bench_util.h"
@@ -20,6 +21,7 @@
 #include "instances_bench.h"
 #include "photo_bench.h"
 #include "range_bench.h"
+#include "sizes_bench.h"
 #include "synthetic_scene.h"
 
 #include <angles.h>
@@ -517,7 +519,7 @@ int main(int argc, char **argv)
 {
     bool quick = false;
     bool speed_only = false;
-    bool instances_only = false, ranges_only = false;
+    bool instances_only = false, ranges_only = false, sizes_only = false;
     int only = -1, range_case = -1, threads = 1;
     const char *only_class = nullptr, *photos = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -541,9 +543,15 @@ int main(int argc, char **argv)
             only_class = argv[++i];
         else if (!std::strcmp(argv[i], "--photos") && i + 1 < argc)
             photos = argv[++i];
+        else if (!std::strcmp(argv[i], "--sizes"))
+            sizes_only = true;
     }
     if (photos)
         return bench::run_photos(photos, g_verbose) ? 0 : 1;
+    if (sizes_only) {
+        bench::run_sizes(quick ? 10 : 30);
+        return 0;
+    }
     const int n_pictures = quick ? 10 : 30;
     if (range_case >= 0) {
         cv::setNumThreads(threads);
