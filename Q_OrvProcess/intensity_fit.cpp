@@ -22,8 +22,12 @@ constexpr float kSmoothScale = 1.f / 256;
 // Grey-level variance in a template pixel after that smoothing: a pixel's
 // area (a unit box) and the smoothing.
 constexpr double kPixelVariance = 1.0 / 12 + kSmoothing * kSmoothing;
-// Smoothing this close to the common one is taken as the common one.
-constexpr double kSameSmoothing = 0.03;
+// Smoothing this close to the common one (an instance within about 10 %
+// of the template's size) is taken as the common one: the difference moves
+// a fitted pose far less than the fit's own error, and smoothing the image
+// by another Gaussian for every candidate would cost a large template
+// tenths of a millisecond each.
+constexpr double kSameSmoothing = 0.12;
 
 constexpr int kMaxIterations = 6;
 // Tukey's constant for 95 % efficiency on Gaussian residuals.
