@@ -10,13 +10,15 @@
 //            binary or fiducial), --verbose (list every miss and false
 //            alarm), --speed (only the model build and search times),
 //            --instances (only twelve copies in one picture),
-//            --ranges (only the wide scale ranges), --threads N (threads
-//            for the ranges, default 1)
-//   A full run ends with the instances and the ranges.
+//            --ranges (only the wide scale ranges), --range-bands (only
+//            the success per scale band of the wide ranges), --threads N
+//            (threads for the ranges and bands, default 1)
+//   A full run ends with the instances, the ranges and the bands.
 
 #include "bench_util.h"
 #include "drawn_objects.h"
 #include "instances_bench.h"
+#include "range_bands.h"
 #include "range_bench.h"
 #include "synthetic_scene.h"
 
@@ -515,7 +517,7 @@ int main(int argc, char **argv)
 {
     bool quick = false;
     bool speed_only = false;
-    bool instances_only = false, ranges_only = false;
+    bool instances_only = false, ranges_only = false, bands_only = false;
     int only = -1, range_case = -1, threads = 1;
     const char *only_class = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -525,6 +527,8 @@ int main(int argc, char **argv)
             instances_only = true;
         else if (!std::strcmp(argv[i], "--ranges"))
             ranges_only = true;
+        else if (!std::strcmp(argv[i], "--range-bands"))
+            bands_only = true;
         else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc)
             threads = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--range-case") && i + 1 < argc)
@@ -543,12 +547,15 @@ int main(int argc, char **argv)
         cv::setNumThreads(threads);
         return bench::run_range_case(range_case) ? 0 : 1;
     }
-    if (instances_only || ranges_only) {
+    const int band_scenes = quick ? 10 : 30;
+    if (instances_only || ranges_only || bands_only) {
         if (instances_only)
             bench::run_instances(n_pictures);
         cv::setNumThreads(threads);
         if (ranges_only)
             bench::run_range_table(argv[0]);
+        if (bands_only)
+            bench::run_range_bands(band_scenes);
         return 0;
     }
     std::printf("orv_engine_bench%s: success = within 1 px, 0.5 deg (modulo the template's symmetry), 1 %%\n",
@@ -575,6 +582,7 @@ int main(int argc, char **argv)
         bench::run_instances(n_pictures);
         cv::setNumThreads(threads);
         bench::run_range_table(argv[0]);
+        bench::run_range_bands(band_scenes);
     }
     return 0;
 }
