@@ -11,8 +11,9 @@
 //            alarm), --speed (only the model build and search times),
 //            --instances (only twelve copies in one picture),
 //            --ranges (only the wide scale ranges), --range-bands (only
-//            the success per scale band of the wide ranges), --threads N
-//            (threads for the ranges and bands, default 1)
+//            the success per scale band of the wide ranges), --scenes N
+//            (clean scenes per band, default 30, 10 with --quick),
+//            --threads N (threads for the ranges and bands, default 1)
 //   A full run ends with the instances, the ranges and the bands.
 
 #include "bench_util.h"
@@ -518,7 +519,7 @@ int main(int argc, char **argv)
     bool quick = false;
     bool speed_only = false;
     bool instances_only = false, ranges_only = false, bands_only = false;
-    int only = -1, range_case = -1, threads = 1;
+    int only = -1, range_case = -1, threads = 1, band_scenes = 0;
     const char *only_class = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick"))
@@ -529,6 +530,8 @@ int main(int argc, char **argv)
             ranges_only = true;
         else if (!std::strcmp(argv[i], "--range-bands"))
             bands_only = true;
+        else if (!std::strcmp(argv[i], "--scenes") && i + 1 < argc)
+            band_scenes = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc)
             threads = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--range-case") && i + 1 < argc)
@@ -547,7 +550,8 @@ int main(int argc, char **argv)
         cv::setNumThreads(threads);
         return bench::run_range_case(range_case) ? 0 : 1;
     }
-    const int band_scenes = quick ? 10 : 30;
+    if (band_scenes <= 0)
+        band_scenes = quick ? 10 : 30;
     if (instances_only || ranges_only || bands_only) {
         if (instances_only)
             bench::run_instances(n_pictures);

@@ -9,7 +9,9 @@
 #include <opencv2/core/utility.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -36,19 +38,39 @@ enum class Condition { clean, noise, occluded };
 
 struct Tally
 {
-    int tried = 0, success = 0, missed = 0;
+    int tried = 0, success = 0, missed = 0, elsewhere = 0;
+
+    void add(const Tally &o)
+    {
+        tried += o.tried;
+        success += o.success;
+        missed += o.missed;
+        elsewhere += o.elsewhere;
+    }
 };
 
 // Success as in the rest of the benchmark: within 1 px, 0.5 deg and 1 %;
-// missed: nothing found within 2 px.
+// missed: nothing found within 2 px, of which elsewhere: an answer away
+// from the object.
 void score(Tally &t, bool found, const OrvMatch &m, const orv_test::SceneSpec &truth)
 {
     ++t.tried;
     const double dp = found ? std::hypot(m.centre.x - truth.centre.x, m.centre.y - truth.centre.y) : 1e9;
-    if (dp > 2)
+    if (dp > 2) {
         ++t.missed;
+        if (found)
+            ++t.elsewhere;
+    }
     if (dp <= 1 && angle_error(m.angle, truth.angle_deg) <= 0.5 && std::abs(m.scale / truth.scale - 1) <= 0.01)
         ++t.success;
+}
+
+std::string cell(const Tally &t)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%3d/%-3d (missed %2d, elsewhere %2d)", t.success, t.tried, t.missed,
+                  t.elsewhere);
+    return text;
 }
 
 void run_case(int ci, const BandCase &c, int scenes)
@@ -91,14 +113,10 @@ void run_case(int ci, const BandCase &c, int scenes)
                 const bool found = process.q_image_match(temp, image, pro, out);
                 score(band[int(cond)], found, found ? out.front() : OrvMatch(), spec);
             }
-            all[int(cond)].tried += band[int(cond)].tried;
-            all[int(cond)].success += band[int(cond)].success;
-            all[int(cond)].missed += band[int(cond)].missed;
+            all[int(cond)].add(band[int(cond)]);
         }
-        std::printf("    %4.0f-%4.0f %%   clean %3d/%-3d (missed %2d)   noise %3d/%-3d (missed %2d)   "
-                    "30 %% hidden %3d/%-3d (missed %2d)\n",
-                    blo * 100, bhi * 100, band[0].success, band[0].tried, band[0].missed, band[1].success,
-                    band[1].tried, band[1].missed, band[2].success, band[2].tried, band[2].missed);
+        std::printf("    %4.0f-%4.0f %%   clean %s   noise %s   30 %% hidden %s\n", blo * 100, bhi * 100,
+                    cell(band[0]).c_str(), cell(band[1]).c_str(), cell(band[2]).c_str());
         std::fflush(stdout);
     }
     int alarms = 0;
@@ -112,10 +130,8 @@ void run_case(int ci, const BandCase &c, int scenes)
         if (process.q_image_match(temp, image, pro, out))
             ++alarms;
     }
-    std::printf("    whole range   clean %3d/%-3d (missed %2d)   noise %3d/%-3d (missed %2d)   "
-                "30 %% hidden %3d/%-3d (missed %2d)   false alarms %d in %d\n",
-                all[0].success, all[0].tried, all[0].missed, all[1].success, all[1].tried, all[1].missed,
-                all[2].success, all[2].tried, all[2].missed, alarms, empty);
+    std::printf("    whole range   clean %s   noise %s   30 %% hidden %s   false alarms %d in %d\n",
+                cell(all[0]).c_str(), cell(all[1]).c_str(), cell(all[2]).c_str(), alarms, empty);
     std::fflush(stdout);
 }
 
@@ -124,7 +140,7 @@ void run_case(int ci, const BandCase &c, int scenes)
 void run_range_bands(int scenes)
 {
     std::printf("\n== success per scale band, +-180, 1292x964, through q_image_match (success: within 1 px, "
-                "0.5 deg, 1 %%; missed: nothing within 2 px), %d thread%s ==\n",
+                "0.5 deg, 1 %%; missed: nothing within 2 px; elsewhere: found away from the object), %d thread%s ==\n",
                 cv::getNumThreads(), cv::getNumThreads() > 1 ? "s" : "");
     for (int ci = 0; ci < int(sizeof(kCases) / sizeof(kCases[0])); ++ci)
         run_case(ci, kCases[ci], scenes);
