@@ -42,28 +42,32 @@ struct Q_OrvProcess::Impl
     OrvSearchReport report;
 
     // Runs one search for up to `instances` instances; the report tells
-    // how it ended, `out` is written only when something was found.
-    bool run(const cv::Mat &temp, const cv::Mat &img, const CTemplateProperty &pro, int instances,
-             std::vector<OrvMatch> &out);
+    // how it ended, `out` is written only when something was found. Log
+    // lines start with `entry`, the member the host called.
+    bool run(const char *entry, const cv::Mat &temp, const cv::Mat &img, const CTemplateProperty &pro,
+             int instances, std::vector<OrvMatch> &out);
 };
 
-bool Q_OrvProcess::Impl::run(const cv::Mat &temp, const cv::Mat &img, const CTemplateProperty &pro, int instances,
-                             std::vector<OrvMatch> &out)
+bool Q_OrvProcess::Impl::run(const char *entry, const cv::Mat &temp, const cv::Mat &img, const CTemplateProperty &pro,
+                             int instances, std::vector<OrvMatch> &out)
 {
+    const QLatin1String name(entry);
     report = OrvSearchReport();
     orv::SearchRequest request;
     report.status = orv::make_request(temp, img, pro, instances, request);
     if (report.status != OrvSearchStatus::found)
         return false;
     if (request.params.scale_min > request.asked_scale_min)
-        qCDebug(orv_log_engine).noquote() << QStringLiteral("q_image_position scale from %1 %: smaller instances are not searched")
+        qCDebug(orv_log_engine).noquote() << QStringLiteral("%1 scale from %2 %: smaller instances are not searched")
+                                  .arg(name)
                                   .arg(request.params.scale_min * 100, 0, 'f', 1);
     try {
         const orv::SearchResult r = matcher.search(temp, img, request.params);
         report.status = status_of(r.outcome);
         if (r.outcome == orv::SearchOutcome::too_wide)
             qCDebug(orv_log_engine).noquote()
-                << QStringLiteral("q_image_position search too wide: %1 poses x pixels, at most %2")
+                << QStringLiteral("%1 search too wide: %2 poses x pixels, at most %3")
+                       .arg(name)
                        .arg(r.scan_work, 0, 'g', 3)
                        .arg(orv::kMaxScanWork, 0, 'g', 3);
         if (r.outcome == orv::SearchOutcome::found || r.outcome == orv::SearchOutcome::below_min_score)
@@ -78,7 +82,7 @@ bool Q_OrvProcess::Impl::run(const cv::Mat &temp, const cv::Mat &img, const CTem
         return true;
     } catch (const std::exception &e) {
         // cv::Exception and std::bad_alloc alike: the search just fails.
-        qCDebug(orv_log_engine).noquote() << QStringLiteral("q_image_position fail: %1").arg(QString::fromLocal8Bit(e.what()));
+        qCDebug(orv_log_engine).noquote() << QStringLiteral("%1 fail: %2").arg(name, QString::fromLocal8Bit(e.what()));
     }
     report = OrvSearchReport();
     return false;
@@ -91,7 +95,7 @@ Q_OrvProcess::~Q_OrvProcess() = default;
 bool Q_OrvProcess::q_image_position(cv::Mat &temp, cv::Mat &img, CTemplateProperty &pro, cv::Point_<float> &pos)
 {
     std::vector<OrvMatch> found;
-    if (!d->run(temp, img, pro, 1, found))
+    if (!d->run("q_image_position", temp, img, pro, 1, found))
         return false;
     pos = found.front().point;
     return true;
@@ -99,7 +103,7 @@ bool Q_OrvProcess::q_image_position(cv::Mat &temp, cv::Mat &img, CTemplateProper
 
 bool Q_OrvProcess::q_image_match(cv::Mat &temp, cv::Mat &img, CTemplateProperty &pro, std::vector<OrvMatch> &out)
 {
-    return d->run(temp, img, pro, pro.count, out);
+    return d->run("q_image_match", temp, img, pro, pro.count, out);
 }
 
 OrvSearchReport Q_OrvProcess::q_last_report() const

@@ -89,7 +89,7 @@ bool fit_edges(const cv::Mat &image, const ShapeModel &model, Candidate &cand, c
     // the model is as uncertain in an instance larger than the template as
     // in the template, times the scale, and its gradient that much weaker.
     const float unit = float(std::max(1.0, start.scale));
-    const float threshold = model.image_threshold / unit;
+    const float threshold = model.levels[0].image_threshold / unit;
     static constexpr float kReach[] = {2.f, 1.5f, 1.f, 1.f};
     for (float search_pixels : kReach) {
         const float search = search_pixels * unit;

@@ -34,6 +34,8 @@ constexpr float kLevelZeroShare = 0.9f;
 // When one instance is asked for, candidates far behind the best one on a
 // level are not followed further.
 constexpr float kBehindBest = 0.7f;
+// Tracked scores within this of the best may still win after the fit.
+constexpr float kRefineMargin = 0.1f;
 
 double step_for_radius(double radius)
 {
@@ -138,7 +140,7 @@ void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p
         scanned = &between;
     }
     const int pad = int(std::ceil(plan.scan.radius * plan.piece.hi)) + 2;
-    build_response_maps(*scanned, model.image_threshold, p.polarity, pad, kScanChunk, maps);
+    build_response_maps(*scanned, plan.scan.image_threshold, p.polarity, pad, kScanChunk, maps);
     const int spacing = std::max(2, int(plan.scan.radius * plan.piece.lo * 0.5));
     std::vector<Candidate> cands = coarse_search(maps, plan.scan, plan.grid, kCoarseShare * float(p.min_score),
                                                  spacing, std::max(kCoarseCandidates, 4 * wanted));
@@ -154,9 +156,10 @@ void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p
     const bool same_level = plan.ratio > 1 || top == 0;
     const int first = same_level ? top : top - 1;
     for (int l = first; l >= 0 && !cands.empty(); --l) {
-        if (gradient_threshold[size_t(l)] != model.image_threshold) {
-            gradients[size_t(l)].reset(pyramid[size_t(l)], model.image_threshold);
-            gradient_threshold[size_t(l)] = model.image_threshold;
+        const float threshold = model.levels[size_t(l)].image_threshold;
+        if (gradient_threshold[size_t(l)] != threshold) {
+            gradients[size_t(l)].reset(pyramid[size_t(l)], threshold);
+            gradient_threshold[size_t(l)] = threshold;
         }
         const float floor = float(p.min_score) * (l > 0 ? kUpperShare : kLevelZeroShare);
         // The coarse maxima may sit a pixel off; tracked poses are closer.
@@ -242,11 +245,15 @@ SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, co
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return finals[a].cand.score > finals[b].cand.score; });
 
-    // One instance: only the strongest candidate is refined, as it is the
-    // answer; several: every survivor is a possible instance.
+    // One instance: the strongest candidate is refined, and those close
+    // behind it, since before the fit a look-alike may lead the true pose
+    // by a little; several: every survivor is a possible instance.
     std::vector<MatchResult> found;
-    for (size_t k = 0; k < (single ? 1 : order.size()); ++k) {
+    const float contenders = finals[order.front()].cand.score - kRefineMargin;
+    for (size_t k = 0; k < order.size(); ++k) {
         const Found &f = finals[order[k]];
+        if (single && f.cand.score < contenders)
+            break;
         Candidate c = f.cand;
         refine_pose(pyramid[0], gradients[0], *f.model, c, f.angle_step, f.scale_step, limits);
         c.score = verify_score(gradients[0], *f.model, c);

@@ -133,6 +133,11 @@ bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, Shap
         const cv::Point2f level_centre(centre.x * scale, centre.y * scale);
         LevelModel level;
         level.points = to_model_points(spread_subset(edges, cap), level_centre, level.radius);
+        // An edge the template shows only at a lowered threshold must not be
+        // cut from the image by the level-0 one.
+        level.image_threshold = grad_threshold > 0 ? float(grad_threshold)
+                                                   : std::max(2.f, 0.25f * model.model_threshold)
+                                                         * (thr / model.model_threshold);
         model.levels.push_back(std::move(level));
         if (l == 0)
             level_zero_edges = std::move(edges);
@@ -161,8 +166,6 @@ bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, Shap
     float unused = 0;
     model.refine = to_model_points(spread_subset(level_zero_edges, kRefinePoints), centre, unused);
     model.centroid = grey_centroid(temp, centre);
-    model.image_threshold = grad_threshold > 0 ? float(grad_threshold)
-                                               : std::max(2.f, 0.25f * model.model_threshold);
     out = std::move(model);
     return true;
 }

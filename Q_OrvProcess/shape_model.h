@@ -23,6 +23,9 @@ struct LevelModel
 {
     std::vector<ModelPoint> points;
     float radius = 0; // largest distance of a point from the centre
+    // Image pixels weaker than this (grey levels per pixel) count as no
+    // edge at this level; it falls where the model's own threshold had to.
+    float image_threshold = 0;
 };
 
 struct ShapeModel
@@ -31,8 +34,7 @@ struct ShapeModel
     std::vector<LevelModel> levels;     // index 0 is full resolution
     std::vector<ModelPoint> refine;     // sub-pixel level-0 edge points
     cv::Point2f centroid{0, 0};         // grey-level centroid, relative to the centre
-    float model_threshold = 0;          // grey levels per pixel
-    float image_threshold = 0;          // grey levels per pixel
+    float model_threshold = 0;          // grey levels per pixel, level 0
 
     int top_level() const { return int(levels.size()) - 1; }
 };

@@ -2,6 +2,7 @@
 // the log forwarding and the window's status bar.
 
 #include "demo_options.h"
+#include "file_bytes.h"
 #include "log_forwarder.h"
 #include "log_pane.h"
 #include "main_window.h"
@@ -36,11 +37,6 @@ Q_DECLARE_METATYPE(QtMsgType)
 
 namespace {
 
-QByteArray read_all(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool write_all(const QString &path, const QByteArray &data)
 {
@@ -160,7 +156,7 @@ void TestDemoCore::seed_keeps_user_files()
     const SeedResult seed = seed_setting_dir(app.path());
     QVERIFY2(seed.ok, qPrintable(seed.error));
     for (const QString &name : starter_file_names()) {
-        const QByteArray bytes = read_all(app.path() + QStringLiteral("/setting/") + name);
+        const QByteArray bytes = file_bytes(app.path() + QStringLiteral("/setting/") + name);
         if (user_files.contains(name)) {
             QCOMPARE(bytes, user_bytes);
             QVERIFY(!seed.created.contains(name));

@@ -43,11 +43,11 @@ bool same_points(const std::vector<orv::ModelPoint> &a, const std::vector<orv::M
 bool same_model(const orv::ShapeModel &a, const orv::ShapeModel &b)
 {
     if (a.size != b.size || a.levels.size() != b.levels.size() || !same_points(a.refine, b.refine)
-        || a.centroid != b.centroid || a.model_threshold != b.model_threshold
-        || a.image_threshold != b.image_threshold)
+        || a.centroid != b.centroid || a.model_threshold != b.model_threshold)
         return false;
     for (size_t l = 0; l < a.levels.size(); ++l)
-        if (a.levels[l].radius != b.levels[l].radius || !same_points(a.levels[l].points, b.levels[l].points))
+        if (a.levels[l].radius != b.levels[l].radius || a.levels[l].image_threshold != b.levels[l].image_threshold
+            || !same_points(a.levels[l].points, b.levels[l].points))
             return false;
     return true;
 }

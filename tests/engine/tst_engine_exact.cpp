@@ -1,6 +1,7 @@
 // Exactness where nothing is resampled: a template pasted back unchanged,
-// or turned by a right angle without resampling, is found at its true pose;
-// a mirror-symmetric template is found at its true centre.
+// or turned by a right angle without resampling, is found at its true pose,
+// in a dim picture too; a mirror-symmetric template is found at its true
+// centre.
 
 #include "drawn_objects.h"
 #include "engine_fixture.h"
@@ -13,7 +14,16 @@
 
 namespace {
 
-enum class Kind { textured, flat_part, binary_part };
+enum class Kind { textured, flat_part, binary_part, faint };
+
+// The picture an underexposed camera gives: a tenth of the contrast, whose
+// fine edges fade below any fixed threshold up the pyramid.
+cv::Mat dimmed(const cv::Mat &img)
+{
+    cv::Mat out;
+    img.convertTo(out, CV_8U, 0.1, 128 * 0.9);
+    return out;
+}
 
 cv::Mat template_of(Kind kind, cv::Size size)
 {
@@ -22,6 +32,9 @@ cv::Mat template_of(Kind kind, cv::Size size)
         return orv_test::template_from_source(orv_test::make_part_source(size, orv_test::PartShade::flat, 4));
     case Kind::binary_part:
         return orv_test::template_from_source(orv_test::make_part_source(size, orv_test::PartShade::binary, 4));
+    case Kind::faint:
+        // A patch of another dim picture.
+        return dimmed(orv_test::make_background(cv::Size(320, 240), 21))(cv::Rect(cv::Point(30, 40), size)).clone();
     case Kind::textured:
         break;
     }
@@ -64,7 +77,8 @@ void TstEngineExact::exact_copy_at_whole_pixels_data()
     QTest::addColumn<double>("angle");
 
     const std::pair<const char *, Kind> kinds[] = {
-        {"textured", Kind::textured}, {"flat part", Kind::flat_part}, {"binary part", Kind::binary_part}};
+        {"textured", Kind::textured}, {"flat part", Kind::flat_part}, {"binary part", Kind::binary_part},
+        {"faint textured", Kind::faint}};
     const std::tuple<const char *, int, double> turns[] = {{"upright", -1, 0.0},
                                                            {"90 clockwise", cv::ROTATE_90_CLOCKWISE, 90.0},
                                                            {"180", cv::ROTATE_180, 180.0},
@@ -88,6 +102,8 @@ void TstEngineExact::exact_copy_at_whole_pixels()
     else
         cv::rotate(temp, turned, turn);
     cv::Mat image = orv_test::make_background(cv::Size(320, 240), 9);
+    if (kind == Kind::faint)
+        image = dimmed(image);
     const cv::Point at(117, 83);
     turned.copyTo(image(cv::Rect(at, turned.size())));
     const cv::Point2d truth(at.x + (turned.cols - 1) * 0.5, at.y + (turned.rows - 1) * 0.5);

@@ -92,6 +92,8 @@ private slots:
     void overlapping_instances_are_one();
     void overlap_rule_keeps_the_stronger_data();
     void overlap_rule_keeps_the_stronger();
+    void best_is_the_best_after_the_fit_data();
+    void best_is_the_best_after_the_fit();
     void wide_scale_range_returns_promptly();
     void report_tells_how_the_search_ended_data();
     void report_tells_how_the_search_ended();
@@ -143,6 +145,48 @@ void TstEngineMatch::count_chooses_how_many()
     QVERIFY(copy_at(pos, kThree) >= 0);
     if (count <= 1)
         QCOMPARE(pos, out.front().point);
+}
+
+void TstEngineMatch::best_is_the_best_after_the_fit_data()
+{
+    // Before the fit, on the search's pose grid, the resampled copy often
+    // scores above the exact one; after it, the exact one scores 1.
+    QTest::addColumn<int>("seed");
+    for (int seed : {192, 196, 198})
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+}
+
+void TstEngineMatch::best_is_the_best_after_the_fit()
+{
+    QFETCH(int, seed);
+    const cv::Mat source = orv_test::make_object_source(cv::Size(64, 40), std::uint64_t(seed));
+    orv_test::SceneSpec spec;
+    spec.centre = cv::Point2d(400.3 + seed % 7 * 0.1, 300.6);
+    spec.angle_deg = 0.3 + seed % 5 * 0.07;
+    spec.seed = std::uint64_t(seed);
+    cv::Mat image = orv_test::render_scene(orv_test::make_background(cv::Size(800, 600), std::uint64_t(seed) + 1),
+                                           source, spec);
+    cv::Mat temp = orv_test::template_from_source(source);
+    const cv::Point at(150 + seed % 13, 120 + seed % 11);
+    temp.copyTo(image(cv::Rect(at, temp.size())));
+    const cv::Point2d exact(at.x + 31.5, at.y + 19.5);
+
+    Q_OrvProcess process;
+    CTemplateProperty pro = record(1);
+    cv::Point2f pos;
+    QVERIFY(process.q_image_position(temp, image, pro, pos));
+    QVERIFY2(std::hypot(pos.x - exact.x, pos.y - exact.y) < 0.01,
+             qPrintable(QStringLiteral("reported %1,%2, score %3").arg(pos.x).arg(pos.y)
+                            .arg(process.q_last_report().best_score)));
+    QCOMPARE(process.q_last_report().best_score, 1.0);
+
+    // Asked for both, the exact copy comes first.
+    pro.count = 2;
+    std::vector<OrvMatch> out;
+    QVERIFY(process.q_image_match(temp, image, pro, out));
+    QCOMPARE(int(out.size()), 2);
+    QVERIFY(std::hypot(out[0].centre.x - exact.x, out[0].centre.y - exact.y) < 0.01);
+    QVERIFY(std::hypot(out[1].centre.x - spec.centre.x, out[1].centre.y - spec.centre.y) < 0.25);
 }
 
 void TstEngineMatch::overlapping_instances_are_one_data()

@@ -82,14 +82,14 @@ struct Fixed
 // Widgets at fixed positions, in their parent's coordinates.
 inline const Fixed kFixed[] = {
     {"label_show_image", {0, 0, 646, 482}},
-    {"tabWidget_ctrl", {660, 0, 301, 411}},
+    {"tabWidget_ctrl", {660, 0, 301, 423}},
     {"groupBox_temp", {10, 10, 281, 191}},
     {"listView_temp", {94, 21, 181, 161}},
     {"layoutWidget", {12, 22, 77, 129}},
     {"groupBox_cam", {10, 200, 281, 197}},
     {"groupBox", {10, 10, 281, 55}},
-    {"groupBox_2", {10, 70, 290, 180}},
-    {"layoutWidget1", {11, 22, 271, 150}},
+    {"groupBox_2", {10, 70, 281, 180}},
+    {"layoutWidget1", {11, 22, 270, 150}},
     {"pushButton_test", {670, 430, 75, 23}},
     {"label_test_info", {670, 470, 291, 16}},
     {"lineEdit_test_num", {750, 430, 75, 20}},

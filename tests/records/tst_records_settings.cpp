@@ -156,7 +156,7 @@ private slots:
         SettingDir dir;
         const QString path = orv::sys_setting_path(dir.app());
         QVERIFY(orv::write_sys_set(CCameraSet(), path));
-        const QByteArray old_file = record_files::read_bytes(path);
+        const QByteArray old_file = file_bytes(path);
         CCameraSet set = distinct_record();
         set.ip_str = text.toStdString();
 
@@ -165,7 +165,7 @@ private slots:
         QVERIFY(orv::read_sys_set(read, path));
         QCOMPARE(read, storable ? set : CCameraSet());
         if (!storable)
-            QCOMPARE(record_files::read_bytes(path), old_file);
+            QCOMPARE(file_bytes(path), old_file);
     }
 
     void saving_again_gives_the_same_file()
@@ -174,11 +174,11 @@ private slots:
         const QString path = orv::sys_setting_path(dir.app());
         CCameraSet set = distinct_record();
         QVERIFY(orv::write_sys_set(set, path));
-        const QByteArray first = record_files::read_bytes(path);
+        const QByteArray first = file_bytes(path);
         QVERIFY(!first.isEmpty());
         QVERIFY(orv::read_sys_set(set, path));
         QVERIFY(orv::write_sys_set(set, path));
-        QCOMPARE(record_files::read_bytes(path), first);
+        QCOMPARE(file_bytes(path), first);
         QCOMPARE(dir.entries(), QStringList{QStringLiteral("sys_setting.xml")});
     }
 
@@ -252,7 +252,7 @@ private slots:
         {
             SettingDir dir;
             orv::write_sys_set(distinct_record(), orv::sys_setting_path(dir.app()));
-            valid = record_files::read_bytes(orv::sys_setting_path(dir.app()));
+            valid = file_bytes(orv::sys_setting_path(dir.app()));
         }
         const QByteArray good = good_settings_file();
         QTest::newRow("empty file") << QByteArray();
@@ -290,7 +290,7 @@ private slots:
         QVERIFY(!orv::read_sys_set(set, path));
         QCOMPARE(log.lines(), QStringList{kReadError});
         QCOMPARE(set, distinct_record());
-        QCOMPARE(record_files::read_bytes(path), content);
+        QCOMPARE(file_bytes(path), content);
     }
 
     void oversized_file_is_refused()

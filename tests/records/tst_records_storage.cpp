@@ -19,11 +19,11 @@ private slots:
         SettingDir dir;
         const QString path = dir.file(QStringLiteral("doc.xml"));
         QVERIFY(orv::save_file(path, QByteArrayLiteral("first, longer content")));
-        QCOMPARE(record_files::read_bytes(path), QByteArrayLiteral("first, longer content"));
+        QCOMPARE(file_bytes(path), QByteArrayLiteral("first, longer content"));
         QVERIFY(orv::save_file(path, QByteArrayLiteral("second")));
-        QCOMPARE(record_files::read_bytes(path), QByteArrayLiteral("second"));
+        QCOMPARE(file_bytes(path), QByteArrayLiteral("second"));
         QVERIFY(orv::save_file(path, QByteArray()));
-        QCOMPARE(record_files::read_bytes(path), QByteArray());
+        QCOMPARE(file_bytes(path), QByteArray());
         QCOMPARE(dir.entries(), QStringList{QStringLiteral("doc.xml")});
     }
 
@@ -92,7 +92,7 @@ private slots:
         SettingDir dir;
         const QString path = dir.file(QStringLiteral("doc.xml"));
         QVERIFY(orv::write_storage(path, [](cv::FileStorage &fs) { fs << "key" << 5; }));
-        const QByteArray old_file = record_files::read_bytes(path);
+        const QByteArray old_file = file_bytes(path);
 
         int seen = 0;
         QVERIFY(orv::read_storage(path, [&seen](cv::FileStorage &fs) { seen = static_cast<int>(fs["key"]); }));
@@ -104,7 +104,7 @@ private slots:
             fs << "key" << 6;
             CV_Error(cv::Error::StsError, "cannot write");
         }));
-        QCOMPARE(record_files::read_bytes(path), old_file);
+        QCOMPARE(file_bytes(path), old_file);
         QCOMPARE(dir.entries(), QStringList{QStringLiteral("doc.xml")});
     }
 };

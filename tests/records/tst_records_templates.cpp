@@ -296,9 +296,9 @@ private slots:
         for (int i = 0; i < list.size(); ++i)
             QCOMPARE(read[i], list[i]);
         // Saving what was read gives the same file.
-        const QByteArray first = record_files::read_bytes(path);
+        const QByteArray first = file_bytes(path);
         QVERIFY(orv::write_template_pro_list(read, path));
-        QCOMPARE(record_files::read_bytes(path), first);
+        QCOMPARE(file_bytes(path), first);
     }
 
     // The writer refuses exactly the names the reader would refuse: a name
@@ -312,7 +312,7 @@ private slots:
         SettingDir dir;
         const QString path = orv::template_list_path(dir.app());
         QVERIFY(orv::write_template_pro_list({record(0)}, path));
-        const QByteArray old_file = record_files::read_bytes(path);
+        const QByteArray old_file = file_bytes(path);
         QList<CTemplateProperty> list{record(1)};
         list[0].name = text.toStdString();
         QCOMPARE(orv::storable_text(list[0].name), storable);
@@ -324,7 +324,7 @@ private slots:
         QCOMPARE(read[0].name, storable ? list[0].name : record(0).name);
         if (storable)
             return;
-        QCOMPARE(record_files::read_bytes(path), old_file);
+        QCOMPARE(file_bytes(path), old_file);
 
         QByteArray by_hand = old_file;
         const int from = by_hand.indexOf("<name>") + 6;
@@ -411,7 +411,7 @@ private slots:
         {
             SettingDir dir;
             orv::write_template_pro_list({record(0), record(1)}, orv::template_list_path(dir.app()));
-            valid = record_files::read_bytes(orv::template_list_path(dir.app()));
+            valid = file_bytes(orv::template_list_path(dir.app()));
         }
         const QByteArray good = template_list_file("2", 2);
         QTest::newRow("empty file") << QByteArray() << kReadError;
@@ -447,7 +447,7 @@ private slots:
         QVERIFY(!orv::read_template_pro_list(list, path));
         QVERIFY(list.isEmpty());
         QCOMPARE(log.lines(), QStringList{line});
-        QCOMPARE(record_files::read_bytes(path), content);
+        QCOMPARE(file_bytes(path), content);
     }
 
     void empty_list_leaves_the_file()
@@ -455,11 +455,11 @@ private slots:
         SettingDir dir;
         const QString path = orv::template_list_path(dir.app());
         QVERIFY(orv::write_template_pro_list({record(0)}, path));
-        const QByteArray old_file = record_files::read_bytes(path);
+        const QByteArray old_file = file_bytes(path);
         LogCapture log;
         QVERIFY(!orv::write_template_pro_list({}, path));
         QCOMPARE(log.lines(), QStringList{kWriteEmpty});
-        QCOMPARE(record_files::read_bytes(path), old_file);
+        QCOMPARE(file_bytes(path), old_file);
 
         // Nor is a file made where there was none.
         const QString absent = dir.file(QStringLiteral("absent.xml"));
@@ -504,7 +504,7 @@ private slots:
         QCOMPARE(back.type(), CV_8UC1);
         QCOMPARE(back.size(), img.size());
         QCOMPARE(cv::norm(back, img, cv::NORM_INF), 0.0);
-        QVERIFY(record_files::read_bytes(path).startsWith("BM"));
+        QVERIFY(file_bytes(path).startsWith("BM"));
         QCOMPARE(dir.entries(), QStringList{QStringLiteral("3.bmp")});
     }
 
@@ -566,7 +566,7 @@ private slots:
         QCOMPARE(log.lines(), QStringList());
         QCOMPARE(QFile::exists(path), exists);
         if (exists)
-            QCOMPARE(record_files::read_bytes(path), content);
+            QCOMPARE(file_bytes(path), content);
     }
 
     void short_images_are_not_written_data()
@@ -582,10 +582,10 @@ private slots:
         const QString path = orv::template_bitmap_path(dir.app(), 2);
         const cv::Mat old_img(5, 5, CV_8UC1, cv::Scalar(77));
         QVERIFY(orv::write_template_img(old_img, path));
-        const QByteArray old_file = record_files::read_bytes(path);
+        const QByteArray old_file = file_bytes(path);
         const cv::Mat img = rows == 0 ? cv::Mat() : cv::Mat(rows, 50, CV_8UC1, cv::Scalar(1));
         QVERIFY(!orv::write_template_img(img, path));
-        QCOMPARE(record_files::read_bytes(path), old_file);
+        QCOMPARE(file_bytes(path), old_file);
     }
 
 };

@@ -2,6 +2,7 @@
 // the save routine beneath them, and texts that once broke the files they
 // were saved in.
 
+#include "file_bytes.h"
 #include "log_capture.h"
 #include "record_text.h"
 #include "save_faults.h"
@@ -43,11 +44,6 @@ CTemplateProperty template_named(const std::string &name, int grad_th)
     return t;
 }
 
-QByteArray file_bytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 } // namespace
 

@@ -77,7 +77,7 @@ class TemplateEditsTest : public QObject
     {
         std::map<QString, QByteArray> files;
         for (const QString &name : m_dir->entries())
-            files[name] = record_files::read_bytes(m_dir->file(name));
+            files[name] = file_bytes(m_dir->file(name));
         return files;
     }
 

@@ -20,6 +20,7 @@
 #include <QtTest>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 
+#include "file_bytes.h"
 #include "log_capture.h"
 #include "plugin_panel.h"
 #include "scripted_camera.h"
@@ -77,12 +78,25 @@ inline bool open_learning_page(QWidget *w, int row)
     return tabs->currentIndex() == 1;
 }
 
+// What the display shows (a null pixmap before the first picture).
+inline QPixmap shown_pixmap(QWidget *w)
+{
+    return w->findChild<QLabel *>(QStringLiteral("label_show_image"))->pixmap(Qt::ReturnByValue);
+}
+
+inline QImage shown_image(QWidget *w)
+{
+    return shown_pixmap(w).toImage();
+}
+
 // True once the display has shown `count` more pictures (each frame puts a
 // new pixmap on it).
 inline bool wait_for_pictures(QWidget *w, int count)
 {
-    auto *label = w->findChild<QLabel *>(QStringLiteral("label_show_image"));
-    const auto key = [label] { return label->pixmap() && !label->pixmap()->isNull() ? label->pixmap()->cacheKey() : 0; };
+    const auto key = [w] {
+        const QPixmap pix = shown_pixmap(w);
+        return pix.isNull() ? 0 : pix.cacheKey();
+    };
     for (int i = 0; i < count; ++i) {
         const qint64 before = key();
         if (!QTest::qWaitFor([&] { return key() != before && key() != 0; }, 5000))
@@ -128,8 +142,7 @@ inline bool put_setting_file(const QString &name, const QByteArray &content)
 
 inline QByteArray setting_file_bytes(const QString &name)
 {
-    QFile f(setting_file(name));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return file_bytes(setting_file(name));
 }
 
 struct CameraFile {

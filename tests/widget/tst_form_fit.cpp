@@ -1,6 +1,7 @@
 // The form's fixed geometry fits the panel's own font: on both pages no
 // button or line edit is too small for its text, whatever font the host
-// application or Designer's form gives the panel.
+// application or Designer's form gives the panel, and no widget reaches
+// past its parent, where its border would be cut off.
 
 #include "panel_fixture.h"
 
@@ -45,6 +46,18 @@ QString line_edit_fault(const QLineEdit *e, const QString &text)
         return QString();
     return QStringLiteral("%1: room %2x%3 for \"%4\" %5x%6")
         .arg(e->objectName()).arg(room.width()).arg(room.height()).arg(text).arg(need.width()).arg(need.height());
+}
+
+// A widget that reaches past its parent is cut off there.
+QString overhang_fault(const QWidget *child)
+{
+    const QWidget *parent = child->parentWidget();
+    if (!child->isVisible() || !parent || parent->rect().contains(child->geometry()))
+        return QString();
+    const QRect g = child->geometry();
+    return QStringLiteral("%1 (%2,%3 %4x%5) past %6 (%7x%8)")
+        .arg(child->objectName()).arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
+        .arg(parent->objectName()).arg(parent->width()).arg(parent->height());
 }
 
 // The longest text each field holds in use.
@@ -128,6 +141,8 @@ private slots:
                 faults << button_fault(b);
             for (const QLineEdit *e : edits)
                 faults << line_edit_fault(e, widest_text(e));
+            for (const QWidget *child : current->findChildren<QWidget *>())
+                faults << overhang_fault(child);
         }
         faults.removeAll(QString());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; ")) + QStringLiteral(" font ")

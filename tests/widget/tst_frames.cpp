@@ -11,12 +11,6 @@
 
 namespace {
 
-QImage shown(QWidget *w)
-{
-    const QPixmap *pix = w->findChild<QLabel *>(QStringLiteral("label_show_image"))->pixmap();
-    return pix ? pix->toImage() : QImage();
-}
-
 QStringList size_lines(const LogCapture &log)
 {
     QStringList out;
@@ -77,7 +71,7 @@ private slots:
         LogCapture log;
         QVERIFY(panel::show_frame(w, &frame));
         QCOMPARE(size_lines(log), QStringList{line});
-        const QImage img = shown(w);
+        const QImage img = panel::shown_image(w);
         QCOMPARE(img.size(), QSize(646, 482));
         QCOMPARE(img.pixel(0, 0), pixel);
         QCOMPARE(img.pixel(645, 481), pixel);
@@ -85,7 +79,7 @@ private slots:
         frame.setTo(type == CV_8UC1 ? cv::Scalar(5) : cv::Scalar(5, 5, 5));
         QVERIFY(panel::show_frame(w, &frame));
         QCOMPARE(size_lines(log).size(), 2);
-        QCOMPARE(shown(w).pixel(10, 10), qRgb(5, 5, 5));
+        QCOMPARE(panel::shown_image(w).pixel(10, 10), qRgb(5, 5, 5));
     }
 
     void ignored_frames()
@@ -99,7 +93,7 @@ private slots:
         QVERIFY(panel::show_frame(w, nullptr));
         QVERIFY(panel::show_frame(w, &empty));
         QVERIFY(log.lines().isEmpty());
-        QCOMPARE(shown(w).pixel(0, 0), qRgb(40, 40, 40));
+        QCOMPARE(panel::shown_image(w).pixel(0, 0), qRgb(40, 40, 40));
     }
 
     void driver_frame_synchronously()
@@ -110,7 +104,7 @@ private slots:
         LogCapture log;
         QVERIFY(camera->sdk->deliver_now(orv_sdk::ScriptedFrame::filled(1292, 964, 77)));
         QCOMPARE(size_lines(log), QStringList{QStringLiteral("w:1292,h:964,c:1")});
-        QImage img = shown(w);
+        QImage img = panel::shown_image(w);
         QCOMPARE(img.size(), QSize(646, 482));
         QVERIFY(img.isGrayscale());
         QCOMPARE(img.pixel(300, 200), qRgb(77, 77, 77));
@@ -125,9 +119,9 @@ private slots:
         LogCapture log;
         QVERIFY(camera->sdk->deliver_now(orv_sdk::ScriptedFrame::filled(1292, 964, 90, orv_sdk::PixelBayer8)));
         QCOMPARE(size_lines(log), QStringList{QStringLiteral("w:1292,h:964,c:3")});
-        QCOMPARE(shown(w).size(), QSize(646, 482));
+        QCOMPARE(panel::shown_image(w).size(), QSize(646, 482));
         // A flat raw frame is flat grey whatever the layout.
-        QCOMPARE(shown(w).pixel(300, 200), qRgb(90, 90, 90));
+        QCOMPARE(panel::shown_image(w).pixel(300, 200), qRgb(90, 90, 90));
     }
 
     // Frames from the acquisition thread queue up faster than they are shown;
@@ -144,7 +138,7 @@ private slots:
             frames.push_back(orv_sdk::ScriptedFrame::filled(1292, 964, static_cast<std::uint8_t>(i)));
         camera->sdk->deliver_async(std::move(frames));
         QVERIFY(camera->sdk->wait_delivered());
-        QTRY_COMPARE(shown(w).pixel(100, 100), qRgb(n, n, n));
+        QTRY_COMPARE(panel::shown_image(w).pixel(100, 100), qRgb(n, n, n));
         QCoreApplication::processEvents();
         const int shown_frames = size_lines(log).size();
         QVERIFY(shown_frames >= 1);
@@ -183,7 +177,7 @@ private slots:
         QCOMPARE(log.contains(line), fallback);
         cv::Mat frame(964, 1292, CV_8UC1, cv::Scalar(9));
         QVERIFY(panel::show_frame(w, &frame));
-        QCOMPARE(shown(w).size(), expected);
+        QCOMPARE(panel::shown_image(w).size(), expected);
     }
 };
 

@@ -10,16 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-namespace {
-
-QByteArray file_bytes(const QString &name)
-{
-    QFile f(panel::SettingDir::file(name));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
-
 class TestInputs : public QObject
 {
     Q_OBJECT
@@ -106,18 +96,18 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, text);
         QFETCH(QString, info);
-        const QByteArray before = file_bytes(QStringLiteral("sys_setting.xml"));
+        const QByteArray before = panel::setting_file_bytes(QStringLiteral("sys_setting.xml"));
         QVERIFY(!before.isEmpty());
         edit(field)->setText(text);
         LogCapture log;
         panel::click(w, "pushButton_cam_save");
         QCOMPARE(info_line(), info);
         QCOMPARE(log.lines(), QStringList{QStringLiteral("%1 not acceptable: \"%2\"").arg(field, text)});
-        QCOMPARE(file_bytes(QStringLiteral("sys_setting.xml")), before);
+        QCOMPARE(panel::setting_file_bytes(QStringLiteral("sys_setting.xml")), before);
         // Mended, the same save goes through.
         type(field, field == QLatin1String("lineEdit_cam_ip") ? QStringLiteral("10.0.0.1") : QStringLiteral("20"));
         panel::click(w, "pushButton_cam_save");
-        QVERIFY(file_bytes(QStringLiteral("sys_setting.xml")) != before);
+        QVERIFY(panel::setting_file_bytes(QStringLiteral("sys_setting.xml")) != before);
     }
 
     void learning_save_refused_data()
@@ -137,7 +127,7 @@ private slots:
         QFETCH(QString, info);
         cv::Mat frame = panel::pattern(964, 1292);
         QVERIFY(panel::show_frame(w, &frame));
-        const QByteArray before = file_bytes(QStringLiteral("orv_template_setting.xml"));
+        const QByteArray before = panel::setting_file_bytes(QStringLiteral("orv_template_setting.xml"));
         QVERIFY(panel::open_learning_page(w, 1));
         panel::click(w, "pushButton_learn_select");
         panel::drag(w, QPoint(101, 61), QPoint(133, 83));
@@ -146,7 +136,7 @@ private slots:
         panel::click(w, "pushButton_learn_save");
         QCOMPARE(info_line(), info);
         QCOMPARE(log.lines(), QStringList{QStringLiteral("%1 not acceptable: \"%2\"").arg(field, text)});
-        QCOMPARE(file_bytes(QStringLiteral("orv_template_setting.xml")), before);
+        QCOMPARE(panel::setting_file_bytes(QStringLiteral("orv_template_setting.xml")), before);
         QVERIFY(!QFile::exists(panel::SettingDir::file(QStringLiteral("1.bmp"))));
     }
 };

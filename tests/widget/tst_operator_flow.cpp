@@ -16,8 +16,7 @@ namespace {
 
 bool has_picture(QWidget *w)
 {
-    const QPixmap *pix = w->findChild<QLabel *>(QStringLiteral("label_show_image"))->pixmap();
-    return pix && pix->size() == QSize(646, 482);
+    return panel::shown_pixmap(w).size() == QSize(646, 482);
 }
 
 // The position of the one "pos,x:..,y:.." line, or false.
@@ -39,7 +38,7 @@ bool found_at(const QStringList &log, QPointF &pos)
 // format conversion would run on Qt's thread pool.
 double shown_mean(QWidget *w)
 {
-    const QImage img = w->findChild<QLabel *>(QStringLiteral("label_show_image"))->pixmap()->toImage();
+    const QImage img = panel::shown_image(w);
     double sum = 0;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)

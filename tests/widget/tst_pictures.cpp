@@ -310,12 +310,12 @@ private slots:
         if (message.contains(QLatin1String("%1")))
             message = message.arg(path);
         QVERIFY(panel::show_frame(w, &frame));
-        const QPixmap shown = *picture()->pixmap();
+        const QImage shown = panel::shown_image(w);
 
         LogCapture log;
         QCOMPARE(call("open_picture", path), message);
         QCOMPARE(log.count(QStringLiteral("open_picture refused: %1").arg(message)), 1);
-        QCOMPARE(picture()->pixmap()->toImage(), shown.toImage());
+        QCOMPARE(panel::shown_image(w), shown);
         QCOMPARE(cv::norm(working_image(), frame, cv::NORM_INF), 0.0);
         // The display was not frozen: the next frame is shown.
         cv::Mat next = 255 - frame;

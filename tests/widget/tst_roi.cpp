@@ -208,7 +208,6 @@ private slots:
     void green_overlay_while_dragging()
     {
         auto *label = w->findChild<QLabel *>(QStringLiteral("label_show_image"));
-        const auto shown = [label] { return label->pixmap() ? label->pixmap()->toImage() : QImage(); };
         cv::Mat frame(964, 1292, CV_8UC1, cv::Scalar(50));
         QVERIFY(panel::show_frame(w, &frame));
         // Not dragging: a repaint leaves the label alone.
@@ -216,13 +215,13 @@ private slots:
         marker.fill(Qt::red);
         label->setPixmap(marker);
         w->repaint();
-        QCOMPARE(shown().size(), QSize(10, 10));
+        QCOMPARE(panel::shown_image(w).size(), QSize(10, 10));
 
         arm();
         panel::press(w, QPoint(101, 61));
         panel::move(w, QPoint(133, 83));
         w->repaint();
-        QImage img = shown();
+        QImage img = panel::shown_image(w);
         QCOMPARE(img.size(), QSize(646, 482));
         // The antialiased 1-pixel pen blends green (0, 240, 1) into the grey.
         const auto greenish = [](QRgb p) { return qGreen(p) - qRed(p) > 60 && qGreen(p) - qBlue(p) > 60; };
@@ -236,18 +235,18 @@ private slots:
 
         // The final rectangle stays on every frame after the release ...
         panel::release(w, QPoint(133, 83));
-        QVERIFY(greenish(shown().pixel(100, 60)));
+        QVERIFY(greenish(panel::shown_image(w).pixel(100, 60)));
         QVERIFY(panel::show_frame(w, &frame));
         QVERIFY(panel::show_frame(w, &frame));
-        img = shown();
+        img = panel::shown_image(w);
         QVERIFY(greenish(img.pixel(100, 60)));
         QVERIFY(greenish(img.pixel(131, 79)));
         QCOMPARE(img.pixel(132, 80), qRgb(50, 50, 50));
         // ... until it is saved.
         save_log();
-        QCOMPARE(shown().pixel(100, 60), qRgb(50, 50, 50));
+        QCOMPARE(panel::shown_image(w).pixel(100, 60), qRgb(50, 50, 50));
         QVERIFY(panel::show_frame(w, &frame));
-        QCOMPARE(shown().pixel(100, 60), qRgb(50, 50, 50));
+        QCOMPARE(panel::shown_image(w).pixel(100, 60), qRgb(50, 50, 50));
     }
 
     void mouse_position_signal()

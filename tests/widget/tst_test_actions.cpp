@@ -15,12 +15,6 @@
 
 namespace {
 
-QImage shown(QWidget *w)
-{
-    const QPixmap *pix = w->findChild<QLabel *>(QStringLiteral("label_show_image"))->pixmap();
-    return pix ? pix->toImage() : QImage();
-}
-
 QString inputs_dir()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/inputs");
@@ -89,7 +83,7 @@ private slots:
         QFETCH(QRgb, pixel);
         set_grey(grey);
         run(number);
-        const QImage img = shown(w);
+        const QImage img = panel::shown_image(w);
         QCOMPARE(img.size(), QSize(200, 150)); // its own size, not the display's
         QCOMPARE(qGray(img.pixel(5, 5)) == qRed(img.pixel(5, 5)), grey);
         if (grey)
@@ -135,7 +129,7 @@ private slots:
         const QStringList log = run(QStringLiteral("0"));
         qputenv("ORV_TEST_IMAGE", (inputs_dir() + QStringLiteral("/picture.png")).toUtf8());
         QFile::remove(path);
-        QVERIFY(shown(w).isNull());
+        QVERIFY(panel::shown_image(w).isNull());
         const QStringList expected = reason.isEmpty()
             ? QStringList()
             : QStringList{QStringLiteral("test image %1 refused: %2").arg(path, reason)};
@@ -151,7 +145,7 @@ private slots:
         panel::drag(w, QPoint(101, 61), QPoint(133, 83));
         const QStringList log = run(QStringLiteral("1"));
         QCOMPARE(log, QStringList({QStringLiteral("_rci,100,60,32,20"), QStringLiteral("_rc,200,120,64,40")}));
-        const QImage img = shown(w);
+        const QImage img = panel::shown_image(w);
         QCOMPARE(img.size(), QSize(64, 40));
         const int v = frame.at<std::uint8_t>(120, 200);
         QCOMPARE(img.pixel(0, 0), qRgb(v, v, v));
@@ -161,7 +155,7 @@ private slots:
     {
         const QStringList log = run(QStringLiteral("1"));
         QCOMPARE(log, QStringList({QStringLiteral("_rci,0,0,0,0"), QStringLiteral("_rc,0,0,0,0")}));
-        QVERIFY(shown(w).isNull() || shown(w).size() == QSize(646, 482));
+        QVERIFY(panel::shown_image(w).isNull() || panel::shown_image(w).size() == QSize(646, 482));
     }
 
     void engine_self_test()
@@ -225,7 +219,7 @@ private slots:
         cv::Mat frame(964, 1292, CV_8UC1, cv::Scalar(3));
         QVERIFY(panel::show_frame(w, &frame));
         run(QStringLiteral("6"));
-        QVERIFY(shown(w).isNull());
+        QVERIFY(panel::shown_image(w).isNull());
         panel::select_row(w, 0);
         LogCapture log;
         panel::click(w, "pushButton_temp_search");
@@ -247,8 +241,8 @@ private slots:
         info->setText(QStringLiteral("unchanged"));
         QCOMPARE(run(number), QStringList());
         QCOMPARE(info->text(), QStringLiteral("unchanged"));
-        QCOMPARE(shown(w).size(), QSize(646, 482));
-        QCOMPARE(shown(w).pixel(0, 0), qRgb(3, 3, 3));
+        QCOMPARE(panel::shown_image(w).size(), QSize(646, 482));
+        QCOMPARE(panel::shown_image(w).pixel(0, 0), qRgb(3, 3, 3));
     }
 };
 
