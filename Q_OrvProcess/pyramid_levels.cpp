@@ -55,7 +55,7 @@ std::vector<ScalePiece> whole_levels(double side, double lo, double hi)
 
 } // namespace
 
-std::vector<ScalePiece> scale_pieces(double side, double lo, double hi)
+std::vector<ScalePiece> scale_pieces(double side, double lo, double hi, double pixels)
 {
     const std::vector<ScalePiece> whole = whole_levels(side, lo, hi);
     if (whole.size() < 2)
@@ -66,7 +66,8 @@ std::vector<ScalePiece> scale_pieces(double side, double lo, double hi)
         const double half = first_fitting(side, p.top + 0.5);
         // The range's smallest instances, the hardest to find, keep their
         // whole level: a first piece that starts past the half level stays.
-        if (p.top >= kMaxLevel || half >= p.hi * (1 - 1e-9) || (i == 0 && half <= p.lo * (1 + 1e-9))) {
+        const bool small = pixels / (factor(p.top) * factor(p.top)) < kSplitPixels;
+        if (p.top >= kMaxLevel || small || half >= p.hi * (1 - 1e-9) || (i == 0 && half <= p.lo * (1 + 1e-9))) {
             pieces.push_back(p);
             continue;
         }

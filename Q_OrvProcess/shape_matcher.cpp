@@ -191,7 +191,8 @@ SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, co
         return result;
     }
 
-    const std::vector<ScalePiece> pieces = scale_pieces(std::min(temp.cols, temp.rows), p.scale_min, scale_max);
+    const std::vector<ScalePiece> pieces =
+        scale_pieces(std::min(temp.cols, temp.rows), p.scale_min, scale_max, double(img.total()));
     std::vector<std::shared_ptr<const ShapeModel>> models;
     int deepest = 0;
     for (const ScalePiece &piece : pieces) {
@@ -276,11 +277,12 @@ size_t ShapeMatcher::model_builds() const
     return d->cache.builds();
 }
 
-bool ShapeMatcher::prepare(const cv::Mat &temp, const SearchParams &params, size_t *bytes)
+bool ShapeMatcher::prepare(const cv::Mat &temp, const SearchParams &params, cv::Size image, size_t *bytes)
 {
     const cv::Mat t = temp.isSubmatrix() ? temp.clone() : temp;
     std::vector<std::shared_ptr<const ShapeModel>> models;
-    for (const ScalePiece &piece : scale_pieces(std::min(t.cols, t.rows), params.scale_min, params.scale_max)) {
+    for (const ScalePiece &piece :
+         scale_pieces(std::min(t.cols, t.rows), params.scale_min, params.scale_max, double(image.area()))) {
         std::shared_ptr<const ShapeModel> model = d->cache.get(t, params.grad_threshold, piece.model_levels());
         if (!model)
             return false;

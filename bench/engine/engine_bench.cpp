@@ -393,7 +393,7 @@ Row run_class(const Case &c, int ci, Kind kind, const char *kind_name, bool quic
         for (int i = 0; i < 15; ++i) {
             orv::ShapeMatcher m;
             const auto t0 = Clock::now();
-            m.prepare(s.templ, params_for(c, true), &bytes);
+            m.prepare(s.templ, params_for(c, true), s.image.size(), &bytes);
             t.push_back(ms_since(t0));
         }
         Stats st{t};
@@ -466,7 +466,7 @@ Row run_class(const Case &c, int ci, Kind kind, const char *kind_name, bool quic
         std::vector<double> t;
         for (int run = 0; run < timing_runs; ++run) {
             const Scene &s = timing_scenes[size_t(run) % timing_scenes.size()];
-            matcher.prepare(s.templ, params_for(c, true)); // a learnt template: model cached
+            matcher.prepare(s.templ, params_for(c, true), s.image.size()); // a learnt template: model cached
             const auto t0 = Clock::now();
             matcher.find(s.templ, s.image, params_for(c, true), r);
             t.push_back(ms_since(t0));

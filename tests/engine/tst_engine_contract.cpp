@@ -287,11 +287,13 @@ void TstEngineContract::cache_deepens_rather_than_builds()
 
 void TstEngineContract::prepare_counts_every_piece()
 {
-    // The model of every depth a wide range is scanned at, each once.
+    // The model of every depth a wide range is scanned at in a camera
+    // picture, each once.
     const orv::SearchParams wide = engine_params(180, 0.4, 10.0);
+    const cv::Size camera(1292, 964);
     size_t expected = 0;
     std::vector<int> depths;
-    for (const orv::ScalePiece &piece : orv::scale_pieces(40, wide.scale_min, wide.scale_max)) {
+    for (const orv::ScalePiece &piece : orv::scale_pieces(40, wide.scale_min, wide.scale_max, camera.area())) {
         if (std::find(depths.begin(), depths.end(), piece.model_levels()) != depths.end())
             continue;
         depths.push_back(piece.model_levels());
@@ -299,14 +301,14 @@ void TstEngineContract::prepare_counts_every_piece()
         QVERIFY(orv::build_shape_model(scene().temp, 0, piece.model_levels(), built));
         expected += orv::model_bytes(built);
     }
-    QCOMPARE(depths.size(), size_t(orv::kMaxLevel)); // levels 1 to 6
+    QCOMPARE(depths.size(), size_t(5)); // levels 1 to 5
     orv::ShapeMatcher matcher;
     size_t bytes = 0, narrow = 0;
-    QVERIFY(matcher.prepare(scene().temp, wide, &bytes));
+    QVERIFY(matcher.prepare(scene().temp, wide, camera, &bytes));
     QCOMPARE(bytes, expected);
     // Only levels 1 and 2 are built from the pixels.
     QCOMPARE(matcher.model_builds(), size_t(2));
-    QVERIFY(matcher.prepare(scene().temp, engine_params(180), &narrow));
+    QVERIFY(matcher.prepare(scene().temp, engine_params(180), camera, &narrow));
     QVERIFY(narrow > 0 && narrow < bytes);
 }
 

@@ -28,18 +28,24 @@ void TstEngineLevels::pieces_cover_the_range_data()
     QTest::addColumn<double>("side");
     QTest::addColumn<double>("lo");
     QTest::addColumn<double>("hi");
+    QTest::addColumn<QSize>("image");
     // Scan depths in levels: 1.5 is sqrt(2) coarser than level 1.
     QTest::addColumn<QString>("depths");
-    QTest::newRow("40 px, 100 %") << 40.0 << 1.0 << 1.0 << "2";
-    QTest::newRow("40 px, 90-110 %: one level as before") << 40.0 << 0.9 << 1.1 << "2";
-    QTest::newRow("200 px, 90-110 %: one level, though 90.5 % would fit deeper") << 200.0 << 0.9 << 1.1 << "4";
-    QTest::newRow("40 px, 50-200 %") << 40.0 << 0.5 << 2.0 << "1 1.5 2 2.5 3";
+    const QSize camera(1292, 964);
+    QTest::newRow("40 px, 100 %") << 40.0 << 1.0 << 1.0 << camera << "2";
+    QTest::newRow("40 px, 90-110 %: one level as before") << 40.0 << 0.9 << 1.1 << camera << "2";
+    QTest::newRow("200 px, 90-110 %: one level, though 90.5 % would fit deeper")
+        << 200.0 << 0.9 << 1.1 << camera << "4";
+    QTest::newRow("40 px, 50-200 %: levels 1 and 2 cut") << 40.0 << 0.5 << 2.0 << camera << "1 1.5 2 2.5 3";
+    QTest::newRow("40 px, 50-200 % in a small picture: nothing cut")
+        << 40.0 << 0.5 << 2.0 << QSize(320, 240) << "1 2 3";
     QTest::newRow("40 px, 70-130 %: the first piece past the half level stays whole")
-        << 40.0 << 0.7 << 1.3 << "1 2 2.5";
-    QTest::newRow("40 px, 40-1000 %: every half level") << 40.0 << 0.4 << 10.0 << "1 1.5 2 2.5 3 3.5 4 4.5 5 5.5";
+        << 40.0 << 0.7 << 1.3 << camera << "1 2 2.5";
+    QTest::newRow("40 px, 40-1000 %") << 40.0 << 0.4 << 10.0 << camera << "1 1.5 2 2.5 3 4 5";
+    QTest::newRow("200 px, 50-200 %: levels 3 to 5 too small to cut") << 200.0 << 0.5 << 2.0 << camera << "3 4 5";
     QTest::newRow("200 px, 8-1000 %: the deepest level takes octaves")
-        << 200.0 << 0.08 << 10.0 << "1 1.5 2 2.5 3 3.5 4 4.5 5 5.5 6 6";
-    QTest::newRow("12 px, 100-150 %: level 1 from 133 %") << 12.0 << 1.0 << 1.5 << "0 1";
+        << 200.0 << 0.08 << 10.0 << camera << "1 1.5 2 2.5 3 4 5 6 6";
+    QTest::newRow("12 px, 100-150 %: level 1 from 133 %") << 12.0 << 1.0 << 1.5 << camera << "0 1";
 }
 
 void TstEngineLevels::pieces_cover_the_range()
@@ -47,8 +53,10 @@ void TstEngineLevels::pieces_cover_the_range()
     QFETCH(double, side);
     QFETCH(double, lo);
     QFETCH(double, hi);
+    QFETCH(QSize, image);
     QFETCH(QString, depths);
-    const std::vector<orv::ScalePiece> pieces = orv::scale_pieces(side, lo, hi);
+    const double pixels = double(image.width()) * image.height();
+    const std::vector<orv::ScalePiece> pieces = orv::scale_pieces(side, lo, hi, pixels);
     QStringList got;
     double start = lo;
     for (const orv::ScalePiece &p : pieces) {
@@ -59,6 +67,7 @@ void TstEngineLevels::pieces_cover_the_range()
         QVERIFY(p.ratio == 1 || p.ratio == orv::kBetweenRatio);
         QCOMPARE(p.model_levels(), p.between() ? p.top + 1 : p.top);
         QVERIFY(p.model_levels() <= orv::kMaxLevel);
+        QVERIFY(!p.between() || pixels / std::ldexp(1.0, 2 * p.top) >= orv::kSplitPixels);
         // Deep enough, and no deeper than the smallest instance allows: the
         // first piece on its whole level, the others between levels too,
         // so their smallest instance has just the minimum size.
