@@ -471,18 +471,25 @@ void Q_OrvCtrl::show_exposure_readout()
 
 void Q_OrvCtrl::on_pushButton_cam_close_clicked()
 {
-    // A failed open's message stays until something else is said.
     const bool was_open = m_cam->is_open();
     m_cam->close();
     ui->pushButton_cam_open->setChecked(false);
     clear_search_result();
-    if (was_open)
-        orv::show_info_line(ui->label_test_info, QString::fromUtf8("相机已关闭"));
+    orv::show_info_line(ui->label_test_info, QString::fromUtf8(was_open ? "相机已关闭" : "相机未打开"));
 }
 
 void Q_OrvCtrl::on_pushButton_software_trigger_once_clicked()
 {
+    const bool open = m_cam->is_open();
     m_cam->send_software_trigger_once();
+    // An open camera answers with a frame; a closed one must say so.
+    if (!open)
+        say_camera_closed();
+}
+
+void Q_OrvCtrl::say_camera_closed()
+{
+    orv::show_info_line(ui->label_test_info, QString::fromUtf8("相机未打开"));
 }
 
 // The validator keeps the exposure above 10 us.
@@ -491,8 +498,10 @@ void Q_OrvCtrl::on_pushButton_cam_set_clicked()
     if (!orv::fields_acceptable({ui->lineEdit_cam_exp}, ui->label_test_info))
         return;
     const int exposure = ui->lineEdit_cam_exp->text().toInt(nullptr, 10);
-    if (!m_cam->is_open())
+    if (!m_cam->is_open()) {
+        say_camera_closed();
         return;
+    }
     if (!m_cam->set_exp_time(static_cast<double>(exposure))) {
         qCDebug(orv_log_panel).noquote() << QStringLiteral("exposure %1 refused by the camera").arg(exposure);
         orv::show_info_line(ui->label_test_info, QString::fromUtf8("相机不接受曝光时间%1us").arg(exposure));
@@ -508,7 +517,8 @@ void Q_OrvCtrl::on_pushButton_cam_save_clicked()
                                 ui->label_test_info))
         return;
     get_cam_set_from_tab(m_cam_set);
-    write_sys_set(m_cam_set, orv::sys_setting_path(m_app_path));
+    const bool saved = write_sys_set(m_cam_set, orv::sys_setting_path(m_app_path));
+    orv::show_info_line(ui->label_test_info, QString::fromUtf8(saved ? "相机设置已保存" : "相机设置保存失败"));
 }
 
 // ---- template list and learning ---------------------------------------------
@@ -642,7 +652,8 @@ void Q_OrvCtrl::on_pushButton_learn_save_clicked()
     }
     cv::Mat img;
     get_temp_img_from_learn_tab(img);
-    if (img.rows < 2) {
+    const bool has_picture = img.rows >= 2;
+    if (!has_picture) {
         qCDebug(orv_log_panel).noquote() << QStringLiteral("write_template_img fail");
     } else if (row_ok) {
         cv::Mat grey = orv::grey_image(img);
@@ -655,7 +666,12 @@ void Q_OrvCtrl::on_pushButton_learn_save_clicked()
     }
     if (row_ok)
         m_temp_list[row] = learnt;
-    write_template_pro_list(m_temp_list, orv::template_list_path(m_app_path));
+    const bool list_saved = write_template_pro_list(m_temp_list, orv::template_list_path(m_app_path));
+    const char *said = !list_saved ? "模板列表保存失败"
+                       : !row_ok   ? "未选择模板，未保存"
+                       : !has_picture ? "模板参数已保存，无选区，图像未更新"
+                                      : "模板已保存";
+    orv::show_info_line(ui->label_test_info, QString::fromUtf8(said));
     m_overlay->hide_roi();
     if (!m_qimg_show.isNull())
         show_composed();

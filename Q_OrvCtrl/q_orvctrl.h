@@ -147,6 +147,7 @@ private:
     void clear_search_result();
     QString finish_template_edit(const char *command, orv::TemplateEdit result, const QString &name, int select);
     void show_exposure_readout();
+    void say_camera_closed();
 
     Ui::Q_OrvCtrl *ui;
     cv::Mat m_mat_img;

@@ -1,5 +1,7 @@
 #include "edge_points.h"
 
+#include "edge_memo.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -70,30 +72,28 @@ std::vector<EdgePixel> thin_edges(const cv::Mat &grad, float threshold, int marg
     return edges;
 }
 
-bool nearest_edge(const cv::Mat &grad, cv::Point2f p, cv::Point2f n, float sign, float reach, float threshold,
-                  EdgePixel &out, float &offset)
+bool nearest_edge(const EdgeMemo &edges, cv::Point2f p, cv::Point2f n, float sign, float reach, EdgePixel &out,
+                  float &offset)
 {
     // Every pixel the segment passes through, in order: quarter-pixel steps,
     // and both side neighbours where a step cuts a corner, so no thin edge
     // crossing the segment is stepped over.
     constexpr float kStep = 0.25f;
     const int steps = int(std::ceil(reach / kStep));
-    const cv::Rect inside(0, 0, grad.cols, grad.rows);
     bool found = false;
     float best = 0;
     cv::Point last(INT_MIN, INT_MIN);
+    EdgePixel scratch;
     auto visit = [&](cv::Point px) {
-        EdgePixel e;
-        if (!inside.contains(px) || !edge_at(grad, px.x, px.y, threshold, e))
+        const EdgePixel *e = edges.at(px, scratch);
+        if (!e || sign * (e->dir.x * n.x + e->dir.y * n.y) < kMinAgreement)
             return;
-        if (sign * (e.dir.x * n.x + e.dir.y * n.y) < kMinAgreement)
-            return;
-        const float t = n.x * (e.pos.x - p.x) + n.y * (e.pos.y - p.y);
+        const float t = n.x * (e->pos.x - p.x) + n.y * (e->pos.y - p.y);
         if (std::abs(t) > reach || (found && std::abs(t) >= std::abs(best)))
             return;
         found = true;
         best = t;
-        out = e;
+        out = *e;
     };
     for (int k = -steps; k <= steps; ++k) {
         const float t = k * reach / float(steps);

@@ -36,12 +36,14 @@ bool edge_at(const cv::Mat &grad, int x, int y, float threshold, EdgePixel &out)
 // by row then column, so the order is reproducible.
 std::vector<EdgePixel> thin_edges(const cv::Mat &grad, float threshold, int margin);
 
-// The edge (as edge_at finds them) nearest to `p` along the line p + t * n,
-// |t| <= reach, among the pixels the line passes through whose direction
-// agrees with `n` (times `sign`) to within about 35 degrees. `offset`
-// receives its distance from p along n. False when there is none.
-bool nearest_edge(const cv::Mat &grad, cv::Point2f p, cv::Point2f n, float sign, float reach, float threshold,
-                  EdgePixel &out, float &offset);
+class EdgeMemo;
+
+// The edge of `edges` nearest to `p` along the line p + t * n, |t| <=
+// reach, among the pixels the line passes through whose direction agrees
+// with `n` (times `sign`) to within about 35 degrees. `offset` receives
+// its distance from p along n. False when there is none.
+bool nearest_edge(const EdgeMemo &edges, cv::Point2f p, cv::Point2f n, float sign, float reach, EdgePixel &out,
+                  float &offset);
 
 // Up to `cap` points of `edges` (kept in their order), picked greedily so
 // that no two lie closer than a distance grown until the cap is met.

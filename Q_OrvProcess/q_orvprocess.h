@@ -41,7 +41,11 @@
 //   model's unit gradient direction and the image's unit gradient direction
 //   at the posed point (0 where the image has no edge). Range 0..1 (with
 //   positive 0 its absolute value), 1 for a perfect match; a point that
-//   falls outside the image counts 0.
+//   falls outside the image counts 0. A match must also have at least the
+//   minimum score's share of its edge points agreeing within about 25
+//   degrees: clutter can reach the score from many loosely aligned points,
+//   while an instance, even noisy or partly hidden, has that many aligned
+//   closely.
 //
 //   The search is hierarchical: every pose is scanned on a coarse pyramid
 //   level, and only the most promising ones are followed to full
@@ -49,7 +53,7 @@
 //   a match whose score lies only just above the minimum can be lost on a
 //   coarser level.
 //
-//   Returns true when the best match's score reaches the minimum score.
+//   Returns true when the best match reaches the minimum score (as above).
 //   Then pos is the sub-pixel position, in camera-image pixel coordinates
 //   (pixel centres at whole numbers), of the point below; when several
 //   instances are present, the best-scoring one is reported:

@@ -1,5 +1,6 @@
 #include "refinement.h"
 
+#include "edge_memo.h"
 #include "edge_points.h"
 #include "parallel.h"
 #include "pose_score.h"
@@ -89,7 +90,7 @@ bool fit_edges(const cv::Mat &image, const ShapeModel &model, Candidate &cand, c
     // the model is as uncertain in an instance larger than the template as
     // in the template, times the scale, and its gradient that much weaker.
     const float unit = float(std::max(1.0, start.scale));
-    const float threshold = model.levels[0].image_threshold / unit;
+    const EdgeMemo edges(grad, model.levels[0].image_threshold / unit);
     static constexpr float kReach[] = {2.f, 1.5f, 1.f, 1.f};
     for (float search_pixels : kReach) {
         const float search = search_pixels * unit;
@@ -112,8 +113,8 @@ bool fit_edges(const cv::Mat &image, const ShapeModel &model, Candidate &cand, c
                     const cv::Point2f m(float(c * p.dx - s * p.dy), float(s * p.dx + c * p.dy));
                     EdgePixel e;
                     float offset = 0;
-                    if (!nearest_edge(grad, cv::Point2f(float(q.x - roi.x), float(q.y - roi.y)), m, float(cand.sign), search,
-                                      threshold, e, offset))
+                    if (!nearest_edge(edges, cv::Point2f(float(q.x - roi.x), float(q.y - roi.y)), m, float(cand.sign),
+                                      search, e, offset))
                         continue;
                     const double res = offset;
                     const double w = std::abs(res) <= 0.5 * unit ? 1.0 : 0.5 * unit / std::abs(res);
@@ -172,7 +173,7 @@ void refine_pose(const cv::Mat &image, UnitGradient &gradient, const ShapeModel 
 
 namespace orv {
 
-float verify_score(UnitGradient &gradient, const ShapeModel &model, const Candidate &cand)
+float verify_score(UnitGradient &gradient, const ShapeModel &model, const Candidate &cand, float *close)
 {
     const Pose &pose = cand.pose;
     const int reach = int(std::ceil(model.levels[0].radius * pose.scale)) + 2;
@@ -180,14 +181,19 @@ float verify_score(UnitGradient &gradient, const ShapeModel &model, const Candid
     const cv::Mat &field = gradient.field();
     const double c = std::cos(pose.angle), s = std::sin(pose.angle);
     double sum = 0;
+    size_t agreeing = 0;
     for (const ModelPoint &p : model.refine) {
         const int x = cvRound(pose.scale * (c * p.x - s * p.y) + pose.x);
         const int y = cvRound(pose.scale * (s * p.x + c * p.y) + pose.y);
         if (x < 0 || y < 0 || x >= field.cols || y >= field.rows)
             continue;
         const float *g = field.ptr<float>(y) + 2 * x;
-        sum += (c * p.dx - s * p.dy) * g[0] + (s * p.dx + c * p.dy) * g[1];
+        const double d = (c * p.dx - s * p.dy) * g[0] + (s * p.dx + c * p.dy) * g[1];
+        sum += d;
+        agreeing += cand.sign * d >= kCloseAgreement;
     }
+    if (close)
+        *close = model.refine.empty() ? 0.f : float(double(agreeing) / double(model.refine.size()));
     return model.refine.empty() ? 0.f : float(cand.sign * sum / double(model.refine.size()));
 }
 

@@ -257,9 +257,13 @@ SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, co
             break;
         Candidate c = f.cand;
         refine_pose(pyramid[0], gradients[0], *f.model, c, f.angle_step, f.scale_step, limits);
-        c.score = verify_score(gradients[0], *f.model, c);
+        float close = 0;
+        c.score = verify_score(gradients[0], *f.model, c, &close);
         result.best_score = std::max(result.best_score, double(c.score));
-        if (c.score >= p.min_score)
+        // A look-alike in clutter makes its score up from many loosely
+        // aligned points; an instance, even partly hidden or noisy, has at
+        // least that share of its points closely aligned.
+        if (c.score >= p.min_score && close >= p.min_score)
             found.push_back(to_result(*f.model, c));
     }
     result.matches = distinct_instances(std::move(found), temp.size(), wanted);

@@ -62,7 +62,9 @@ public:
     ShapeMatcher(const ShapeMatcher &) = delete;
     ShapeMatcher &operator=(const ShapeMatcher &) = delete;
 
-    // Up to params.max_count instances scoring at least params.min_score.
+    // Up to params.max_count instances scoring at least params.min_score,
+    // with at least that share of their points closely aligned
+    // (kCloseAgreement, refinement.h).
     SearchResult search(const cv::Mat &temp, const cv::Mat &img, const SearchParams &params);
 
     // The best instance only: true and `best` written when one is found.

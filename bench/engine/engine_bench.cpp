@@ -13,12 +13,14 @@
 //            --ranges (only the wide scale ranges), --range-bands (only
 //            the success per scale band of the wide ranges), --scenes N
 //            (clean scenes per band, default 30, 10 with --quick),
-//            --threads N (threads for the ranges and bands, default 1)
+//            --threads N (threads for the ranges and bands, default 1),
+//            --photos DIR (only patches of the photographs in DIR)
 //   A full run ends with the instances, the ranges and the bands.
 
 #include "bench_util.h"
 #include "drawn_objects.h"
 #include "instances_bench.h"
+#include "photo_bench.h"
 #include "range_bands.h"
 #include "range_bench.h"
 #include "synthetic_scene.h"
@@ -520,7 +522,7 @@ int main(int argc, char **argv)
     bool speed_only = false;
     bool instances_only = false, ranges_only = false, bands_only = false;
     int only = -1, range_case = -1, threads = 1, band_scenes = 0;
-    const char *only_class = nullptr;
+    const char *only_class = nullptr, *photos = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick"))
             quick = true;
@@ -544,7 +546,11 @@ int main(int argc, char **argv)
             only = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--class") && i + 1 < argc)
             only_class = argv[++i];
+        else if (!std::strcmp(argv[i], "--photos") && i + 1 < argc)
+            photos = argv[++i];
     }
+    if (photos)
+        return bench::run_photos(photos, g_verbose) ? 0 : 1;
     const int n_pictures = quick ? 10 : 30;
     if (range_case >= 0) {
         cv::setNumThreads(threads);

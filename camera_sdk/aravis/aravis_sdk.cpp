@@ -187,22 +187,12 @@ public:
 
     Status is_implemented(DeviceHandle handle, FeatureId feature, bool *implemented) override
     {
-        AravisDevice *device = device_of(handle);
-        if (!device)
-            return ErrorInvalidHandle;
-        if (!implemented)
-            return ErrorInvalidParameter;
-        return device->is_implemented(feature, *implemented);
+        return read(handle, implemented, [feature](AravisDevice &d, bool &out) { return d.is_implemented(feature, out); });
     }
 
     Status get_int(DeviceHandle handle, FeatureId feature, std::int64_t *value) override
     {
-        AravisDevice *device = device_of(handle);
-        if (!device)
-            return ErrorInvalidHandle;
-        if (!value)
-            return ErrorInvalidParameter;
-        return device->get_int(feature, *value);
+        return read(handle, value, [feature](AravisDevice &d, std::int64_t &out) { return d.get_int(feature, out); });
     }
 
     Status set_float(DeviceHandle handle, FeatureId feature, double value) override
@@ -213,22 +203,12 @@ public:
 
     Status get_float(DeviceHandle handle, FeatureId feature, double *value) override
     {
-        AravisDevice *device = device_of(handle);
-        if (!device)
-            return ErrorInvalidHandle;
-        if (!value)
-            return ErrorInvalidParameter;
-        return device->get_float(feature, *value);
+        return read(handle, value, [feature](AravisDevice &d, double &out) { return d.get_float(feature, out); });
     }
 
     Status get_enum(DeviceHandle handle, FeatureId feature, std::int64_t *value) override
     {
-        AravisDevice *device = device_of(handle);
-        if (!device)
-            return ErrorInvalidHandle;
-        if (!value)
-            return ErrorInvalidParameter;
-        return device->get_enum(feature, *value);
+        return read(handle, value, [feature](AravisDevice &d, std::int64_t &out) { return d.get_enum(feature, out); });
     }
 
     Status set_enum(DeviceHandle handle, FeatureId feature, std::int64_t value) override
@@ -260,6 +240,18 @@ private:
     {
         const auto it = m_open.find(handle);
         return it == m_open.end() ? nullptr : it->second.get();
+    }
+
+    // A query of an open device into `out`, which the caller must give.
+    template <class T, class Query>
+    Status read(DeviceHandle handle, T *out, Query query) const
+    {
+        AravisDevice *device = device_of(handle);
+        if (!device)
+            return ErrorInvalidHandle;
+        if (!out)
+            return ErrorInvalidParameter;
+        return query(*device, *out);
     }
 
     Status find_listed(const OpenParam &param, const ListedDevice *&listed) const

@@ -102,6 +102,8 @@ void CameraFaultsTest::operation_fails()
     LogCapture log;
 
     harness.click(at_close ? "pushButton_cam_close" : "pushButton_cam_open");
+    if (!info.isEmpty())
+        QCOMPARE(harness.info(), info);
     harness.click("pushButton_software_trigger_once");
     harness.click("pushButton_cam_set");
     harness.click("pushButton_cam_close");
@@ -109,7 +111,8 @@ void CameraFaultsTest::operation_fails()
     if (!line.isEmpty())
         QVERIFY2(log.contains(line), qPrintable(log.lines().join(QLatin1Char('|'))));
     if (!info.isEmpty()) {
-        QCOMPARE(harness.info(), info);
+        // The camera never opened, which each later button says too.
+        QCOMPARE(harness.info(), QString::fromUtf8("相机未打开"));
         QVERIFY(!harness.child<QPushButton>("pushButton_cam_open")->isChecked());
     }
     QCOMPARE(harness.sdk->call_count(op) > 0, true);

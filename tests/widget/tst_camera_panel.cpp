@@ -3,7 +3,6 @@
 
 #include "log_capture.h"
 #include "panel_fixture.h"
-#include "scripted_camera.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,32 +46,25 @@ class TestCameraPanel : public QObject
 {
     Q_OBJECT
 
-    QScopedPointer<panel::SettingDir> settings;
-    QScopedPointer<panel::ScriptedCamera> camera;
+    std::unique_ptr<panel::PanelHarness> rig;
     QWidget *w = nullptr;
 
     void start_panel(const panel::CameraFile &file = panel::CameraFile())
     {
         panel::write_camera_file(file);
-        w = panel::create();
+        w = rig->make() ? rig->panel.get() : nullptr;
         QVERIFY(w);
-        camera->sdk->clear_calls();
+        rig->sdk->clear_calls();
     }
     void click(const char *name) { QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton); }
     QPushButton *open_button() const { return child<QPushButton>(w, "pushButton_cam_open"); }
 
 private slots:
-    void init()
-    {
-        settings.reset(new panel::SettingDir);
-        camera.reset(new panel::ScriptedCamera);
-    }
+    void init() { rig = std::make_unique<panel::PanelHarness>(); }
     void cleanup()
     {
-        delete w;
         w = nullptr;
-        camera.reset();
-        settings.reset();
+        rig.reset();
     }
 
     void opening_order()
@@ -83,7 +75,7 @@ private slots:
         start_panel(file);
         click("pushButton_cam_open");
         QVERIFY(open_button()->isChecked());
-        const QStringList calls = camera->sdk->calls();
+        const QStringList calls = rig->sdk->calls();
         QCOMPARE(calls.value(0), QStringLiteral("update_device_list(1000)"));
         QVERIFY2(index_in_order(calls, {QStringLiteral("update_device_list(1000)"),
                                         QStringLiteral("update_device_list(1000)"),
@@ -93,12 +85,12 @@ private slots:
                  qPrintable(calls.join(QLatin1Char('\n'))));
         // Then the exposure is read back for the info line.
         QCOMPARE(calls.mid(calls.size() - 2), QStringList({kStart, kExposureRead}));
-        QVERIFY(camera->sdk->has_callback());
+        QVERIFY(rig->sdk->has_callback());
         // Clicking the down button leaves it down and the camera as it is.
-        camera->sdk->clear_calls();
+        rig->sdk->clear_calls();
         click("pushButton_cam_open");
         QVERIFY(open_button()->isChecked());
-        QVERIFY(camera->sdk->calls().isEmpty());
+        QVERIFY(rig->sdk->calls().isEmpty());
     }
 
     // Clicks on the open (o) and close (c) buttons. Afterwards the button is
@@ -119,10 +111,11 @@ private slots:
         QTest::newRow("open, close") << "oc" << false << false << 1 << closed;
         QTest::newRow("open, close, open") << "oco" << false << true << 2 << opened;
         QTest::newRow("open, un-press, close, open") << "ooco" << false << true << 2 << opened;
-        QTest::newRow("open, close, close") << "occ" << false << false << 1 << closed;
-        QTest::newRow("close only") << "c" << false << false << 0 << QString::fromUtf8("信息...");
+        const QString not_open = QString::fromUtf8("相机未打开");
+        QTest::newRow("open, close, close") << "occ" << false << false << 1 << not_open;
+        QTest::newRow("close only") << "c" << false << false << 0 << not_open;
         QTest::newRow("failed open") << "o" << true << false << 1 << QString::fromUtf8("相机打开失败");
-        QTest::newRow("failed open, close") << "oc" << true << false << 1 << QString::fromUtf8("相机打开失败");
+        QTest::newRow("failed open, close") << "oc" << true << false << 1 << not_open;
         QTest::newRow("failed open, open") << "oo" << true << true << 2 << opened;
     }
     void open_button_follows_the_camera()
@@ -134,17 +127,17 @@ private slots:
         QFETCH(QString, info);
         start_panel();
         if (first_open_fails)
-            camera->sdk->set_status_at(ScriptedOp::OpenDevice, 1, orv_sdk::ErrorGeneric);
+            rig->sdk->set_status_at(ScriptedOp::OpenDevice, 1, orv_sdk::ErrorGeneric);
         for (const QChar c : clicks)
             click(c == QLatin1Char('o') ? "pushButton_cam_open" : "pushButton_cam_close");
         QCOMPARE(open_button()->isChecked(), open);
-        QCOMPARE(camera->sdk->has_callback(), open);
-        QCOMPARE(camera->sdk->call_count(ScriptedOp::OpenDevice), device_opens);
+        QCOMPARE(rig->sdk->has_callback(), open);
+        QCOMPARE(rig->sdk->call_count(ScriptedOp::OpenDevice), device_opens);
         QCOMPARE(child<QLabel>(w, "label_test_info")->text(), info);
-        camera->sdk->clear_calls();
+        rig->sdk->clear_calls();
         child<QLineEdit>(w, "lineEdit_cam_exp")->setText(QStringLiteral("11"));
         click("pushButton_cam_set");
-        QCOMPARE(camera->sdk->call_count(ScriptedOp::SetFloat), open ? 1 : 0);
+        QCOMPARE(rig->sdk->call_count(ScriptedOp::SetFloat), open ? 1 : 0);
     }
 
     void trigger_settings_reach_the_camera_data()
@@ -168,7 +161,7 @@ private slots:
         file.cam_mode = mode;
         start_panel(file);
         click("pushButton_cam_open");
-        const QStringList calls = camera->sdk->calls();
+        const QStringList calls = rig->sdk->calls();
         const int freerun = calls.indexOf(kFreerunOff);
         QVERIFY(freerun >= 0);
         QStringList tail = calls.mid(freerun);
@@ -189,7 +182,7 @@ private slots:
         LogCapture log;
         child<QLineEdit>(w, "lineEdit_cam_ip")->setText(QStringLiteral("10.9.9.9"));
         click("pushButton_cam_open");
-        QVERIFY(camera->sdk->call_count(ScriptedOp::OpenDevice) == 1);
+        QVERIFY(rig->sdk->call_count(ScriptedOp::OpenDevice) == 1);
         QVERIFY(!log.contains(QStringLiteral("10.9.9.9")));
         // Still the loaded address in the file and in what the next save keeps.
         cv::FileStorage fs(panel::SettingDir::file(QStringLiteral("sys_setting.xml")).toStdString(),
@@ -199,20 +192,20 @@ private slots:
 
     void no_camera_found()
     {
-        camera->sdk->set_device_count(0);
+        rig->sdk->set_device_count(0);
         start_panel();
         LogCapture log;
         click("pushButton_cam_open");
         QVERIFY(!open_button()->isChecked());
         QCOMPARE(child<QLabel>(w, "label_test_info")->text(), QString::fromUtf8("未找到相机"));
-        QCOMPARE(camera->sdk->call_count(ScriptedOp::OpenDevice), 0);
+        QCOMPARE(rig->sdk->call_count(ScriptedOp::OpenDevice), 0);
         QCOMPARE(log.count(QStringLiteral("no camera found")), 1);
         QVERIFY(!QApplication::activeModalWidget());
     }
 
     void open_fails()
     {
-        camera->sdk->set_status(ScriptedOp::OpenDevice, orv_sdk::ErrorGeneric);
+        rig->sdk->set_status(ScriptedOp::OpenDevice, orv_sdk::ErrorGeneric);
         start_panel();
         click("pushButton_cam_open");
         QVERIFY(!open_button()->isChecked());
@@ -238,7 +231,7 @@ private slots:
         QTest::newRow("abc") << "abc" << true << false << QStringList() << invalid;
         QTest::newRow("empty") << "" << true << false << QStringList() << invalid;
         QTest::newRow("11, camera closed") << "11" << false << false << QStringList()
-                                           << QString::fromUtf8("信息...");
+                                           << QString::fromUtf8("相机未打开");
         QTest::newRow("refused by the camera") << "11" << true << true
                                                << QStringList{QStringLiteral("set_float(dev,0x20000bc1,11)")}
                                                << QString::fromUtf8("相机不接受曝光时间11us");
@@ -253,14 +246,14 @@ private slots:
         start_panel();
         if (open)
             click("pushButton_cam_open");
-        camera->sdk->clear_calls();
+        rig->sdk->clear_calls();
         if (camera_refuses)
-            camera->sdk->set_feature_status(ScriptedOp::SetFloat, orv_sdk::FeatureExposureTime,
+            rig->sdk->set_feature_status(ScriptedOp::SetFloat, orv_sdk::FeatureExposureTime,
                                             orv_sdk::ErrorInvalidParameter);
         child<QLineEdit>(w, "lineEdit_cam_exp")->setText(text);
         click("pushButton_cam_set");
-        QStringList calls = camera->sdk->calls_of(ScriptedOp::SetFloat);
-        calls << camera->sdk->calls_of(ScriptedOp::SendCommand).filter(kSoftwareTrigger);
+        QStringList calls = rig->sdk->calls_of(ScriptedOp::SetFloat);
+        calls << rig->sdk->calls_of(ScriptedOp::SendCommand).filter(kSoftwareTrigger);
         QCOMPARE(calls, expected);
         QCOMPARE(child<QLabel>(w, "label_test_info")->text(), info);
     }
@@ -269,20 +262,31 @@ private slots:
     {
         start_panel();
         click("pushButton_cam_open");
-        camera->sdk->clear_calls();
+        rig->sdk->clear_calls();
         click("pushButton_software_trigger_once");
-        QCOMPARE(camera->sdk->calls_of(ScriptedOp::SendCommand).filter(kSoftwareTrigger).size(), 1);
+        QCOMPARE(rig->sdk->calls_of(ScriptedOp::SendCommand).filter(kSoftwareTrigger).size(), 1);
         click("pushButton_cam_close");
         QVERIFY(!open_button()->isChecked());
-        QCOMPARE(camera->sdk->call_count(ScriptedOp::CloseDevice), 1);
-        QVERIFY(!camera->sdk->has_callback());
+        QCOMPARE(rig->sdk->call_count(ScriptedOp::CloseDevice), 1);
+        QVERIFY(!rig->sdk->has_callback());
     }
 
-    void close_without_open()
+    // Each camera button says something when the camera is closed.
+    void closed_camera_buttons_say_so_data()
     {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("关闭") << "pushButton_cam_close";
+        QTest::newRow("软触发") << "pushButton_software_trigger_once";
+        QTest::newRow("设置") << "pushButton_cam_set";
+    }
+    void closed_camera_buttons_say_so()
+    {
+        QFETCH(QString, button);
         start_panel();
-        click("pushButton_cam_close");
+        click(qPrintable(button));
         QVERIFY(!open_button()->isChecked());
+        QVERIFY(!rig->sdk->has_callback());
+        QCOMPARE(child<QLabel>(w, "label_test_info")->text(), QString::fromUtf8("相机未打开"));
     }
 
     void out_of_range_combos_save_minus_one()
@@ -318,6 +322,7 @@ private slots:
         LogCapture log;
         click("pushButton_cam_save");
         QVERIFY(log.contains(QStringLiteral("write_sys_set ok\n")));
+        QCOMPARE(child<QLabel>(w, "label_test_info")->text(), QString::fromUtf8("相机设置已保存"));
         cv::FileStorage fs(panel::SettingDir::file(QStringLiteral("sys_setting.xml")).toStdString(),
                            cv::FileStorage::READ);
         QStringList keys;
@@ -345,6 +350,7 @@ private slots:
         LogCapture log;
         click("pushButton_cam_save");
         QVERIFY(log.contains(QStringLiteral("write_sys_set open error\n")));
+        QCOMPARE(child<QLabel>(w, "label_test_info")->text(), QString::fromUtf8("相机设置保存失败"));
         QVERIFY(!QFileInfo::exists(panel::setting_dir()));
     }
 
@@ -352,12 +358,12 @@ private slots:
     {
         start_panel();
         click("pushButton_cam_open");
-        camera->sdk->clear_calls();
-        delete w;
+        rig->sdk->clear_calls();
+        rig->panel.reset();
         w = nullptr;
-        QVERIFY(!camera->sdk->has_callback());
-        QVERIFY(camera->sdk->call_count(ScriptedOp::CloseDevice) >= 1);
-        QCOMPARE(camera->sdk->call_count(ScriptedOp::CloseLib), 1);
+        QVERIFY(!rig->sdk->has_callback());
+        QVERIFY(rig->sdk->call_count(ScriptedOp::CloseDevice) >= 1);
+        QCOMPARE(rig->sdk->call_count(ScriptedOp::CloseLib), 1);
     }
 };
 

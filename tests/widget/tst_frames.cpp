@@ -4,7 +4,6 @@
 
 #include "log_capture.h"
 #include "panel_fixture.h"
-#include "scripted_camera.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -26,8 +25,7 @@ class TestFrames : public QObject
 {
     Q_OBJECT
 
-    QScopedPointer<panel::SettingDir> settings;
-    QScopedPointer<panel::ScriptedCamera> camera;
+    std::unique_ptr<panel::PanelHarness> rig;
     QWidget *w = nullptr;
 
     void open_camera()
@@ -35,21 +33,15 @@ class TestFrames : public QObject
         auto *open = w->findChild<QPushButton *>(QStringLiteral("pushButton_cam_open"));
         QTest::mouseClick(open, Qt::LeftButton);
         QVERIFY(open->isChecked());
-        QVERIFY(camera->sdk->has_callback());
+        QVERIFY(rig->sdk->has_callback());
     }
 
 private slots:
-    void init()
-    {
-        settings.reset(new panel::SettingDir);
-        camera.reset(new panel::ScriptedCamera);
-    }
+    void init() { rig = std::make_unique<panel::PanelHarness>(); }
     void cleanup()
     {
-        delete w;
         w = nullptr;
-        camera.reset();
-        settings.reset();
+        rig.reset();
     }
 
     void host_frames_data()
@@ -65,7 +57,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(QRgb, pixel);
         QFETCH(QString, line);
-        w = panel::create();
+        w = rig->make() ? rig->panel.get() : nullptr;
         QVERIFY(w);
         cv::Mat frame(964, 1292, type, type == CV_8UC1 ? cv::Scalar(77) : cv::Scalar(10, 20, 30));
         LogCapture log;
@@ -84,7 +76,7 @@ private slots:
 
     void ignored_frames()
     {
-        w = panel::create();
+        w = rig->make() ? rig->panel.get() : nullptr;
         QVERIFY(w);
         cv::Mat frame(964, 1292, CV_8UC1, cv::Scalar(40));
         QVERIFY(panel::show_frame(w, &frame));
@@ -98,11 +90,11 @@ private slots:
 
     void driver_frame_synchronously()
     {
-        w = panel::create();
+        w = rig->make() ? rig->panel.get() : nullptr;
         QVERIFY(w);
         open_camera();
         LogCapture log;
-        QVERIFY(camera->sdk->deliver_now(orv_sdk::ScriptedFrame::filled(1292, 964, 77)));
+        QVERIFY(rig->sdk->deliver_now(orv_sdk::ScriptedFrame::filled(1292, 964, 77)));
         QCOMPARE(size_lines(log), QStringList{QStringLiteral("w:1292,h:964,c:1")});
         QImage img = panel::shown_image(w);
         QCOMPARE(img.size(), QSize(646, 482));
@@ -112,12 +104,12 @@ private slots:
 
     void driver_colour_frame()
     {
-        camera->sdk->configure_colour(1292, 964, orv_sdk::ColorFilterBayerRG);
-        w = panel::create();
+        rig->sdk->configure_colour(1292, 964, orv_sdk::ColorFilterBayerRG);
+        w = rig->make() ? rig->panel.get() : nullptr;
         QVERIFY(w);
         open_camera();
         LogCapture log;
-        QVERIFY(camera->sdk->deliver_now(orv_sdk::ScriptedFrame::filled(1292, 964, 90, orv_sdk::PixelBayer8)));
+        QVERIFY(rig->sdk->deliver_now(orv_sdk::ScriptedFrame::filled(1292, 964, 90, orv_sdk::PixelBayer8)));
         QCOMPARE(size_lines(log), QStringList{QStringLiteral("w:1292,h:964,c:3")});
         QCOMPARE(panel::shown_image(w).size(), QSize(646, 482));
         // A flat raw frame is flat grey whatever the layout.
@@ -128,7 +120,7 @@ private slots:
     // each queued call shows the newest frame once and skips the rest.
     void burst_from_acquisition_thread()
     {
-        w = panel::create();
+        w = rig->make() ? rig->panel.get() : nullptr;
         QVERIFY(w);
         open_camera();
         LogCapture log;
@@ -136,8 +128,8 @@ private slots:
         const int n = 40;
         for (int i = 1; i <= n; ++i)
             frames.push_back(orv_sdk::ScriptedFrame::filled(1292, 964, static_cast<std::uint8_t>(i)));
-        camera->sdk->deliver_async(std::move(frames));
-        QVERIFY(camera->sdk->wait_delivered());
+        rig->sdk->deliver_async(std::move(frames));
+        QVERIFY(rig->sdk->wait_delivered());
         QTRY_COMPARE(panel::shown_image(w).pixel(100, 100), qRgb(n, n, n));
         QCoreApplication::processEvents();
         const int shown_frames = size_lines(log).size();
@@ -171,7 +163,7 @@ private slots:
         file.cam_show_h = show_h;
         panel::write_camera_file(file);
         LogCapture log;
-        w = panel::create();
+        w = rig->make() ? rig->panel.get() : nullptr;
         QVERIFY(w);
         const QString line = QStringLiteral("display size %1 x %2 unusable, using 646 x 482").arg(show_w).arg(show_h);
         QCOMPARE(log.contains(line), fallback);

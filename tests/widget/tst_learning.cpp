@@ -89,6 +89,7 @@ private slots:
         QVERIFY(display >= 0);
         QCOMPARE(camera, display + 1);
         QVERIFY(log.contains(QStringLiteral("write_template_pro_list ok\n")));
+        QCOMPARE(child<QLabel>(w, "label_test_info")->text(), QString::fromUtf8("模板已保存"));
         const cv::Mat saved = cv::imread(bitmap(0).toStdString(), cv::IMREAD_UNCHANGED);
         QCOMPARE(saved.cols, 64);
         QCOMPARE(saved.rows, 40);
@@ -209,8 +210,25 @@ private slots:
         QVERIFY(cut >= 0);
         QVERIFY(log.indexOf(QStringLiteral("write_template_img fail"), cut) > cut);
         QVERIFY(!QFileInfo::exists(bitmap(0)));
+        QCOMPARE(child<QLabel>(w, "label_test_info")->text(), QString::fromUtf8("模板参数已保存，无选区，图像未更新"));
         cv::FileStorage fs = list_file();
         QCOMPARE(static_cast<std::string>(fs["t0"]["name"]), std::string("renamed"));
+    }
+
+    // The bitmap is kept, the list file cannot be replaced: the info line
+    // says so rather than nothing.
+    void list_that_cannot_be_saved_is_said()
+    {
+        start();
+        QVERIFY(panel::open_learning_page(w, 0));
+        const QString list = panel::SettingDir::file(QStringLiteral("orv_template_setting.xml"));
+        QVERIFY(QFile::remove(list));
+        QVERIFY(QDir().mkpath(list + QStringLiteral("/blocked")));
+        select_roi(QPoint(101, 61), QPoint(133, 83));
+        LogCapture log;
+        click("pushButton_learn_save");
+        QVERIFY(!log.contains(QStringLiteral("write_template_pro_list ok\n")));
+        QCOMPARE(child<QLabel>(w, "label_test_info")->text(), QString::fromUtf8("模板列表保存失败"));
     }
 
     void save_without_a_selected_row()
@@ -225,6 +243,7 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("_rc,200,120,64,40")));
         QVERIFY(log.contains(QStringLiteral("write_template_pro_list ok\n")));
         QVERIFY(!QFileInfo::exists(bitmap(1)));
+        QCOMPARE(child<QLabel>(w, "label_test_info")->text(), QString::fromUtf8("未选择模板，未保存"));
         cv::FileStorage fs = list_file();
         QCOMPARE(static_cast<std::string>(fs["t1"]["name"]), std::string("beta"));
     }

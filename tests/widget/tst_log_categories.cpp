@@ -3,7 +3,6 @@
 
 #include "log_capture.h"
 #include "panel_fixture.h"
-#include "scripted_camera.h"
 
 #include <QLabel>
 #include <QLoggingCategory>
@@ -28,19 +27,13 @@ const CategorisedLine kLines[] = {
     {"ERROR: Mat could not be converted to QImage.", "orv.panel"},
 };
 
-qint64 pixmap_key(QWidget *w)
-{
-    return w->findChild<QLabel *>(QStringLiteral("label_show_image"))->pixmap(Qt::ReturnByValue).cacheKey();
-}
-
 } // namespace
 
 class TestLogCategories : public QObject
 {
     Q_OBJECT
 
-    QScopedPointer<panel::SettingDir> settings;
-    QScopedPointer<panel::ScriptedCamera> camera;
+    std::unique_ptr<panel::PanelHarness> rig;
     QWidget *w = nullptr;
 
     void open_camera()
@@ -51,27 +44,21 @@ class TestLogCategories : public QObject
     }
 
 private slots:
-    void init()
-    {
-        settings.reset(new panel::SettingDir);
-        camera.reset(new panel::ScriptedCamera);
-    }
+    void init() { rig = std::make_unique<panel::PanelHarness>(); }
     void cleanup()
     {
         QLoggingCategory::setFilterRules(QString());
-        delete w;
         w = nullptr;
-        camera.reset();
-        settings.reset();
+        rig.reset();
     }
 
     void each_line_in_its_category()
     {
         LogCapture log;
-        w = panel::create();
+        w = rig->make() ? rig->panel.get() : nullptr;
         QVERIFY(w);
         open_camera();
-        QVERIFY(camera->sdk->deliver_now(orv_sdk::ScriptedFrame::filled(1292, 964, 60)));
+        QVERIFY(rig->sdk->deliver_now(orv_sdk::ScriptedFrame::filled(1292, 964, 60)));
         // A matrix the conversion refuses: its line is the conversions'.
         cv::Mat wide(964, 1292, CV_16UC1, cv::Scalar(60));
         QVERIFY(panel::show_frame(w, &wide));
@@ -87,12 +74,12 @@ private slots:
     {
         QLoggingCategory::setFilterRules(QStringLiteral("orv.panel.frame.debug=false"));
         LogCapture log;
-        w = panel::create();
+        w = rig->make() ? rig->panel.get() : nullptr;
         QVERIFY(w);
         open_camera();
-        const qint64 before = pixmap_key(w);
-        QVERIFY(camera->sdk->deliver_now(orv_sdk::ScriptedFrame::filled(1292, 964, 70)));
-        QVERIFY(pixmap_key(w) != before); // shown, but not logged
+        const qint64 before = panel::shown_pixmap(w).cacheKey();
+        QVERIFY(rig->sdk->deliver_now(orv_sdk::ScriptedFrame::filled(1292, 964, 70)));
+        QVERIFY(panel::shown_pixmap(w).cacheKey() != before); // shown, but not logged
         QVERIFY(log.lines_in(QStringLiteral("orv.panel.frame")).isEmpty());
         QVERIFY(log.contains(QStringLiteral("camera open")));
         QVERIFY(log.contains(QStringLiteral("read_sys_set open error\n")));
