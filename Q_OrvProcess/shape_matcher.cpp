@@ -162,8 +162,10 @@ void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p
             gradient_threshold[size_t(l)] = threshold;
         }
         const float floor = float(p.min_score) * (l > 0 ? kUpperShare : kLevelZeroShare);
-        // The coarse maxima may sit a pixel off; tracked poses are closer.
-        const int window = l == first ? 2 : 1;
+        // The coarse maxima may sit a pixel off, two once doubled onto the
+        // finer level; tracked poses, and those of an image only sqrt(2)
+        // coarser, are closer.
+        const int window = l == first && plan.ratio == 1 ? 2 : 1;
         const size_t keep_count = l > 0 ? std::max(kTrackedCandidates, 2 * wanted)
                                         : std::max(kFinalCandidates, wanted + wanted / 2);
         cands = track_level(gradients[size_t(l)], model.levels[size_t(l)], std::move(cands), same_level && l == first,
