@@ -28,7 +28,10 @@
 // struct OrvSearchReport
 //   status      as above.
 //   best_score  the best score the search measured (0..1), also when it
-//               stayed below the minimum; -1 when no search ran.
+//               stayed below the minimum; for a match turned down for too
+//               few closely aligned points (q_orvprocess.h), that share
+//               when it is lower, so a search that found nothing reports
+//               a best score under the minimum; -1 when no search ran.
 
 #include <opencv2/core/types.hpp>
 

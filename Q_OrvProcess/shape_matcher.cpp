@@ -261,11 +261,14 @@ SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, co
         refine_pose(pyramid[0], gradients[0], *f.model, c, f.angle_step, f.scale_step, limits);
         float close = 0;
         c.score = verify_score(gradients[0], *f.model, c, &close);
-        result.best_score = std::max(result.best_score, double(c.score));
         // A look-alike in clutter makes its score up from many loosely
         // aligned points; an instance, even partly hidden or noisy, has at
         // least that share of its points closely aligned.
-        if (c.score >= p.min_score && close >= p.min_score)
+        const bool instance = c.score >= p.min_score && close >= p.min_score;
+        // One turned down reports what decided it, so a search that found
+        // nothing never reports a best score above the minimum.
+        result.best_score = std::max(result.best_score, double(instance ? c.score : std::min(c.score, close)));
+        if (instance)
             found.push_back(to_result(*f.model, c));
     }
     result.matches = distinct_instances(std::move(found), temp.size(), wanted);

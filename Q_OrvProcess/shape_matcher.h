@@ -45,7 +45,8 @@ struct SearchResult
 {
     SearchOutcome outcome = SearchOutcome::too_few_edges;
     // The best final score of the candidates refined at level 0 (0..1);
-    // 0 when none got that far.
+    // for one turned down for too few closely aligned points, that share
+    // if lower; 0 when none got that far.
     double best_score = 0;
     // Poses times top-level pixels of the coarse scans (0 when no model).
     double scan_work = 0;

@@ -96,8 +96,9 @@ void TstEngineDecision::tells_instances_from_look_alikes()
     const orv::SearchParams params = engine_params(180);
     const orv::SearchResult r = matcher.search(s.temp, s.image, params);
     if (!found) {
-        // Its mean agreement alone would have passed.
-        QVERIFY2(r.best_score >= params.min_score, qPrintable(QString::number(r.best_score)));
+        // Its mean agreement alone would pass (look_alike_follows_the_minimum);
+        // the report gives the share that turned it down, under the minimum.
+        QVERIFY2(r.best_score > 0 && r.best_score < params.min_score, qPrintable(QString::number(r.best_score)));
         QVERIFY(r.matches.empty());
         QCOMPARE(r.outcome, orv::SearchOutcome::below_min_score);
         return;
