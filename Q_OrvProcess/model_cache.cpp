@@ -27,10 +27,25 @@ std::shared_ptr<const ShapeModel> ModelCache::get(const cv::Mat &temp, int grad_
             return m_entries.front().model;
         }
     }
-    auto model = std::make_shared<ShapeModel>();
-    ++m_builds;
-    if (!build_shape_model(temp, grad_threshold, levels, *model))
-        model.reset();
+    // Below the template's own pyramid a model is the one of that depth
+    // deepened: only that one is built. (A template of one level has its
+    // only level thinned for the scan, so it is no such base.)
+    const int own = own_depth(temp.size());
+    std::shared_ptr<ShapeModel> model;
+    if (levels > own && own > 0) {
+        const std::shared_ptr<const ShapeModel> base = get(temp, grad_threshold, own);
+        // Edges that fade up the template's pyramid end every deeper model
+        // where they end this one.
+        if (!base || base->top_level() < own)
+            return base;
+        model = std::make_shared<ShapeModel>(*base);
+        deepen_model(*model, levels);
+    } else {
+        model = std::make_shared<ShapeModel>();
+        ++m_builds;
+        if (!build_shape_model(temp, grad_threshold, levels, *model))
+            model.reset();
+    }
     // Failures are remembered too: a template without edges stays so.
     m_entries.push_front(Entry{temp.clone(), grad_threshold, levels, model});
     if (m_entries.size() > kCapacity)

@@ -15,11 +15,14 @@ class ModelCache
 {
 public:
     // The model of `temp` for these parameters: from the cache when an entry
-    // has the same pixels and parameters, otherwise built and remembered.
-    // Null when no model can be built from the template.
+    // has the same pixels and parameters, otherwise made and remembered.
+    // Null when no model can be built from the template. Each distinct
+    // model is built once: one deeper than the template's own pyramid is
+    // the one of that depth deepened, or that same model.
     std::shared_ptr<const ShapeModel> get(const cv::Mat &temp, int grad_threshold, int levels);
 
     size_t size() const { return m_entries.size(); }
+    // Models built from the template's pixels, not counting those deepened.
     size_t builds() const { return m_builds; }
 
 private:

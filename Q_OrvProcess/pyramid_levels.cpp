@@ -7,10 +7,16 @@ namespace orv {
 
 namespace {
 
-// Whether an instance at `scale` may be scanned on level `level`.
-bool fits(double side, double scale, int level)
+// The image's size reduction on `level`, which may lie half-way.
+double factor(double level)
 {
-    return side * scale / double(1 << level) >= kMinTopSide;
+    return std::exp2(level);
+}
+
+// Whether an instance at `scale` may be scanned on `level`.
+bool fits(double side, double scale, double level)
+{
+    return side * scale / factor(level) >= kMinTopSide;
 }
 
 int top_level(double side, double scale)
@@ -22,14 +28,13 @@ int top_level(double side, double scale)
 }
 
 // The smallest scale that fits on `level`.
-double first_fitting(double side, int level)
+double first_fitting(double side, double level)
 {
-    return kMinTopSide * double(1 << level) / side;
+    return kMinTopSide * factor(level) / side;
 }
 
-} // namespace
-
-std::vector<ScalePiece> scale_pieces(double side, double lo, double hi)
+// Whole-level pieces: each as deep as its first scale allows.
+std::vector<ScalePiece> whole_levels(double side, double lo, double hi)
 {
     std::vector<ScalePiece> pieces;
     double a = lo;
@@ -45,6 +50,30 @@ std::vector<ScalePiece> scale_pieces(double side, double lo, double hi)
         pieces.push_back({a, b, top});
         a = b;
     } while (a < hi * (1 - 1e-9));
+    return pieces;
+}
+
+} // namespace
+
+std::vector<ScalePiece> scale_pieces(double side, double lo, double hi, double pixels)
+{
+    const std::vector<ScalePiece> whole = whole_levels(side, lo, hi);
+    if (whole.size() < 2)
+        return whole;
+    std::vector<ScalePiece> pieces;
+    for (size_t i = 0; i < whole.size(); ++i) {
+        const ScalePiece &p = whole[i];
+        const double half = first_fitting(side, p.top + 0.5);
+        // The range's smallest instances, the hardest to find, keep their
+        // whole level: a first piece that starts past the half level stays.
+        const bool small = pixels / (factor(p.top) * factor(p.top)) < kSplitPixels;
+        if (p.top >= kMaxLevel || small || half >= p.hi * (1 - 1e-9) || (i == 0 && half <= p.lo * (1 + 1e-9))) {
+            pieces.push_back(p);
+            continue;
+        }
+        pieces.push_back({p.lo, half, p.top});
+        pieces.push_back({half, p.hi, p.top, kBetweenRatio});
+    }
     return pieces;
 }
 

@@ -1,6 +1,7 @@
 #include "shape_matcher.h"
 
 #include "angles.h"
+#include "between_level.h"
 #include "coarse_rows.h"
 #include "coarse_search.h"
 #include "image_pyramid.h"
@@ -69,27 +70,43 @@ struct Found
     double angle_step, scale_step;
 };
 
-// One piece of the scale range, planned: its model, the steps at each
-// level and the poses of the top-level scan.
+// One piece of the scale range, planned: its model, the level scanned
+// and the first one tracked, the steps at each level and the poses of the
+// scan.
 struct PiecePlan
 {
     std::shared_ptr<const ShapeModel> model;
     ScalePiece piece;
-    std::vector<double> angle_steps, scale_steps;
+    double ratio = 1; // the scanned image is this much coarser than `top`'s
+    int top = 0;      // the deepest pyramid level tracked
+    LevelModel scan;
+    std::vector<double> angle_steps, scale_steps; // levels 0..top
     PoseGrid grid;
 };
 
-PiecePlan plan_piece(std::shared_ptr<const ShapeModel> model, const ScalePiece &piece, const TrackLimits &limits)
+PiecePlan plan_piece(std::shared_ptr<const ShapeModel> model, const ScalePiece &piece, bool first,
+                     const TrackLimits &limits)
 {
-    PiecePlan plan{std::move(model), piece, {}, {}, {}};
-    const int top = plan.model->top_level();
-    for (int l = 0; l <= top; ++l) {
+    PiecePlan plan{std::move(model), piece, 1, 0, {}, {}, {}, {}};
+    // A model whose edges faded before the deeper level is scanned on its
+    // own top, as a narrow range would be.
+    const int levels = plan.model->top_level();
+    const bool between = piece.between() && levels == piece.model_levels();
+    plan.ratio = between ? piece.ratio : 1;
+    plan.top = between ? piece.top : levels;
+    plan.scan = between ? between_model(plan.model->levels.back(), plan.ratio) : plan.model->levels.back();
+    for (int l = 0; l <= plan.top; ++l) {
         const double r = plan.model->levels[size_t(l)].radius * piece.hi;
         plan.angle_steps.push_back(step_for_radius(r));
         plan.scale_steps.push_back(step_for_radius(r));
     }
-    plan.grid.angles = angle_grid(limits.angle_min, limits.angle_max, plan.angle_steps.back(), limits.full_circle);
-    plan.grid.scales = scale_grid(piece.lo, piece.hi, plan.scale_steps.back());
+    const double step = step_for_radius(plan.scan.radius * piece.hi);
+    plan.grid.angles = angle_grid(limits.angle_min, limits.angle_max, step, limits.full_circle);
+    plan.grid.scales = scale_grid(piece.lo, piece.hi, step);
+    // Neighbouring pieces share a scale; the finer one scans it, where its
+    // instances are larger.
+    if (!first && plan.grid.scales.size() > 1)
+        plan.grid.scales.erase(plan.grid.scales.begin());
     return plan;
 }
 
@@ -101,6 +118,10 @@ struct ShapeMatcher::Impl
     std::vector<cv::Mat> pyramid;
     std::vector<UnitGradient> gradients;
     ResponseMaps maps;
+    cv::Mat between;
+    // The threshold each level's gradient tiles were computed with: the
+    // pieces of one search share them.
+    std::vector<float> gradient_threshold;
 
     SearchResult run(const cv::Mat &temp, const cv::Mat &img, const SearchParams &p);
     void scan_piece(const PiecePlan &plan, const SearchParams &p, const TrackLimits &limits, size_t wanted,
@@ -112,23 +133,44 @@ void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p
 {
     const bool single = wanted == 1;
     const ShapeModel &model = *plan.model;
-    const int top = model.top_level();
-    const LevelModel &top_model = model.levels[size_t(top)];
-    const int pad = int(std::ceil(top_model.radius * plan.piece.hi)) + 2;
-    build_response_maps(pyramid[size_t(top)], top_model.image_threshold, p.polarity, pad, kScanChunk, maps);
-    const int spacing = std::max(2, int(top_model.radius * plan.piece.lo * 0.5));
-    std::vector<Candidate> cands = coarse_search(maps, top_model, plan.grid, kCoarseShare * float(p.min_score),
+    const int top = plan.top;
+    const cv::Mat *scanned = &pyramid[size_t(top)];
+    if (plan.ratio > 1) {
+        between_image(*scanned, plan.ratio, between);
+        scanned = &between;
+    }
+    const int pad = int(std::ceil(plan.scan.radius * plan.piece.hi)) + 2;
+    build_response_maps(*scanned, plan.scan.image_threshold, p.polarity, pad, kScanChunk, maps);
+    const int spacing = std::max(2, int(plan.scan.radius * plan.piece.lo * 0.5));
+    std::vector<Candidate> cands = coarse_search(maps, plan.scan, plan.grid, kCoarseShare * float(p.min_score),
                                                  spacing, std::max(kCoarseCandidates, 4 * wanted));
+    if (plan.ratio > 1)
+        for (Candidate &c : cands) {
+            const cv::Point2d at = from_between(cv::Point2d(c.pose.x, c.pose.y), plan.ratio);
+            c.pose.x = at.x;
+            c.pose.y = at.y;
+        }
 
-    for (int l = top == 0 ? 0 : top - 1; l >= 0 && !cands.empty(); --l) {
-        gradients[size_t(l)].reset(pyramid[size_t(l)], model.levels[size_t(l)].image_threshold);
+    // The first level tracked is the scanned one itself when nothing lies
+    // between them.
+    const bool same_level = plan.ratio > 1 || top == 0;
+    const int first = same_level ? top : top - 1;
+    for (int l = first; l >= 0 && !cands.empty(); --l) {
+        const float threshold = model.levels[size_t(l)].image_threshold;
+        if (gradient_threshold[size_t(l)] != threshold) {
+            gradients[size_t(l)].reset(pyramid[size_t(l)], threshold);
+            gradient_threshold[size_t(l)] = threshold;
+        }
         const float floor = float(p.min_score) * (l > 0 ? kUpperShare : kLevelZeroShare);
-        // The coarse maxima may sit a pixel off; tracked poses are closer.
-        const int window = l == top - 1 || top == 0 ? 2 : 1;
+        // The coarse maxima may sit a pixel off, two once doubled onto the
+        // finer level; tracked poses, and those of an image only sqrt(2)
+        // coarser, are closer.
+        const int window = l == first && plan.ratio == 1 ? 2 : 1;
         const size_t keep_count = l > 0 ? std::max(kTrackedCandidates, 2 * wanted)
                                         : std::max(kFinalCandidates, wanted + wanted / 2);
-        cands = track_level(gradients[size_t(l)], model.levels[size_t(l)], std::move(cands), top == 0, window,
-                            plan.angle_steps[size_t(l)], plan.scale_steps[size_t(l)], limits, floor, keep_count);
+        cands = track_level(gradients[size_t(l)], model.levels[size_t(l)], std::move(cands), same_level && l == first,
+                            window, plan.angle_steps[size_t(l)], plan.scale_steps[size_t(l)], limits, floor,
+                            keep_count);
         if (!cands.empty() && single) {
             const float keep = kBehindBest * cands.front().score;
             cands.erase(std::remove_if(cands.begin(), cands.end(),
@@ -151,11 +193,12 @@ SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, co
         return result;
     }
 
-    const std::vector<ScalePiece> pieces = scale_pieces(std::min(temp.cols, temp.rows), p.scale_min, scale_max);
+    const std::vector<ScalePiece> pieces =
+        scale_pieces(std::min(temp.cols, temp.rows), p.scale_min, scale_max, double(img.total()));
     std::vector<std::shared_ptr<const ShapeModel>> models;
     int deepest = 0;
     for (const ScalePiece &piece : pieces) {
-        models.push_back(cache.get(temp, p.grad_threshold, piece.top));
+        models.push_back(cache.get(temp, p.grad_threshold, piece.model_levels()));
         if (!models.back()) {
             result.outcome = SearchOutcome::too_few_edges;
             return result;
@@ -175,13 +218,16 @@ SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, co
     build_pyramid(img, deepest, pyramid);
     if (gradients.size() < size_t(deepest) + 1)
         gradients.resize(size_t(deepest) + 1);
+    gradient_threshold.assign(gradients.size(), -1.f);
 
     std::vector<PiecePlan> plans;
     double work = 0;
     for (size_t i = 0; i < pieces.size(); ++i) {
-        plans.push_back(plan_piece(models[i], pieces[i], limits));
-        const cv::Mat &level = pyramid[size_t(models[i]->top_level())];
-        work += double(plans.back().grid.angles.size() * plans.back().grid.scales.size()) * double(level.total());
+        plans.push_back(plan_piece(models[i], pieces[i], i == 0, limits));
+        const PiecePlan &plan = plans.back();
+        const cv::Size level = pyramid[size_t(plan.top)].size();
+        const cv::Size scanned = plan.ratio > 1 ? between_size(level, plan.ratio) : level;
+        work += double(plan.grid.angles.size() * plan.grid.scales.size()) * double(scanned.area());
     }
     result.scan_work = work;
     if (work > kMaxScanWork) {
@@ -240,21 +286,23 @@ size_t ShapeMatcher::model_builds() const
     return d->cache.builds();
 }
 
-bool ShapeMatcher::prepare(const cv::Mat &temp, const SearchParams &params, size_t *bytes)
+bool ShapeMatcher::prepare(const cv::Mat &temp, const SearchParams &params, cv::Size image, size_t *bytes)
 {
     const cv::Mat t = temp.isSubmatrix() ? temp.clone() : temp;
-    std::shared_ptr<const ShapeModel> model;
-    for (const ScalePiece &piece : scale_pieces(std::min(t.cols, t.rows), params.scale_min, params.scale_max)) {
-        model = d->cache.get(t, params.grad_threshold, piece.top);
+    std::vector<std::shared_ptr<const ShapeModel>> models;
+    for (const ScalePiece &piece :
+         scale_pieces(std::min(t.cols, t.rows), params.scale_min, params.scale_max, double(image.area()))) {
+        std::shared_ptr<const ShapeModel> model = d->cache.get(t, params.grad_threshold, piece.model_levels());
         if (!model)
             return false;
+        // Pieces may share a model.
+        if (std::find(models.begin(), models.end(), model) == models.end())
+            models.push_back(std::move(model));
     }
     if (bytes) {
-        size_t total = sizeof(ShapeModel) + model->refine.size() * sizeof(ModelPoint);
-        for (const LevelModel &l : model->levels)
-            total += sizeof(LevelModel) + l.points.size() * sizeof(ModelPoint);
-        total += model->grey.samples.size() * sizeof(GreySamples::Sample) + model->pixels.total();
-        *bytes = total;
+        *bytes = 0;
+        for (const std::shared_ptr<const ShapeModel> &model : models)
+            *bytes += model_bytes(*model);
     }
     return true;
 }

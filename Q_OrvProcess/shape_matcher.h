@@ -71,10 +71,11 @@ public:
     // The best instance only: true and `best` written when one is found.
     bool find(const cv::Mat &temp, const cv::Mat &img, const SearchParams &params, MatchResult &best);
 
-    // Builds (or finds in the cache) the model search() would use; false
-    // when the template has too few edges. `bytes`, when given, receives
-    // the model's size in memory.
-    bool prepare(const cv::Mat &temp, const SearchParams &params, size_t *bytes = nullptr);
+    // Builds (or finds in the cache) the models search() would use in an
+    // image of size `image`, one per depth the scale range is scanned at;
+    // false when the template has too few edges. `bytes`, when given,
+    // receives their size in memory together.
+    bool prepare(const cv::Mat &temp, const SearchParams &params, cv::Size image, size_t *bytes = nullptr);
 
     // Models built so far (a cached template is built once).
     size_t model_builds() const;

@@ -60,6 +60,30 @@ std::vector<ModelPoint> to_model_points(const std::vector<EdgePixel> &edges, cv:
 
 } // namespace
 
+int own_depth(cv::Size size)
+{
+    int top = 0;
+    const double side = std::min(size.width, size.height);
+    while (top < kMaxLevel && side / double(2 << top) >= kMinTopSide)
+        ++top;
+    return top;
+}
+
+void deepen_model(ShapeModel &model, int levels)
+{
+    // Deeper levels, for instances larger than the template, are the
+    // deepest one shrunk: its points at half the distance per level.
+    while (model.top_level() < levels) {
+        LevelModel half = model.levels.back();
+        for (ModelPoint &p : half.points) {
+            p.x *= 0.5f;
+            p.y *= 0.5f;
+        }
+        half.radius *= 0.5f;
+        model.levels.push_back(std::move(half));
+    }
+}
+
 bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, ShapeModel &out)
 {
     CV_Assert(temp.type() == CV_8UC1 && !temp.empty());
@@ -68,10 +92,7 @@ bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, Shap
     const cv::Point2f centre((temp.cols - 1) * 0.5f, (temp.rows - 1) * 0.5f);
 
     // The template's own pyramid only while it keeps a useful size.
-    int top = 0;
-    const double side = std::min(temp.cols, temp.rows);
-    while (top < levels && side / double(2 << top) >= kMinTopSide)
-        ++top;
+    const int top = std::min(levels, own_depth(temp.size()));
 
     std::vector<cv::Mat> pyramid{temp};
     for (int l = 1; l <= top; ++l) {
@@ -121,18 +142,9 @@ bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, Shap
         if (l == 0)
             level_zero_edges = std::move(edges);
     }
-    // Deeper levels, for instances larger than the template, are the
-    // deepest one shrunk: its points at half the distance per level. A
-    // template whose edges fade up its own pyramid ends where they do.
-    while (!lost && model.top_level() < levels) {
-        LevelModel half = model.levels.back();
-        for (ModelPoint &p : half.points) {
-            p.x *= 0.5f;
-            p.y *= 0.5f;
-        }
-        half.radius *= 0.5f;
-        model.levels.push_back(std::move(half));
-    }
+    // A template whose edges fade up its own pyramid ends where they do.
+    if (!lost)
+        deepen_model(model, levels);
     // The top must still fit the coarse scan's byte sums.
     LevelModel &top_model = model.levels.back();
     if (top_model.points.size() > kTopPoints) {
@@ -158,6 +170,14 @@ bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, Shap
     model.centroid = grey_centroid(temp, centre);
     out = std::move(model);
     return true;
+}
+
+size_t model_bytes(const ShapeModel &model)
+{
+    size_t total = sizeof(ShapeModel) + model.refine.size() * sizeof(ModelPoint);
+    for (const LevelModel &l : model.levels)
+        total += sizeof(LevelModel) + l.points.size() * sizeof(ModelPoint);
+    return total + model.grey.samples.size() * sizeof(GreySamples::Sample) + model.pixels.total();
 }
 
 } // namespace orv

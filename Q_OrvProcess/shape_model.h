@@ -53,4 +53,15 @@ struct ShapeModel
 // holds too few edge points.
 bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, ShapeModel &out);
 
+// The depth of a template's own pyramid (at most kMaxLevel): a model built
+// deeper than that, with all its levels there, is the model of that depth
+// deepened.
+int own_depth(cv::Size size);
+// Adds levels to `model` up to `levels`, each the deepest one shrunk by 2,
+// as build_shape_model does below the template's own pyramid.
+void deepen_model(ShapeModel &model, int levels);
+
+// The model's size in memory.
+size_t model_bytes(const ShapeModel &model);
+
 } // namespace orv

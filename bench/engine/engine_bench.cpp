@@ -10,16 +10,19 @@
 //            binary or fiducial), --verbose (list every miss and false
 //            alarm), --speed (only the model build and search times),
 //            --instances (only twelve copies in one picture),
-//            --ranges (only the wide scale ranges), --threads N (threads
-//            for the ranges, default 1), --photos DIR (only patches of
-//            the photographs in DIR), --sizes (only instances smaller
-//            and larger than the template)
-//   A full run ends with the instances and the ranges.
+//            --ranges (only the wide scale ranges), --range-bands (only
+//            the success per scale band of the wide ranges), --scenes N
+//            (clean scenes per band, default 30, 10 with --quick),
+//            --threads N (threads for the ranges and bands, default 1),
+//            --photos DIR (only patches of the photographs in DIR),
+//            --sizes (only instances smaller and larger than the template)
+//   A full run ends with the instances, the ranges and the bands.
 
 #include "bench_util.h"
 #include "drawn_objects.h"
 #include "instances_bench.h"
 #include "photo_bench.h"
+#include "range_bands.h"
 #include "range_bench.h"
 #include "sizes_bench.h"
 #include "synthetic_scene.h"
@@ -394,7 +397,7 @@ Row run_class(const Case &c, int ci, Kind kind, const char *kind_name, bool quic
         for (int i = 0; i < 15; ++i) {
             orv::ShapeMatcher m;
             const auto t0 = Clock::now();
-            m.prepare(s.templ, params_for(c, true), &bytes);
+            m.prepare(s.templ, params_for(c, true), s.image.size(), &bytes);
             t.push_back(ms_since(t0));
         }
         Stats st{t};
@@ -467,7 +470,7 @@ Row run_class(const Case &c, int ci, Kind kind, const char *kind_name, bool quic
         std::vector<double> t;
         for (int run = 0; run < timing_runs; ++run) {
             const Scene &s = timing_scenes[size_t(run) % timing_scenes.size()];
-            matcher.prepare(s.templ, params_for(c, true)); // a learnt template: model cached
+            matcher.prepare(s.templ, params_for(c, true), s.image.size()); // a learnt template: model cached
             const auto t0 = Clock::now();
             matcher.find(s.templ, s.image, params_for(c, true), r);
             t.push_back(ms_since(t0));
@@ -519,8 +522,8 @@ int main(int argc, char **argv)
 {
     bool quick = false;
     bool speed_only = false;
-    bool instances_only = false, ranges_only = false, sizes_only = false;
-    int only = -1, range_case = -1, threads = 1;
+    bool instances_only = false, ranges_only = false, bands_only = false, sizes_only = false;
+    int only = -1, range_case = -1, threads = 1, band_scenes = 0;
     const char *only_class = nullptr, *photos = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick"))
@@ -529,6 +532,10 @@ int main(int argc, char **argv)
             instances_only = true;
         else if (!std::strcmp(argv[i], "--ranges"))
             ranges_only = true;
+        else if (!std::strcmp(argv[i], "--range-bands"))
+            bands_only = true;
+        else if (!std::strcmp(argv[i], "--scenes") && i + 1 < argc)
+            band_scenes = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc)
             threads = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--range-case") && i + 1 < argc)
@@ -557,12 +564,16 @@ int main(int argc, char **argv)
         cv::setNumThreads(threads);
         return bench::run_range_case(range_case) ? 0 : 1;
     }
-    if (instances_only || ranges_only) {
+    if (band_scenes <= 0)
+        band_scenes = quick ? 10 : 30;
+    if (instances_only || ranges_only || bands_only) {
         if (instances_only)
             bench::run_instances(n_pictures);
         cv::setNumThreads(threads);
         if (ranges_only)
             bench::run_range_table(argv[0]);
+        if (bands_only)
+            bench::run_range_bands(band_scenes);
         return 0;
     }
     std::printf("orv_engine_bench%s: success = within 1 px, 0.5 deg (modulo the template's symmetry), 1 %%\n",
@@ -589,6 +600,7 @@ int main(int argc, char **argv)
         bench::run_instances(n_pictures);
         cv::setNumThreads(threads);
         bench::run_range_table(argv[0]);
+        bench::run_range_bands(band_scenes);
     }
     return 0;
 }

@@ -4,8 +4,10 @@
 
 #include "engine_fixture.h"
 
+#include <model_cache.h>
 #include <q_orvprocess.h>
 #include <shape_matcher.h>
+#include <shape_model.h>
 
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
@@ -26,6 +28,39 @@ bool same(const orv::MatchResult &a, const orv::MatchResult &b)
 {
     return a.centre == b.centre && a.centroid == b.centroid && a.angle == b.angle && a.scale == b.scale
            && a.score == b.score && a.inverted == b.inverted;
+}
+
+bool same_points(const std::vector<orv::ModelPoint> &a, const std::vector<orv::ModelPoint> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].dx != b[i].dx || a[i].dy != b[i].dy)
+            return false;
+    return true;
+}
+
+bool same_model(const orv::ShapeModel &a, const orv::ShapeModel &b)
+{
+    if (a.size != b.size || a.levels.size() != b.levels.size() || !same_points(a.refine, b.refine)
+        || a.centroid != b.centroid || a.model_threshold != b.model_threshold)
+        return false;
+    for (size_t l = 0; l < a.levels.size(); ++l)
+        if (a.levels[l].radius != b.levels[l].radius || a.levels[l].image_threshold != b.levels[l].image_threshold
+            || !same_points(a.levels[l].points, b.levels[l].points))
+            return false;
+    return true;
+}
+
+// Upright bars 4 px wide: plenty of edges, which two pyramid steps smooth
+// into columns alternating one by one, where no gradient is left.
+cv::Mat bars(cv::Size size)
+{
+    cv::Mat m(size, CV_8U);
+    for (int y = 0; y < m.rows; ++y)
+        for (int x = 0; x < m.cols; ++x)
+            m.at<uchar>(y, x) = (x / 4) % 2 ? 190 : 60;
+    return m;
 }
 
 enum Fault {
@@ -50,6 +85,9 @@ private slots:
     void min_score_comes_from_length();
     void same_result_whatever_the_threads();
     void cache_builds_each_model_once();
+    void cache_deepens_rather_than_builds_data();
+    void cache_deepens_rather_than_builds();
+    void prepare_counts_every_piece();
     void template_view_searches_like_a_copy();
     void self_test_passes_every_check();
 };
@@ -213,6 +251,65 @@ void TstEngineContract::cache_builds_each_model_once()
     pro.grad_threshold = 0;
     QVERIFY(matcher.find(scene().temp, scene().image, pro, second));
     QCOMPARE(matcher.model_builds(), size_t(3));
+}
+
+void TstEngineContract::cache_deepens_rather_than_builds_data()
+{
+    QTest::addColumn<bool>("fading"); // the template's edges vanish one level up
+    QTest::newRow("textured, three levels of its own") << false;
+    QTest::newRow("edges fading on level 2") << true;
+}
+
+void TstEngineContract::cache_deepens_rather_than_builds()
+{
+    QFETCH(bool, fading);
+    const cv::Mat temp = fading ? bars(cv::Size(64, 40)) : scene().temp;
+    // 40 px high: its own pyramid has levels 0 (40 px), 1 (20) and 2 (10).
+    QCOMPARE(orv::own_depth(temp.size()), 2);
+    orv::ModelCache cache;
+    std::vector<std::shared_ptr<const orv::ShapeModel>> models;
+    for (int levels = orv::kMaxLevel; levels >= 0; --levels)
+        models.insert(models.begin(), cache.get(temp, 0, levels));
+    QCOMPARE(cache.builds(), size_t(3));
+    for (int levels = 0; levels <= orv::kMaxLevel; ++levels) {
+        orv::ShapeModel built;
+        QVERIFY(orv::build_shape_model(temp, 0, levels, built));
+        QVERIFY2(models[size_t(levels)] && same_model(*models[size_t(levels)], built), qPrintable(QString::number(levels)));
+        QCOMPARE(cache.get(temp, 0, levels), models[size_t(levels)]);
+    }
+    QCOMPARE(models[2]->top_level(), fading ? 1 : 2);
+    QCOMPARE(models[6]->top_level(), fading ? 1 : 6);
+    // What the edges end, they end for every deeper model alike.
+    if (fading)
+        QCOMPARE(models[6], models[2]);
+    QCOMPARE(cache.builds(), size_t(3));
+}
+
+void TstEngineContract::prepare_counts_every_piece()
+{
+    // The model of every depth a wide range is scanned at in a camera
+    // picture, each once.
+    const orv::SearchParams wide = engine_params(180, 0.4, 10.0);
+    const cv::Size camera(1292, 964);
+    size_t expected = 0;
+    std::vector<int> depths;
+    for (const orv::ScalePiece &piece : orv::scale_pieces(40, wide.scale_min, wide.scale_max, camera.area())) {
+        if (std::find(depths.begin(), depths.end(), piece.model_levels()) != depths.end())
+            continue;
+        depths.push_back(piece.model_levels());
+        orv::ShapeModel built;
+        QVERIFY(orv::build_shape_model(scene().temp, 0, piece.model_levels(), built));
+        expected += orv::model_bytes(built);
+    }
+    QCOMPARE(depths.size(), size_t(5)); // levels 1 to 5
+    orv::ShapeMatcher matcher;
+    size_t bytes = 0, narrow = 0;
+    QVERIFY(matcher.prepare(scene().temp, wide, camera, &bytes));
+    QCOMPARE(bytes, expected);
+    // Only levels 1 and 2 are built from the pixels.
+    QCOMPARE(matcher.model_builds(), size_t(2));
+    QVERIFY(matcher.prepare(scene().temp, engine_params(180), camera, &narrow));
+    QVERIFY(narrow > 0 && narrow < bytes);
 }
 
 void TstEngineContract::template_view_searches_like_a_copy()

@@ -44,6 +44,12 @@ void TstEnginePose::finds_known_pose_data()
     QTest::newRow("64x40 at 260 %, turned 33, full turn") << QSize(64, 40) << 33.3 << 2.6 << 180.0 << 2.0 << 3.2 << 0.0;
     QTest::newRow("64x40 at 400 %, turned -4, full turn") << QSize(64, 40) << -4.2 << 4.0 << 180.0 << 3.2 << 4.8 << 0.0;
     QTest::newRow("48x32 at 300 %, turned 138, noisy") << QSize(48, 32) << 137.9 << 3.0 << 180.0 << 2.4 << 3.6 << 10.0;
+    // A wide range scans between pyramid levels: from its first scale on,
+    // and sqrt(2) above a level.
+    QTest::newRow("64x40 at 56 % of 50-200 %, turned 71") << QSize(64, 40) << 71.3 << 0.56 << 180.0 << 0.5 << 2.0 << 0.0;
+    QTest::newRow("64x40 at 68 % of 50-200 %, turned -123") << QSize(64, 40) << -122.6 << 0.68 << 180.0 << 0.5 << 2.0 << 0.0;
+    QTest::newRow("64x40 at 140 % of 50-200 %, turned 12, noisy") << QSize(64, 40) << 12.4 << 1.4 << 180.0 << 0.5 << 2.0 << 10.0;
+    QTest::newRow("96x96 at 55 % of 50-200 %, turned -40") << QSize(96, 96) << -40.2 << 0.55 << 180.0 << 0.5 << 2.0 << 0.0;
 }
 
 void TstEnginePose::finds_known_pose()
