@@ -1,7 +1,7 @@
 #pragma once
 // The last step of a pose: the template's grey levels fitted to the image
-// (Gauss-Newton over position, angle, scale, gain and offset) from the
-// shape fit's pose. Edges alone place a textured or small template less
+// (Gauss-Newton over position, angle, scale, and the light as gain, offset
+// and a slope across the template) from the shape fit's pose. Edges alone place a textured or small template less
 // exactly than all its grey levels do. Robust weights keep occluded or
 // cluttered pixels from pulling the pose. An exact copy has zero residual
 // at its true pose, so it stays exact.
@@ -9,7 +9,9 @@
 // Contract: fit_grey() changes `pose` only when the fit converged, the
 // gain has the candidate's contrast sign and the pose stayed within a small
 // bound of where it started; otherwise it returns false and leaves `pose`.
-// The score is not touched: it stays the shape score.
+// Samples near a pixel clipped at black or white are left out; when half
+// of them are, the fit refuses. The score is not touched: it stays the
+// shape score.
 
 #include "pose.h"
 
