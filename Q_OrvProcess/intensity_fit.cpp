@@ -59,49 +59,10 @@ void smooth(const cv::Mat &src, double sigma, cv::Mat &dst)
         cv::GaussianBlur(dst, dst, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
         return;
     }
-    const int w = src.cols, h = src.rows;
-    cv::Mat across(h, w, CV_16U);
-    std::vector<int> cols(size_t(w) + 4);
-    for (int x = -2; x < w + 2; ++x)
-        cols[size_t(x + 2)] = std::clamp(x, 0, w - 1);
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t *in = src.ptr<std::uint8_t>(y);
-        std::uint16_t *out = across.ptr<std::uint16_t>(y);
-        int x = 0;
-        for (; x < std::min(2, w); ++x)
-            out[x] = std::uint16_t(in[cols[size_t(x)]] + 4 * in[cols[size_t(x + 1)]] + 6 * in[x]
-                                   + 4 * in[cols[size_t(x + 3)]] + in[cols[size_t(x + 4)]]);
-#if CV_SIMD128
-        const cv::v_uint16x8 four = cv::v_setall_u16(4), six = cv::v_setall_u16(6);
-        for (; x + 8 <= w - 2; x += 8) {
-            const cv::v_uint16x8 a = cv::v_load_expand(in + x - 2), b = cv::v_load_expand(in + x - 1),
-                                 c = cv::v_load_expand(in + x), d = cv::v_load_expand(in + x + 1),
-                                 e = cv::v_load_expand(in + x + 2);
-            cv::v_store(out + x, a + e + four * (b + d) + six * c);
-        }
-#endif
-        for (; x < w; ++x)
-            out[x] = std::uint16_t(in[cols[size_t(x)]] + 4 * in[cols[size_t(x + 1)]] + 6 * in[x]
-                                   + 4 * in[cols[size_t(x + 3)]] + in[cols[size_t(x + 4)]]);
-    }
-    dst.create(h, w, CV_16U);
-    for (int y = 0; y < h; ++y) {
-        const std::uint16_t *r0 = across.ptr<std::uint16_t>(std::max(y - 2, 0));
-        const std::uint16_t *r1 = across.ptr<std::uint16_t>(std::max(y - 1, 0));
-        const std::uint16_t *r2 = across.ptr<std::uint16_t>(y);
-        const std::uint16_t *r3 = across.ptr<std::uint16_t>(std::min(y + 1, h - 1));
-        const std::uint16_t *r4 = across.ptr<std::uint16_t>(std::min(y + 2, h - 1));
-        std::uint16_t *out = dst.ptr<std::uint16_t>(y);
-        int x = 0;
-#if CV_SIMD128
-        const cv::v_uint16x8 four = cv::v_setall_u16(4), six = cv::v_setall_u16(6);
-        for (; x + 8 <= w; x += 8)
-            cv::v_store(out + x, cv::v_load(r0 + x) + cv::v_load(r4 + x)
-                                     + four * (cv::v_load(r1 + x) + cv::v_load(r3 + x)) + six * cv::v_load(r2 + x));
-#endif
-        for (; x < w; ++x)
-            out[x] = std::uint16_t(r0[x] + r4[x] + 4 * (r1[x] + r3[x]) + 6 * r2[x]);
-    }
+    // Integer sums of at most 256 x 255: exact in the filter's floats.
+    const cv::Matx<float, 5, 1> binomial(1, 4, 6, 4, 1);
+    cv::sepFilter2D(src, dst, CV_16U, binomial, binomial, cv::Point(-1, -1), 0,
+                    cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
     if (sigma > kSmoothing + kSameSmoothing) {
         const double extra = std::sqrt(sigma * sigma - kSmoothing * kSmoothing);
         cv::GaussianBlur(dst, dst, cv::Size(0, 0), extra, extra, cv::BORDER_REPLICATE);
