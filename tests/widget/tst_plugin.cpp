@@ -5,6 +5,7 @@
 #include "panel_fixture.h"
 #include "ui_panel_host.h"
 
+#include <QBuffer>
 #include <QJsonObject>
 #include <QMetaMethod>
 #include <QTabWidget>
@@ -77,8 +78,30 @@ private slots:
         }
         QVERIFY(iface->icon().isNull());
         QVERIFY(!iface->isContainer());
-        QCOMPARE(iface->domXml(), QStringLiteral("<widget class=\"Q_OrvCtrl\" name=\"q_OrvCtrl\">\n</widget>\n"));
         QVERIFY(iface->codeTemplate().isNull());
+    }
+
+    void dropped_panel_takes_its_form_size()
+    {
+        // Designer wraps domXml in a form of its own when the panel is
+        // dropped; the panel must come out at its form's size.
+        QDesignerCustomWidgetInterface *iface = panel::plugin();
+        QVERIFY(iface);
+        const QString dom = iface->domXml();
+        QVERIFY(dom.startsWith(QStringLiteral("<widget class=\"Q_OrvCtrl\" name=\"q_OrvCtrl\">")));
+        QByteArray form = "<ui version=\"4.0\"><widget class=\"QWidget\" name=\"host\">"
+            + dom.toUtf8() + "</widget></ui>";
+        QBuffer buffer(&form);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QUiLoader loader;
+        loader.clearPluginPaths();
+        loader.addPluginPath(QStringLiteral(ORV_PLUGIN_DIR "/designer"));
+        QScopedPointer<QWidget> host(loader.load(&buffer));
+        QVERIFY2(host, qPrintable(loader.errorString()));
+        QWidget *w = host->findChild<QWidget *>(QStringLiteral("q_OrvCtrl"));
+        QVERIFY(w);
+        QCOMPARE(w->metaObject()->className(), "Q_OrvCtrl");
+        QCOMPARE(w->geometry(), QRect(0, 0, 965, 495));
     }
 
     void initialize_once()
