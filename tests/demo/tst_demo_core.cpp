@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,6 +65,8 @@ private slots:
     void seed_keeps_user_files_data();
     void seed_keeps_user_files();
     void seed_fails_when_setting_is_a_file();
+    void setting_dir_where_the_demo_runs_data();
+    void setting_dir_where_the_demo_runs();
 
     void options_data();
     void options();
@@ -87,7 +90,7 @@ void TestDemoCore::seed_fresh_directory_is_read_by_the_panel_code()
 {
     QTemporaryDir app;
     QVERIFY(app.isValid());
-    const SeedResult first = seed_setting_dir(app.path());
+    const SeedResult first = seed_setting_dir(app.path() + QStringLiteral("/setting"));
     QVERIFY2(first.ok, qPrintable(first.error));
     QCOMPARE(first.created, starter_file_names() + starter_bitmap_names());
     for (const QString &name : starter_file_names()) {
@@ -130,7 +133,7 @@ void TestDemoCore::seed_fresh_directory_is_read_by_the_panel_code()
     QCOMPARE(loaded.ip_str, defaults.ip_str);
 
     // A second start finds everything in place and writes nothing.
-    const SeedResult second = seed_setting_dir(app.path());
+    const SeedResult second = seed_setting_dir(app.path() + QStringLiteral("/setting"));
     QVERIFY(second.ok);
     QVERIFY(second.created.isEmpty());
     QCOMPARE(QDir(app.path() + QStringLiteral("/setting")).entryList(QDir::Files).size(), 3);
@@ -153,7 +156,7 @@ void TestDemoCore::seed_keeps_user_files()
     for (const QString &name : user_files)
         QVERIFY(write_all(app.path() + QStringLiteral("/setting/") + name, user_bytes));
 
-    const SeedResult seed = seed_setting_dir(app.path());
+    const SeedResult seed = seed_setting_dir(app.path() + QStringLiteral("/setting"));
     QVERIFY2(seed.ok, qPrintable(seed.error));
     for (const QString &name : starter_file_names()) {
         const QByteArray bytes = file_bytes(app.path() + QStringLiteral("/setting/") + name);
@@ -172,11 +175,65 @@ void TestDemoCore::seed_keeps_user_files()
     QCOMPARE(QDir(app.path() + QStringLiteral("/setting")).entryList(QDir::Files).size(), own_list ? 2 : 3);
 }
 
+void TestDemoCore::setting_dir_where_the_demo_runs_data()
+{
+    // Where the plug-in was loaded from: "installed" the directory the
+    // install rules name beside the demo, "elsewhere" another one.
+    QTest::addColumn<QString>("plugin_from");
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("expected"); // "app:" beside the demo, "user:" the user's data
+    QTest::addColumn<bool>("per_user");
+    QTest::newRow("installed: the user's own") << "installed" << QString() << "user:setting" << true;
+    QTest::newRow("build tree: beside the demo") << "elsewhere" << QString() << "app:setting" << false;
+    QTest::newRow("named, installed") << "installed" << QStringLiteral("/srv/orv/setting") << "/srv/orv/setting"
+                                      << false;
+    QTest::newRow("named, elsewhere") << "elsewhere" << QStringLiteral("/srv/orv/setting") << "/srv/orv/setting"
+                                      << false;
+}
+
+void TestDemoCore::setting_dir_where_the_demo_runs()
+{
+    QFETCH(QString, plugin_from);
+    QFETCH(QString, variable);
+    QFETCH(QString, expected);
+    QFETCH(bool, per_user);
+    QTemporaryDir root;
+    for (const char *dir : {"bin", "lib/designer", "plugins/designer"})
+        QVERIFY(QDir(root.path()).mkpath(QLatin1String(dir)));
+    const QString bin = root.path() + QStringLiteral("/bin");
+    const QString plugin = root.path() + (plugin_from == QStringLiteral("installed") ? QStringLiteral("/lib/designer")
+                                                                                     : QStringLiteral("/plugins/designer"))
+                           + QStringLiteral("/libq_orvctrlplugin.so");
+    const QByteArray before = qgetenv("ORV_SETTING_DIR");
+    const bool was_set = qEnvironmentVariableIsSet("ORV_SETTING_DIR");
+    const auto restore = qScopeGuard([&] {
+        if (was_set)
+            qputenv("ORV_SETTING_DIR", before);
+        else
+            qunsetenv("ORV_SETTING_DIR");
+    });
+    if (variable.isNull())
+        qunsetenv("ORV_SETTING_DIR");
+    else
+        qputenv("ORV_SETTING_DIR", variable.toLocal8Bit());
+    if (expected.startsWith(QStringLiteral("app:")))
+        expected = bin + QLatin1Char('/') + expected.mid(4);
+    else if (expected.startsWith(QStringLiteral("user:")))
+        expected = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1Char('/') + expected.mid(5);
+    bool user = !per_user;
+    QCOMPARE(demo_setting_dir(bin, QStringLiteral("../lib/designer"), plugin, &user), expected);
+    QCOMPARE(user, per_user);
+    // The same, the install rules naming an absolute directory.
+    QCOMPARE(demo_setting_dir(bin, root.path() + QStringLiteral("/lib/designer"), plugin), expected);
+    if (per_user)
+        QVERIFY(!expected.startsWith(root.path()));
+}
+
 void TestDemoCore::seed_fails_when_setting_is_a_file()
 {
     QTemporaryDir app;
     QVERIFY(write_all(app.path() + QStringLiteral("/setting"), "x"));
-    const SeedResult seed = seed_setting_dir(app.path());
+    const SeedResult seed = seed_setting_dir(app.path() + QStringLiteral("/setting"));
     QVERIFY(!seed.ok);
     QVERIFY(seed.error.contains(QStringLiteral("setting")));
     QVERIFY(seed.created.isEmpty());
@@ -452,7 +509,7 @@ void TestDemoCore::status_bar_shows_search_results_and_rate()
     // The panel reads the starter files beside this program.
     const QString app_dir = QCoreApplication::applicationDirPath();
     QDir(app_dir + QStringLiteral("/setting")).removeRecursively();
-    QVERIFY(seed_setting_dir(app_dir).ok);
+    QVERIFY(seed_setting_dir(app_dir + QStringLiteral("/setting")).ok);
     const auto cleanup = qScopeGuard([&] { QDir(app_dir + QStringLiteral("/setting")).removeRecursively(); });
 
     PluginHost host;
