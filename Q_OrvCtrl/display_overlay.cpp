@@ -39,12 +39,34 @@ QStaticText laid_out(const QString &text)
     return st;
 }
 
-// Camera pixel centres at whole numbers; the display pixel j shows the
-// camera span around (j + 0.5) * scale - 0.5, and covers j..j+1 for the
-// painter.
-QPointF to_painter(const QPointF &camera, const QPointF &camera_per_display)
+const QColor kHighlightColour(0, 220, 255);
+
+// Engine coordinates put pixel centres at whole numbers; the overlay's
+// cover each pixel from its corner.
+QPointF continuous(const QPointF &camera)
 {
-    return QPointF((camera.x() + 0.5) / camera_per_display.x(), (camera.y() + 0.5) / camera_per_display.y());
+    return camera + QPointF(0.5, 0.5);
+}
+
+// The display pixels that show the camera rectangle, as the rectangle the
+// 1-pixel outline is drawn on.
+QRect covering(const QRectF &on_display)
+{
+    const int left = int(std::floor(on_display.left() + 1e-9));
+    const int top = int(std::floor(on_display.top() + 1e-9));
+    const int right = int(std::ceil(on_display.right() - 1e-9)) - 1;
+    const int bottom = int(std::ceil(on_display.bottom() - 1e-9)) - 1;
+    return QRect(QPoint(left, top), QPoint(std::max(left, right), std::max(top, bottom)));
+}
+
+// Below the outline, or above it when that leaves the display.
+QPointF label_position(const QRectF &box, const QSizeF &size, const QSize &display)
+{
+    double y = box.bottom() + kLabelGap;
+    if (y + size.height() > display.height())
+        y = box.top() - kLabelGap - size.height();
+    const double x = std::min(box.left(), display.width() - size.width() - kLabelPad);
+    return QPointF(std::max(x, kLabelPad), std::max(y, 0.0));
 }
 
 void paint_label(QPainter &painter, const QPointF &pos, const QStaticText &text)
@@ -57,8 +79,7 @@ void paint_label(QPainter &painter, const QPointF &pos, const QStaticText &text)
 } // namespace
 
 OverlayMatch overlay_match(const QPointF &centre, const QPointF &point, double angle_deg, double scale,
-                           const QSize &template_size, const QPointF &camera_per_display,
-                           const QString &label, const QSize &display)
+                           const QSize &template_size, const QString &label)
 {
     OverlayMatch m;
     const double a = angle_deg * kPi / 180.0;
@@ -68,19 +89,10 @@ OverlayMatch overlay_match(const QPointF &centre, const QPointF &point, double a
     const double hh = template_size.height() / 2.0;
     for (const QPointF &corner : {QPointF(-hw, -hh), QPointF(hw, -hh), QPointF(hw, hh), QPointF(-hw, hh)}) {
         const QPointF turned(c * corner.x() - s * corner.y(), s * corner.x() + c * corner.y());
-        m.outline << to_painter(centre + turned, camera_per_display);
+        m.outline << continuous(centre + turned);
     }
-    m.point = to_painter(point, camera_per_display);
+    m.point = continuous(point);
     m.label = laid_out(label);
-
-    // Below the outline, or above it when that leaves the display.
-    const QRectF box = m.outline.boundingRect();
-    const QSizeF size = m.label.size();
-    double y = box.bottom() + kLabelGap;
-    if (y + size.height() > display.height())
-        y = box.top() - kLabelGap - size.height();
-    const double x = std::min(box.left(), display.width() - size.width() - kLabelPad);
-    m.label_pos = QPointF(std::max(x, kLabelPad), std::max(y, 0.0));
     return m;
 }
 
@@ -104,19 +116,27 @@ void DisplayOverlay::hide_roi()
 void DisplayOverlay::show_matches(const QVector<OverlayMatch> &matches)
 {
     m_matches = matches;
+    m_highlight = -1;
     m_notice_timer.stop();
 }
 
 void DisplayOverlay::show_not_found(const QString &text)
 {
     m_matches.clear();
+    m_highlight = -1;
     m_notice = laid_out(text);
     m_notice_timer.start(kNoticeMs);
+}
+
+void DisplayOverlay::highlight(int index)
+{
+    m_highlight = index >= 0 && index < m_matches.size() ? index : -1;
 }
 
 void DisplayOverlay::clear_result()
 {
     m_matches.clear();
+    m_highlight = -1;
     m_notice_timer.stop();
 }
 
@@ -130,27 +150,33 @@ bool DisplayOverlay::has_drawing() const
     return m_roi_shown || !m_matches.isEmpty() || notice_shown();
 }
 
-void DisplayOverlay::paint(QPainter &painter) const
+void DisplayOverlay::paint(QPainter &painter, const QTransform &camera_to_display, const QSize &display) const
 {
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (m_roi_shown) {
         painter.setPen(QPen(QBrush(kRoiColour, Qt::SolidPattern), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(m_roi);
+        painter.drawRect(covering(camera_to_display.mapRect(QRectF(m_roi))));
     }
     if (!m_matches.isEmpty()) {
-        QPen match_pen(kMatchColour, 1.0);
-        match_pen.setCosmetic(true);
-        painter.setPen(match_pen);
         painter.setBrush(Qt::NoBrush);
-        for (const OverlayMatch &m : m_matches) {
-            painter.drawPolygon(m.outline);
-            painter.drawLine(m.point - QPointF(kCrossArm, 0), m.point + QPointF(kCrossArm, 0));
-            painter.drawLine(m.point - QPointF(0, kCrossArm), m.point + QPointF(0, kCrossArm));
+        for (int i = 0; i < m_matches.size(); ++i) {
+            const OverlayMatch &m = m_matches[i];
+            QPen pen(i == m_highlight ? kHighlightColour : kMatchColour, i == m_highlight ? 3.0 : 1.0);
+            pen.setCosmetic(true);
+            painter.setPen(pen);
+            const QPointF point = camera_to_display.map(m.point);
+            painter.drawPolygon(camera_to_display.map(m.outline));
+            painter.drawLine(point - QPointF(kCrossArm, 0), point + QPointF(kCrossArm, 0));
+            painter.drawLine(point - QPointF(0, kCrossArm), point + QPointF(0, kCrossArm));
         }
         painter.setFont(overlay_font());
-        for (const OverlayMatch &m : m_matches)
-            paint_label(painter, m.label_pos, m.label);
+        for (int i = 0; i < m_matches.size(); ++i) {
+            const OverlayMatch &m = m_matches[i];
+            painter.setPen(i == m_highlight ? kHighlightColour : kMatchColour);
+            const QRectF box = camera_to_display.map(m.outline).boundingRect();
+            paint_label(painter, label_position(box, m.label.size(), display), m.label);
+        }
     }
     if (notice_shown()) {
         painter.setFont(overlay_font());

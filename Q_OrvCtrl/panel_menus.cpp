@@ -94,6 +94,8 @@ QString template_edit_text(TemplateEdit result, const QString &name)
         return text("请选择对象");
     case TemplateEdit::ListFull:
         return text("模板数量已达上限");
+    case TemplateEdit::OutOfRange:
+        return text("搜索参数超出范围：数量 1–%1，最低分数 0–100").arg(kMaxSearchCount);
     case TemplateEdit::SaveFailed:
         return text("模板文件保存失败，原有模板未改变");
     }

@@ -133,6 +133,19 @@ TemplateEdit remove_template(QList<CTemplateProperty> &list, const QString &app_
     return commit(list, next, app_dir, bitmaps);
 }
 
+TemplateEdit set_search_settings(QList<CTemplateProperty> &list, const QString &app_dir, int row, int count,
+                                 int min_score)
+{
+    if (row < 0 || row >= list.size())
+        return TemplateEdit::NoSuchRow;
+    if (count < 1 || count > kMaxSearchCount || min_score < 0 || min_score > 100)
+        return TemplateEdit::OutOfRange;
+    QList<CTemplateProperty> next = list;
+    next[row].count = count;
+    next[row].length = min_score;
+    return commit(list, next, app_dir, {});
+}
+
 bool recover_template_files(const QString &app_dir)
 {
     return recover_file_set(setting_dir(app_dir), kJournal);

@@ -1,6 +1,6 @@
 #pragma once
 // The operator's edits of the template list: a new template, a new name, a
-// template removed. Each edit changes the list file and the bitmaps
+// template removed, the search's settings. Each edit changes the list file and the bitmaps
 // together, as one change (file_set_commit.h), and the list in memory only
 // once the files are done. Bitmap i always belongs to list position i.
 
@@ -19,6 +19,7 @@ enum class TemplateEdit {
     BadName,    // the list file cannot keep it (storable_text)
     NoSuchRow,  // the row is not in the list
     ListFull,   // kMaxTemplateCount templates already
+    OutOfRange, // a search setting outside its range
     SaveFailed, // the files could not be changed; they are as they were
 };
 
@@ -38,6 +39,13 @@ Q_ORVRECORDS_EXPORT TemplateEdit rename_template(QList<CTemplateProperty> &list,
 // Removes the template at `row`; the bitmaps after it move down by one.
 Q_ORVRECORDS_EXPORT TemplateEdit remove_template(QList<CTemplateProperty> &list, const QString &app_dir,
                                                  int row);
+
+// The search's settings of the template at `row`: how many instances it
+// reports (`count`, 1..kMaxSearchCount; 1 the best only) and its minimum
+// score in percent (`length`, 0..100; 0 the engine's default of 50).
+constexpr int kMaxSearchCount = 100;
+Q_ORVRECORDS_EXPORT TemplateEdit set_search_settings(QList<CTemplateProperty> &list, const QString &app_dir,
+                                                     int row, int count, int min_score);
 
 // Finishes, by putting the old files back, an edit that a dying process
 // left halfway. Call before reading the list. True when nothing is left.

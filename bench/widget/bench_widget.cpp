@@ -80,19 +80,20 @@ void BM_overlay_paint(benchmark::State &state)
     picture.fill(90);
     QPixmap pixmap = QPixmap::fromImage(picture);
     orv::DisplayOverlay overlay([] {});
-    overlay.show_roi(QRect(100, 60, 72, 72));
+    overlay.show_roi(QRect(200, 120, 144, 144));
     QVector<orv::OverlayMatch> found;
     for (int i = 0; i < matches; ++i)
         found << orv::overlay_match(QPointF(300 + 250 * i, 400), QPointF(300 + 250 * i, 400), 12.3 * i, 1.02,
-                                    QSize(144, 144), QPointF(2, 2), QStringLiteral("fiducial 97 % 12.3°"),
-                                    QSize(646, 482));
+                                    QSize(144, 144), QStringLiteral("fiducial 97 % 12.3°"));
+    // Camera pixels at half size, as the default display shows them.
+    const QTransform camera_to_display = QTransform::fromScale(0.5, 0.5);
     if (matches > 0)
         overlay.show_matches(found);
     else
         overlay.show_not_found(QStringLiteral("fiducial not found"));
     for (auto _ : state) {
         QPainter painter(&pixmap);
-        overlay.paint(painter);
+        overlay.paint(painter, camera_to_display, QSize(646, 482));
     }
     state.SetItemsProcessed(state.iterations());
 }
