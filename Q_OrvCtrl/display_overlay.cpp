@@ -156,7 +156,10 @@ void DisplayOverlay::paint(QPainter &painter, const QTransform &camera_to_displa
     if (m_roi_shown) {
         painter.setPen(QPen(QBrush(kRoiColour, Qt::SolidPattern), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(covering(camera_to_display.mapRect(QRectF(m_roi))));
+        // Along the centres of the outermost display pixels that show the
+        // rectangle, so that the outline is sharp at every zoom.
+        const QRect px = covering(camera_to_display.mapRect(QRectF(m_roi)));
+        painter.drawRect(QRectF(px.left() + 0.5, px.top() + 0.5, px.width() - 1, px.height() - 1));
     }
     if (!m_matches.isEmpty()) {
         painter.setBrush(Qt::NoBrush);

@@ -81,11 +81,12 @@ void render_picture(const cv::Mat &camera, const PictureViewTransform &view, cv:
     }
     const QRectF on_display = view.picture_rect().translated(-v.topLeft());
     if (view.at_fit()) {
-        // The whole picture, reduced into its place between the bars.
-        const cv::Rect place(int(std::lround(on_display.x())), int(std::lround(on_display.y())),
-                             int(std::lround(on_display.width())), int(std::lround(on_display.height())));
-        const cv::Rect inside = place & cv::Rect(0, 0, display.cols, display.rows);
-        if (inside.area() > 0 && inside == place) {
+        // The whole picture, reduced into the display pixels whose centres
+        // it covers, between the bars.
+        const auto first = [](double start) { return int(std::ceil(start - 0.5)); };
+        const cv::Rect place(cv::Point(first(on_display.left()), first(on_display.top())),
+                             cv::Point(first(on_display.right()), first(on_display.bottom())));
+        if (place.area() > 0 && (place & cv::Rect(0, 0, display.cols, display.rows)) == place) {
             cv::Mat target = display(place);
             cv::resize(camera, target, place.size(), 0, 0, cv::INTER_LINEAR);
             return;
