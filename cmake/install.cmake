@@ -47,11 +47,11 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/q_orvctrl.h
   ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/driver/qcamerainterface.h
   ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/driver/frame_handover.h
-  ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/records/ccameraset.h
-  ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/records/ctemplateproperty.h
-  ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/records/setting_paths.h
-  ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/records/camera_settings_file.h
-  ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/records/template_files.h
+  ${PROJECT_SOURCE_DIR}/records/ccameraset.h
+  ${PROJECT_SOURCE_DIR}/records/ctemplateproperty.h
+  ${PROJECT_SOURCE_DIR}/records/setting_paths.h
+  ${PROJECT_SOURCE_DIR}/records/camera_settings_file.h
+  ${PROJECT_SOURCE_DIR}/records/template_files.h
   ${PROJECT_SOURCE_DIR}/share/h_common_pro.h
   ${PROJECT_SOURCE_DIR}/camera_sdk/camera_sdk.h
   ${PROJECT_SOURCE_DIR}/camera_sdk/provider_config.h
