@@ -18,6 +18,7 @@ class Q_OrvCtrl;
 
 namespace orv {
 
+// A record's parameters into the page's fields, and the fields back.
 void show_learning_page(Ui::Q_OrvCtrl &ui, const CTemplateProperty &rec);
 void read_learning_page(const Ui::Q_OrvCtrl &ui, CTemplateProperty &rec);
 
