@@ -48,14 +48,15 @@ QPointF continuous(const QPointF &camera)
     return camera + QPointF(0.5, 0.5);
 }
 
-// The display pixels that show the camera rectangle, as the rectangle the
-// 1-pixel outline is drawn on.
+// The display pixels that show the camera rectangle: those whose centres
+// lie on it, as the mouse names them.
 QRect covering(const QRectF &on_display)
 {
-    const int left = int(std::floor(on_display.left() + 1e-9));
-    const int top = int(std::floor(on_display.top() + 1e-9));
-    const int right = int(std::ceil(on_display.right() - 1e-9)) - 1;
-    const int bottom = int(std::ceil(on_display.bottom() - 1e-9)) - 1;
+    const auto first = [](double edge) { return int(std::ceil(edge - 0.5)); };
+    const int left = first(on_display.left());
+    const int top = first(on_display.top());
+    const int right = first(on_display.right()) - 1;
+    const int bottom = first(on_display.bottom()) - 1;
     return QRect(QPoint(left, top), QPoint(std::max(left, right), std::max(top, bottom)));
 }
 

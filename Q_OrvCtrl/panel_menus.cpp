@@ -1,6 +1,7 @@
 #include "panel_menus.h"
 
 #include "q_orvctrl.h"
+#include "search_settings_dialog.h"
 #include "storage_document.h"
 #include "template_list_editor.h"
 
@@ -53,8 +54,22 @@ void ask_delete_template(const QPointer<Q_OrvCtrl> &panel, int row, const QStrin
         notice_unless_done(panel->delete_template(row));
 }
 
+void ask_search_settings(const QPointer<Q_OrvCtrl> &panel, int row, const QString &name)
+{
+    const QVariantMap now = panel->search_settings(row);
+    SearchSettingsDialog dialog(name, now.value(QStringLiteral("count")).toInt(),
+                                now.value(QStringLiteral("length")).toInt(), panel);
+    if (dialog.exec() == QDialog::Accepted && panel)
+        notice_unless_done(panel->set_search_settings(row, dialog.count(), dialog.min_score()));
+}
+
 void ask_save_picture(const QPointer<Q_OrvCtrl> &panel)
 {
+    // Nothing to save: said before any dialog asks where.
+    if (!panel->has_picture()) {
+        show_notice(text("没有可保存的图像"));
+        return;
+    }
     QString path = panel->picture_dir();
     if (path.isEmpty()) {
         const QString png = text("PNG 图像 (*.png)");
@@ -123,8 +138,10 @@ void install_template_menu(Q_OrvCtrl *panel, QListView *view)
         QAction *add = menu.addAction(text("新建模板"));
         QAction *rename = menu.addAction(text("重命名"));
         QAction *remove = menu.addAction(text("删除"));
+        QAction *search = menu.addAction(text("搜索参数…"));
         rename->setEnabled(row >= 0);
         remove->setEnabled(row >= 0);
+        search->setEnabled(row >= 0);
         const QPointer<Q_OrvCtrl> guard(panel);
         QAction *chosen = menu.exec(view->viewport()->mapToGlobal(pos));
         if (chosen == add)
@@ -133,6 +150,8 @@ void install_template_menu(Q_OrvCtrl *panel, QListView *view)
             ask_rename_template(guard, row, name);
         else if (chosen == remove)
             ask_delete_template(guard, row, name);
+        else if (chosen == search)
+            ask_search_settings(guard, row, name);
     });
 }
 
@@ -143,12 +162,15 @@ void install_picture_menu(Q_OrvCtrl *panel, QLabel *picture)
         QMenu menu;
         QAction *save = menu.addAction(text("保存图像"));
         QAction *open = menu.addAction(text("打开图像"));
+        QAction *instances = menu.addAction(text("实例列表…"));
         const QPointer<Q_OrvCtrl> guard(panel);
         QAction *chosen = menu.exec(picture->mapToGlobal(pos));
         if (chosen == save && guard)
             ask_save_picture(guard);
         else if (chosen == open && guard)
             ask_open_picture(guard);
+        else if (chosen == instances && guard)
+            guard->show_instance_table();
     });
 }
 

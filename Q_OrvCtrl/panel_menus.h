@@ -20,10 +20,10 @@ QString template_edit_text(TemplateEdit result, const QString &name);
 // An information box without parent titled "提示", with one OK button.
 void show_notice(const QString &text);
 
-// 新建模板, 重命名 and 删除 on the list.
+// 新建模板, 重命名, 删除 and 搜索参数… on the list.
 void install_template_menu(Q_OrvCtrl *panel, QListView *view);
 
-// 保存图像 and 打开图像 on the picture.
+// 保存图像, 打开图像 and 实例列表… on the picture.
 void install_picture_menu(Q_OrvCtrl *panel, QLabel *picture);
 
 } // namespace orv

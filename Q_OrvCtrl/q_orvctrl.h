@@ -14,6 +14,8 @@
 #include <QList>
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
+#include <QVariantMap>
 #include <QRect>
 #include <QString>
 #include <QVariantList>
@@ -30,6 +32,9 @@ class QStandardItemModel;
 
 namespace orv {
 class DisplayOverlay;
+class InstanceTable;
+class PictureStatusLine;
+class PictureViewTransform;
 enum class SearchFailure;
 struct FrameDisplay;
 struct RoiSelection;
@@ -45,6 +50,10 @@ QT_END_NAMESPACE
 class Q_ORVCTRL_EXPORT Q_OrvCtrl : public QWidget
 {
     Q_OBJECT
+    // The small line of state in the picture's corner (zoom, the pixel
+    // under the pointer, ...), and whether it is drawn.
+    Q_PROPERTY(bool statusLineVisible READ status_line_visible WRITE set_status_line_visible)
+    Q_PROPERTY(QString statusLineText READ status_line_text)
 
 public:
     explicit Q_OrvCtrl(QWidget *parent = nullptr);
@@ -56,6 +65,17 @@ public:
     // picture and in the panel, emits sig_search_done and returns its list
     // (empty when nothing was found).
     Q_INVOKABLE QVariantList search(int row);
+    // The search's settings of the template at `row` that the learning
+    // page does not show: "count" and "length" (minimum score in percent);
+    // empty for no such row.
+    Q_INVOKABLE QVariantMap search_settings(int row) const;
+    // Whether there is a picture (a frame or a file) to learn from, search
+    // in and save.
+    Q_INVOKABLE bool has_picture() const;
+
+    bool status_line_visible() const;
+    void set_status_line_visible(bool on);
+    QString status_line_text() const;
 
 signals:
     // Every mouse move over the widget, unsnapped widget coordinates.
@@ -64,11 +84,19 @@ signals:
     // pixel centres at whole numbers), angle (degrees, clockwise on screen),
     // scale (1 = as learnt), score (0..1), inverted (bool); best first.
     void sig_search_done(bool found, QVariantList matches);
+    // The camera pixel under the pointer and its value: one grey level, or
+    // blue, green, red. (-1, -1) and no value off the picture.
+    void sig_camera_pixel(QPoint pt, QVariantList value);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    // The wheel zooms about the pointer; a double click fits the picture.
+    void wheelEvent(QWheelEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // The pointer leaving the picture ends the pixel read-out.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private slots:
@@ -100,6 +128,9 @@ public slots:
     QString rename_template(int row, const QString &name);
     // The bitmaps after `row` move down one place with their templates.
     QString delete_template(int row);
+    // How many instances the template at `row` reports (1..100) and its
+    // minimum score in percent (0..100, 0 the engine's default).
+    QString set_search_settings(int row, int count, int min_score);
 
     // The picture's context menu runs these, with the same answers. The
     // working image at the camera's full size, as PNG or BMP by the
@@ -111,6 +142,11 @@ public slots:
     // Freezes the live display on a PNG or BMP file of the camera's size,
     // which learning and searching then use, until 打开 of the camera tab.
     QString open_picture(const QString &path);
+
+    // 实例列表: every instance the last search found; a row chosen there
+    // highlights its instance (highlight_instance; -1 none).
+    void show_instance_table();
+    void highlight_instance(int index);
 
 public:
     QString picture_dir() const;
@@ -135,6 +171,10 @@ private:
     // The search button's, search(int)'s and the trial search's one road:
     // `missing` tells why an empty template is empty.
     QVariantList search_template(cv::Mat &temp, CTemplateProperty &rec, orv::SearchFailure missing);
+    // The pixel read-out after the pointer or the picture moved.
+    void read_out_pixel(const QPoint &pos);
+    // The picture drawn again after the view moved.
+    void view_moved(const QPoint &pos);
     // The members each job works on, by reference.
     orv::FrameDisplay frame_display();
     orv::RoiSelection roi_selection();
@@ -167,4 +207,17 @@ private:
     // A picture file is shown: the camera's frames are not.
     bool m_picture_frozen;
     QString m_picture_dir;
+    // How the picture lies on the display, and the line in its corner.
+    std::unique_ptr<orv::PictureViewTransform> m_view;
+    std::unique_ptr<orv::PictureStatusLine> m_status;
+    // The selection in camera pixels; m_roi_rc shows it on the display.
+    QRect m_roi_cam;
+    // A middle-button drag pans from here.
+    bool m_panning;
+    QPoint m_pan_from;
+    // Wheel turns short of a notch (touchpads).
+    int m_wheel_rest;
+    QPointer<orv::InstanceTable> m_instances;
+    QString m_matches_name;
+    QVariantList m_matches;
 };

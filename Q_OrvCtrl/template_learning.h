@@ -28,6 +28,9 @@ CTemplateProperty learning_page_record(const Ui::Q_OrvCtrl &ui, const QList<CTem
 
 // 学习: the learning page opens for a selected template.
 void open_learning_page(Ui::Q_OrvCtrl &ui);
+// The page shows no template's name any more and is closed (page 0 then
+// becomes current), as before 学习.
+void close_learning_page(Ui::Q_OrvCtrl &ui);
 
 // 保存. The bitmap `cut()` gives is saved before the list, and the record
 // changes only once its bitmap is saved: a template never searches with a

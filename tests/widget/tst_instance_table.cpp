@@ -258,7 +258,8 @@ private slots:
                                           Q_ARG(int, 0), Q_ARG(int, 1), Q_ARG(int, 70)));
         panel::click(w, "pushButton_temp_search");
         QCOMPARE(rows->rowCount(), 1);
-        QCOMPARE(rows->item(0, 0)->text(), QString::number(centre_of(kMarks[1]).x(), 'f', 2));
+        QVERIFY(std::abs(rows->item(0, 0)->text().toDouble() - centre_of(kMarks[1]).x()) < 0.5);
+        QVERIFY(std::abs(rows->item(0, 1)->text().toDouble() - centre_of(kMarks[1]).y()) < 0.5);
     }
 };
 

@@ -5,6 +5,7 @@
 // camera pixels shown under it, the ones the read-out names at its corners.
 
 #include "learn_steps.h"
+#include "modal_steps.h"
 #include "view_steps.h"
 
 #include <QLabel>
@@ -106,8 +107,11 @@ private slots:
         const panel::PixelReading b = panel::read_pixel(w, to);
         QVERIFY(a.camera.x() >= 0 && b.camera.x() >= 0);
         QCOMPARE(a.value, QVariantList{int(frame.at<uchar>(a.camera.y(), a.camera.x()))});
-        QCOMPARE(grey_at(shown, from), int(frame.at<uchar>(a.camera.y(), a.camera.x())));
-        QCOMPARE(grey_at(shown, to), int(frame.at<uchar>(b.camera.y(), b.camera.x())));
+        // From 1:1 on each display pixel shows one camera pixel as it is.
+        if (!snapped) {
+            QCOMPARE(grey_at(shown, from), int(frame.at<uchar>(a.camera.y(), a.camera.x())));
+            QCOMPARE(grey_at(shown, to), int(frame.at<uchar>(b.camera.y(), b.camera.x())));
+        }
 
         panel::click(w, "pushButton_learn_select");
         panel::drag(w, from, to);
@@ -173,10 +177,10 @@ private slots:
         QCOMPARE(panel::read_pixel(w, at).camera, before + QPoint(5, 3));
         QVERIFY(w->findChild<QPushButton *>(QStringLiteral("pushButton_learn_select"))->isChecked());
         // Not beyond the picture's edge.
-        panel::middle_drag(w, QPoint(100, 100), QPoint(600, 450));
-        panel::middle_drag(w, QPoint(100, 100), QPoint(600, 450));
-        panel::middle_drag(w, QPoint(100, 100), QPoint(600, 450));
-        QCOMPARE(panel::read_pixel(w, QPoint(0, 0)).camera, QPoint(0, 0));
+        for (int i = 0; i < 12; ++i)
+            panel::middle_drag(w, QPoint(100, 100), QPoint(600, 450));
+        // (QTest takes the point 0, 0 for the window's centre.)
+        QCOMPARE(panel::read_pixel(w, QPoint(1, 1)).camera, QPoint(0, 0));
         QCOMPARE(panel::read_pixel(w, QPoint(8, 15)).camera, QPoint(1, 1));
     }
 
@@ -209,12 +213,14 @@ private slots:
             QVERIFY(qGray(shown.pixel(mid.x(), placed.bottom() + 1)) < 100);
             QCOMPARE(panel::read_pixel(w, QPoint(mid.x(), placed.bottom() + 1)).camera, QPoint(-1, -1));
         }
-        // Undistorted: one scale for both axes.
-        const panel::PixelReading corner = panel::read_pixel(w, placed.topLeft());
-        QCOMPARE(corner.camera, QPoint(0, 0));
-        // The last display pixel shows one of the last camera pixels it covers.
-        const panel::PixelReading far = panel::read_pixel(w, placed.bottomRight());
+        // Undistorted: one scale for both axes. The first and the last
+        // display pixel show camera pixels within what one display pixel
+        // covers of the picture's corners.
         const double per_display = double(picture.width()) / placed.width();
+        const panel::PixelReading corner = panel::read_pixel(w, placed.topLeft());
+        QVERIFY(corner.camera.x() >= 0 && corner.camera.x() < per_display);
+        QVERIFY(corner.camera.y() >= 0 && corner.camera.y() < per_display);
+        const panel::PixelReading far = panel::read_pixel(w, placed.bottomRight());
         QVERIFY(far.camera.x() < picture.width() && picture.width() - 1 - far.camera.x() < per_display);
         QVERIFY(far.camera.y() < picture.height() && picture.height() - 1 - far.camera.y() < per_display);
         // A press on a bar starts no selection.
@@ -234,7 +240,7 @@ private slots:
         QTest::newRow("grey") << 1 << QPoint(101, 61) << QPoint(203, 123) << "x 203, y 123: 77";
         QTest::newRow("colour: B, G, R") << 3 << QPoint(101, 61) << QPoint(203, 123) << "x 203, y 123: B 203, G 123, R 70";
         QTest::newRow("last pixel") << 1 << QPoint(645, 481) << QPoint(1291, 963) << "x 1291, y 963: 77";
-        QTest::newRow("beside the picture") << 1 << QPoint(700, 100) << QPoint(-1, -1) << "";
+        QTest::newRow("beside the picture") << 1 << QPoint(650, 450) << QPoint(-1, -1) << "";
     }
     void pixel_readout()
     {

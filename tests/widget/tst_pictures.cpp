@@ -246,7 +246,7 @@ private slots:
         QVERIFY(cv::imwrite(path.toStdString(), other));
         QCOMPARE(call("open_picture", path), QString());
         LogCapture log;
-        QVERIFY(panel::learn(w, 2, QPoint(101, 61), QPoint(133, 83)));
+        QVERIFY(panel::learn(w, 2, QPoint(101, 61), QPoint(133, 81)));
         const QRegularExpression rc(QStringLiteral("^_rc,(\\d+),(\\d+),(\\d+),(\\d+)$"));
         const QStringList cut = log.lines().filter(rc);
         QCOMPARE(cut.size(), 1);

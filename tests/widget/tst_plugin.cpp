@@ -145,6 +145,7 @@ private slots:
         const QStringList expected = {
             QStringLiteral("sig_mouse_mose(QPoint)"),
             QStringLiteral("sig_search_done(bool,QVariantList)"),
+            QStringLiteral("sig_camera_pixel(QPoint,QVariantList)"),
             QStringLiteral("on_pushButton_test_clicked()"),
             QStringLiteral("sl_show_roi_rc()"),
             QStringLiteral("on_pushButton_learn_select_clicked()"),
@@ -164,30 +165,40 @@ private slots:
             QStringLiteral("new_template(QString)"),
             QStringLiteral("rename_template(int,QString)"),
             QStringLiteral("delete_template(int)"),
+            QStringLiteral("set_search_settings(int,int,int)"),
             QStringLiteral("save_picture(QString)"),
             QStringLiteral("set_picture_dir(QString)"),
             QStringLiteral("open_picture(QString)"),
+            QStringLiteral("show_instance_table()"),
+            QStringLiteral("highlight_instance(int)"),
             QStringLiteral("search(int)"),
+            QStringLiteral("search_settings(int)"),
+            QStringLiteral("has_picture()"),
         };
+        const int signal_count = 3;
+        const int host_methods = 3;
         // The slots of the form come first and stay private; those for hosts follow.
         const int form_slots = 16;
         QStringList actual;
         for (int i = mo->methodOffset(); i < mo->methodCount(); ++i)
             actual << QString::fromLatin1(mo->method(i).methodSignature());
         QCOMPARE(actual, expected);
-        for (int i = mo->methodOffset(); i < mo->methodOffset() + 2; ++i) {
+        for (int i = mo->methodOffset(); i < mo->methodOffset() + signal_count; ++i) {
             QCOMPARE(mo->method(i).methodType(), QMetaMethod::Signal);
             QCOMPARE(mo->method(i).access(), QMetaMethod::Public);
         }
-        for (int i = mo->methodOffset() + 2; i < mo->methodCount() - 1; ++i) {
+        for (int i = mo->methodOffset() + signal_count; i < mo->methodCount() - host_methods; ++i) {
             QCOMPARE(mo->method(i).methodType(), QMetaMethod::Slot);
-            const bool form_slot = i < mo->methodOffset() + 2 + form_slots;
+            const bool form_slot = i < mo->methodOffset() + signal_count + form_slots;
             QCOMPARE(mo->method(i).access(), form_slot ? QMetaMethod::Private : QMetaMethod::Public);
         }
-        // Hosts without our headers reach the search by name.
-        const QMetaMethod search = mo->method(mo->methodCount() - 1);
-        QCOMPARE(search.methodType(), QMetaMethod::Method);
-        QCOMPARE(search.access(), QMetaMethod::Public);
+        // Hosts without our headers reach the search and its settings by name.
+        for (int i = mo->methodCount() - host_methods; i < mo->methodCount(); ++i) {
+            const QMetaMethod method = mo->method(i);
+            QCOMPARE(method.methodType(), QMetaMethod::Method);
+            QCOMPARE(method.access(), QMetaMethod::Public);
+        }
+        const QMetaMethod search = mo->method(mo->methodCount() - host_methods);
         QCOMPARE(search.returnType(), int(QMetaType::QVariantList));
     }
 

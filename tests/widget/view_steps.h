@@ -13,17 +13,16 @@
 namespace panel {
 
 // Turns the wheel `notches` (positive: away from the user) over display
-// point `pos`, delivered to the widget under the pointer as a mouse does.
+// point `pos`. Qt hands a wheel turn over a child on to its parent only when
+// it comes from the window system, so the panel gets it as its children
+// pass it on.
 inline void wheel(QWidget *w, QPoint pos, int notches)
 {
-    QWidget *target = w->childAt(pos);
-    if (!target)
-        target = w;
     const int step = notches > 0 ? 1 : -1;
     for (int i = 0; i != notches; i += step) {
-        QWheelEvent event(target->mapFrom(w, QPointF(pos)), w->mapToGlobal(QPointF(pos)), QPoint(),
-                          QPoint(0, 120 * step), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(target, &event);
+        QWheelEvent event(QPointF(pos), QPointF(w->mapToGlobal(pos)), QPoint(), QPoint(0, 120 * step), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &event);
     }
 }
 
