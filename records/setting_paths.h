@@ -3,8 +3,8 @@
 // variable ORV_SETTING_DIR names, for hosts whose application directory is
 // not writable (an installed program); without it, the directory "setting"
 // beside the application. Paths are joined with "/" so the same code
-// serves every platform. The variable is read at each call, so a host sets
-// it before it creates a panel.
+// serves every platform. The variable is read at each call: a host sets it
+// once for the process, before it creates a panel, and leaves it set.
 
 #include "q_orvrecords_export.h"
 
