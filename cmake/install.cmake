@@ -27,6 +27,7 @@ install(TARGETS ${_orv_libraries} EXPORT Q_OrvCtrlTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/q_orvctrl
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/q_orvctrl)
 
 # The plug-in finds the widget library relative to itself, wherever the tree
@@ -52,16 +53,8 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/records/setting_paths.h
   ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/records/camera_settings_file.h
   ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/records/template_files.h
-  ${PROJECT_SOURCE_DIR}/share/h_common_pro.h
-  ${PROJECT_SOURCE_DIR}/camera_sdk/camera_sdk.h
-  ${PROJECT_SOURCE_DIR}/camera_sdk/provider_config.h
-  ${PROJECT_SOURCE_DIR}/Q_OrvProcess/include/q_orvprocess.h
-  ${PROJECT_SOURCE_DIR}/Q_OrvProcess/include/orv_match.h
   ${CMAKE_BINARY_DIR}/include/q_orvctrl_export.h
   ${CMAKE_BINARY_DIR}/include/q_orvrecords_export.h
-  ${CMAKE_BINARY_DIR}/include/q_orvshare_export.h
-  ${CMAKE_BINARY_DIR}/include/q_orvprocess_export.h
-  ${CMAKE_BINARY_DIR}/include/orv_camera_sdk_export.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/q_orvctrl)
 
 set(_orv_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Q_OrvCtrl)
