@@ -17,14 +17,20 @@ trap 'rm -rf "$work"' EXIT
 mapfile -t libraries <"$folders"
 [ ${#libraries[@]} -gt 0 ] || fail "no library folders in $folders"
 
-# Prints the headers under a library folder that `deps` (a make rule from
-# -M) names outside the folder's include/.
-private_reached() {
-  local deps=$1 lib
-  for lib in "${libraries[@]}"; do
-    tr ' \\' '\n\n' <"$deps" | grep -E "^$lib/" | grep -vE "^$lib/include/" || true
-  done
+# Filters paths down to the private headers among them: those below a
+# library folder (the innermost that holds them) but not in its include/.
+private_only() {
+  awk -v folders="$folders" '
+    BEGIN { while ((getline f < folders) > 0) if (f != "") lib[f] = 1 }
+    {
+      owner = ""
+      for (f in lib)
+        if (index($0, f "/") == 1 && length(f) > length(owner)) owner = f
+      if (owner != "" && index($0, owner "/include/") != 1) print
+    }'
 }
+# The private headers that `deps` (a make rule from -M) names.
+private_reached() { tr ' \\' '\n\n' <"$1" | private_only || true; }
 
 # -M: the preprocessor only, and the files it read.
 reaches() { "$cxx" -std=c++17 -fPIC -M "$@" "$work/probe.cpp" >"$work/deps" 2>"$work/log"; }
@@ -43,20 +49,25 @@ done <"$installed"
 [ $public -gt 0 ] || fail "no installed headers in $installed"
 
 hidden=0
-for lib in "${libraries[@]}"; do
-  while read -r path; do
-    for spelling in "$path" "$(basename "$path")"; do
-      printf '#include <%s>\n' "$spelling" >"$work/probe.cpp"
-      if reaches "$@"; then
-        # Found: only a header of the same name elsewhere (the system's) is allowed.
-        leak=$(private_reached "$work/deps")
-        [ -z "$leak" ] || fail "a host includes the private header <$spelling>: $leak"
-      else
-        grep -q "No such file" "$work/log" || { cat "$work/log" >&2; fail "<$spelling>: unexpected error"; }
-      fi
-      hidden=$((hidden + 1))
-    done
-  done < <(cd "$lib" && find . -path ./include -prune -o \( -name '*.h' -o -name '*.hpp' \) -print | sed 's|^\./||')
-done
+while read -r header; do
+  # Its path in the innermost library folder that holds it.
+  path=$header
+  for lib in "${libraries[@]}"; do
+    if [[ $header == "$lib"/* && ${#path} -gt $((${#header} - ${#lib} - 1)) ]]; then
+      path=${header#"$lib"/}
+    fi
+  done
+  for spelling in "$path" "$(basename "$path")"; do
+    printf '#include <%s>\n' "$spelling" >"$work/probe.cpp"
+    if reaches "$@"; then
+      # Found: only a header of the same name elsewhere (the system's) is allowed.
+      leak=$(private_reached "$work/deps")
+      [ -z "$leak" ] || fail "a host includes the private header <$spelling>: $leak"
+    else
+      grep -q "No such file" "$work/log" || { cat "$work/log" >&2; fail "<$spelling>: unexpected error"; }
+    fi
+    hidden=$((hidden + 1))
+  done
+done < <(find "${libraries[@]}" \( -name '*.h' -o -name '*.hpp' \) | sort -u | private_only)
 [ $hidden -gt 0 ] || fail "no private headers under the library folders"
 echo "$public installed headers compile alone; $hidden spellings of private headers unreachable"
