@@ -24,20 +24,36 @@ std::vector<int> source_indices(int view_start, int view_length, double origin, 
     return out;
 }
 
+// Display rows that show the same camera row as the one above are copies
+// of it; at 1:1 a row is one run of camera pixels.
 template <typename Pixel>
 void copy_rows(const cv::Mat &camera, const std::vector<int> &cols, const std::vector<int> &rows, cv::Mat &display)
 {
+    int first = 0;
+    while (first < display.cols && cols[static_cast<size_t>(first)] < 0)
+        ++first;
+    int last = display.cols - 1;
+    while (last >= first && cols[static_cast<size_t>(last)] < 0)
+        --last;
+    if (first > last)
+        return;
+    const bool one_to_one = cols[static_cast<size_t>(last)] - cols[static_cast<size_t>(first)] == last - first;
     for (int y = 0; y < display.rows; ++y) {
         const int r = rows[static_cast<size_t>(y)];
         if (r < 0)
             continue;
-        const Pixel *src = camera.ptr<Pixel>(r);
         Pixel *dst = display.ptr<Pixel>(y);
-        for (int x = 0; x < display.cols; ++x) {
-            const int c = cols[static_cast<size_t>(x)];
-            if (c >= 0)
-                dst[x] = src[c];
+        if (y > 0 && rows[static_cast<size_t>(y - 1)] == r) {
+            std::memcpy(dst + first, display.ptr<Pixel>(y - 1) + first, sizeof(Pixel) * size_t(last - first + 1));
+            continue;
         }
+        const Pixel *src = camera.ptr<Pixel>(r);
+        if (one_to_one) {
+            std::memcpy(dst + first, src + cols[static_cast<size_t>(first)], sizeof(Pixel) * size_t(last - first + 1));
+            continue;
+        }
+        for (int x = first; x <= last; ++x)
+            dst[x] = src[cols[static_cast<size_t>(x)]];
     }
 }
 
@@ -71,7 +87,9 @@ void render_picture(const cv::Mat &camera, const PictureViewTransform &view, cv:
 {
     const QRect v = view.view();
     display.create(v.height(), v.width(), camera.type());
-    display.setTo(cv::Scalar::all(kBarGrey));
+    // Bars only where the picture leaves the view uncovered.
+    if (camera.empty() || v.isEmpty() || !view.picture_rect().contains(QRectF(v)))
+        display.setTo(cv::Scalar::all(kBarGrey));
     if (camera.empty() || v.isEmpty())
         return;
     const double s = view.scale();

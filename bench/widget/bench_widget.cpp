@@ -2,6 +2,7 @@
 // and the frame rate from the virtual camera to the display label.
 //
 //   bench_widget --benchmark_counters_tabular=true
+//   bench_widget --benchmark_filter=BM_set_cam_img   (fitted against zoomed)
 
 #include <display_overlay.h>
 #include <q_orvctrl.h>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QWheelEvent>
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -52,20 +54,34 @@ void BM_memcpy_frame(benchmark::State &state)
 }
 BENCHMARK(BM_memcpy_frame)->Arg(1)->Arg(3)->ArgName("channels");
 
-// Copy, resize to 646 x 482, conversion and pixmap of one 1292 x 964 frame.
+// Copy, layout on the 646 x 482 display, conversion and pixmap of one
+// 1292 x 964 frame, at fit (notches 0, half size) and zoomed in by wheel
+// notches about the display's centre: 4 is 1:1, 8 is 2x, 16 is 8x, 20 is
+// 16x. The zoomed display path is to cost at most 1.5 times the fitted one.
 void BM_set_cam_img(benchmark::State &state)
 {
     const int channels = int(state.range(0));
+    const int notches = int(state.range(1));
     Q_OrvCtrl panel;
     cv::Mat frame(964, 1292, channels == 1 ? CV_8UC1 : CV_8UC3);
     cv::randu(frame, cv::Scalar::all(0), cv::Scalar::all(255));
+    if (!show_frame(&panel, &frame))
+        state.SkipWithError("set_cam_img not reachable");
+    for (int i = 0; i < notches; ++i) {
+        QWheelEvent turn(QPointF(323, 241), QPointF(323, 241), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&panel, &turn);
+    }
     for (auto _ : state) {
         if (!show_frame(&panel, &frame))
             state.SkipWithError("set_cam_img not reachable");
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_set_cam_img)->Arg(1)->Arg(3)->ArgName("channels")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_set_cam_img)
+    ->ArgsProduct({{1, 3}, {0, 4, 8, 16, 20}})
+    ->ArgNames({"channels", "notches"})
+    ->Unit(benchmark::kMillisecond);
 
 // The overlay painted onto one 646 x 482 display pixmap, as each frame is
 // composed: the ROI with `matches` found instances (outline, cross, label),
