@@ -175,10 +175,15 @@ void DisplayOverlay::paint(QPainter &painter, const QTransform &camera_to_displa
             painter.drawLine(point - QPointF(0, kCrossArm), point + QPointF(0, kCrossArm));
         }
         painter.setFont(overlay_font());
+        // A label stays inside the display, for an instance that is on it:
+        // zoomed in, the others' labels would pile up at the edges.
+        const QRectF shown(QPointF(0, 0), QSizeF(display));
         for (int i = 0; i < m_matches.size(); ++i) {
             const OverlayMatch &m = m_matches[i];
-            painter.setPen(i == m_highlight ? kHighlightColour : kMatchColour);
             const QRectF box = camera_to_display.map(m.outline).boundingRect();
+            if (!box.intersects(shown))
+                continue;
+            painter.setPen(i == m_highlight ? kHighlightColour : kMatchColour);
             paint_label(painter, label_position(box, m.label.size(), display), m.label);
         }
     }

@@ -72,6 +72,8 @@ private slots:
     void options();
     void search_option_data();
     void search_option();
+    void view_options_data();
+    void view_options();
 
     void plugin_host_creates_the_panel();
     void plugin_host_refuses_data();
@@ -296,6 +298,40 @@ void TestDemoCore::search_option()
     QCOMPARE(error.isEmpty(), ok);
     if (ok)
         QCOMPARE(options.search_row, row);
+}
+
+void TestDemoCore::view_options_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("notches");
+    QTest::addColumn<bool>("instances");
+    QTest::newRow("neither") << QStringList{} << true << 0 << false;
+    QTest::newRow("8x and the table") << QStringList{QStringLiteral("--zoom"), QStringLiteral("16"),
+                                                     QStringLiteral("--instances")}
+                                      << true << 16 << true;
+    QTest::newRow("zoom 0") << QStringList{QStringLiteral("--zoom=0")} << false << 0 << false;
+    QTest::newRow("zoom 41") << QStringList{QStringLiteral("--zoom=41")} << false << 0 << false;
+    QTest::newRow("zoom text") << QStringList{QStringLiteral("--zoom"), QStringLiteral("much")} << false << 0 << false;
+}
+
+void TestDemoCore::view_options()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, ok);
+    QFETCH(int, notches);
+    QFETCH(bool, instances);
+    DemoOptions options;
+    QString error;
+    QString help;
+    args.prepend(QStringLiteral("orv_demo"));
+    QCOMPARE(parse_demo_options(args, options, error, help), ok);
+    QVERIFY(help.contains(QStringLiteral("--zoom")) && help.contains(QStringLiteral("--instances")));
+    QCOMPARE(error.isEmpty(), ok);
+    if (!ok)
+        return;
+    QCOMPARE(options.zoom_notches, notches);
+    QCOMPARE(options.instances, instances);
 }
 
 void TestDemoCore::options()
