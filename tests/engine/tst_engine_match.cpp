@@ -75,6 +75,18 @@ CTemplateProperty record(int count, double min_score = 0.5)
     return engine_record(p);
 }
 
+// The indices into `in` (each told apart by its angle) of the instances
+// distinct_instances keeps, in its order.
+QVector<int> kept_indices(std::vector<orv::MatchResult> in, int max_count)
+{
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i].angle = double(i);
+    QVector<int> got;
+    for (const orv::MatchResult &m : orv::distinct_instances(in, cv::Size(64, 40), size_t(max_count)))
+        got.push_back(int(m.angle));
+    return got;
+}
+
 enum Outcome { found, below_min_score, template_too_large, too_few_edges, refused };
 
 } // namespace
@@ -253,14 +265,9 @@ void TstEngineMatch::overlap_rule_keeps_the_stronger()
         m.centre = cv::Point2d(f.x(), 0);
         m.score = f.y();
         m.scale = f.z();
-        m.angle = in.size(); // tells them apart
         in.push_back(m);
     }
-    const std::vector<orv::MatchResult> out = orv::distinct_instances(in, cv::Size(64, 40), size_t(max_count));
-    QVector<int> got;
-    for (const orv::MatchResult &m : out)
-        got.push_back(int(m.angle));
-    QCOMPARE(got, kept);
+    QCOMPARE(kept_indices(in, max_count), kept);
 }
 
 void TstEngineMatch::equal_scores_keep_their_place_data()
@@ -297,14 +304,9 @@ void TstEngineMatch::equal_scores_keep_their_place()
         orv::MatchResult m;
         m.centre = cv::Point2d(f.x(), f.y());
         m.score = f.z();
-        m.angle = in.size(); // tells them apart
         in.push_back(m);
     }
-    const std::vector<orv::MatchResult> out = orv::distinct_instances(in, cv::Size(64, 40), size_t(max_count));
-    QVector<int> got;
-    for (const orv::MatchResult &m : out)
-        got.push_back(int(m.angle));
-    QCOMPARE(got, kept);
+    QCOMPARE(kept_indices(in, max_count), kept);
 }
 
 void TstEngineMatch::identical_marks_keep_their_order_over_frames()
