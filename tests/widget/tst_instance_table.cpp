@@ -239,6 +239,19 @@ private slots:
         QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, rows->visualItemRect(rows->item(0, 4)).center());
         QCOMPARE(cyan_near(kMarks[2]), 0);
         QVERIFY(cyan_near(kMarks[1]) > 40);
+        // Zoomed in about it, the highlight grows with the picture.
+        const QPoint on_display = (centre_of(kMarks[1]) / 2).toPoint();
+        panel::wheel(w, on_display, 8); // 2x
+        {
+            const QImage img = panel::shown_image(w);
+            int n = 0;
+            for (int y = on_display.y() - 45; y <= on_display.y() + 45; ++y)
+                for (int x = on_display.x() - 70; x <= on_display.x() + 70; ++x)
+                    n += img.rect().contains(x, y) && cyan(img.pixel(x, y)) ? 1 : 0;
+            QVERIFY2(n > 4 * 40, qPrintable(QString::number(n)));
+        }
+        panel::double_click(w, on_display);
+        QVERIFY(cyan_near(kMarks[1]) > 40);
 
         // Each new search refills the open table; noise leaves the order.
         for (int seed = 1; seed <= 4; ++seed) {

@@ -278,6 +278,34 @@ private slots:
             QVERIFY2(panel::status_line(w).contains(text), qPrintable(panel::status_line(w)));
     }
 
+    void status_line_in_the_picture_corner_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QPoint>("corner"); // the picture's bottom-left display pixel
+        QTest::newRow("filling the display") << QSize(1292, 964) << QPoint(0, 481);
+        QTest::newRow("between bars") << QSize(512, 512) << QPoint(82, 481);
+    }
+    // Drawn into the picture's bottom-left corner, on the picture, not on
+    // a bar; hosts switch it off.
+    void status_line_in_the_picture_corner()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QPoint, corner);
+        cv::Mat frame(picture.height(), picture.width(), CV_8UC1, cv::Scalar(200));
+        QVERIFY(panel::show_frame(w, &frame));
+        QVERIFY(w->property("statusLineVisible").toBool());
+        const QPoint inside = corner + QPoint(2, -2);
+        QVERIFY(qGray(panel::shown_image(w).pixel(inside)) < 120);
+        if (corner.x() > 0)
+            QVERIFY(qGray(panel::shown_image(w).pixel(corner + QPoint(-2, -2))) < 100); // the bar, as it was
+        QVERIFY(w->setProperty("statusLineVisible", false));
+        QCOMPARE(panel::shown_image(w).pixel(inside), qRgb(200, 200, 200));
+        // The text is still there for hosts.
+        QVERIFY(panel::status_line(w).startsWith(QStringLiteral("zoom fit")));
+        QVERIFY(w->setProperty("statusLineVisible", true));
+        QVERIFY(qGray(panel::shown_image(w).pixel(inside)) < 120);
+    }
+
     void overlay_follows_the_zoom()
     {
         cv::Mat frame(964, 1292, CV_8UC1, cv::Scalar(50));
