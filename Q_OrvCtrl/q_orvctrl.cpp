@@ -242,7 +242,6 @@ void Q_OrvCtrl::mousePressEvent(QMouseEvent *event)
 
 void Q_OrvCtrl::mouseMoveEvent(QMouseEvent *event)
 {
-    setMouseTracking(true);
     if (m_panning) {
         if (m_view->pan_by(event->pos() - m_pan_from))
             view_moved(event->pos());
@@ -272,6 +271,11 @@ void Q_OrvCtrl::mouseReleaseEvent(QMouseEvent *event)
 void Q_OrvCtrl::wheelEvent(QWheelEvent *event)
 {
     const QPoint pos = event->position().toPoint();
+    // Only the picture zooms; a turn elsewhere on the panel is not ours.
+    if (!m_view->view().contains(pos)) {
+        event->ignore();
+        return;
+    }
     m_wheel_rest += event->angleDelta().y();
     const int notches = m_wheel_rest / QWheelEvent::DefaultDeltasPerStep;
     m_wheel_rest -= notches * QWheelEvent::DefaultDeltasPerStep;

@@ -137,6 +137,9 @@ private slots:
         cv::Mat frame = coded(964, 1292);
         QVERIFY(panel::show_frame(w, &frame));
         QVERIFY(panel::status_line(w).contains(QStringLiteral("zoom fit 50%")));
+        // Beside the picture the wheel zooms nothing.
+        panel::wheel(w, QPoint(650, 450), 4);
+        QVERIFY(panel::status_line(w).contains(QStringLiteral("zoom fit 50%")));
         const QPoint at(411, 173);
         const panel::PixelReading before = panel::read_pixel(w, at);
         QCOMPARE(before.camera, QPoint(823, 347));
