@@ -17,7 +17,7 @@ class TestOperatorSteps : public QObject
 {
     Q_OBJECT
 
-    QScopedPointer<panel::SettingDir> settings;
+    std::unique_ptr<panel::PanelHarness> rig;
     QWidget *w = nullptr;
 
     QTabWidget *tabs() const { return w->findChild<QTabWidget *>(QStringLiteral("tabWidget_ctrl")); }
@@ -33,16 +33,15 @@ class TestOperatorSteps : public QObject
 private slots:
     void init()
     {
-        settings.reset(new panel::SettingDir);
+        rig = std::make_unique<panel::PanelHarness>(panel::Camera::process_default);
         panel::write_template_file(panel::three_templates());
-        w = panel::create();
+        w = rig->make_widget();
         QVERIFY(w);
     }
     void cleanup()
     {
-        delete w;
         w = nullptr;
-        settings.reset();
+        rig.reset();
     }
 
     void back_from_learning_the_row_stays_data()
