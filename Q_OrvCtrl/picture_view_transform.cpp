@@ -34,7 +34,7 @@ void PictureViewTransform::set_view(const QRect &view)
     const QPointF centre = to_camera(QRectF(m_view).center());
     m_view = view;
     if (m_at_fit || m_scale < fit_scale()) {
-        to_fit();
+        fit();
         return;
     }
     m_origin = QRectF(m_view).center() - centre * m_scale;
@@ -46,15 +46,10 @@ void PictureViewTransform::set_picture(const QSize &camera)
     if (camera == m_picture)
         return;
     m_picture = camera;
-    to_fit();
+    fit();
 }
 
 void PictureViewTransform::fit()
-{
-    to_fit();
-}
-
-void PictureViewTransform::to_fit()
 {
     m_at_fit = true;
     m_scale = fit_scale();
@@ -73,7 +68,7 @@ bool PictureViewTransform::zoom_steps(int steps, const QPointF &anchor)
     const double scale = std::min(ladder(target), kMaxScale);
     if (scale <= fit) {
         const bool changed = !m_at_fit;
-        to_fit();
+        fit();
         return changed;
     }
     if (scale == m_scale)

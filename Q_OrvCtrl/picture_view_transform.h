@@ -65,7 +65,6 @@ public:
 
 private:
     void clamp_origin();
-    void to_fit();
 
     QRect m_view;
     QSize m_picture;
