@@ -60,13 +60,13 @@ bool PictureViewTransform::zoom_steps(int steps, const QPointF &anchor)
 {
     if (steps == 0 || m_picture.isEmpty() || m_view.isEmpty())
         return false;
-    const double fit = fit_scale();
+    const double fitted = fit_scale();
     const int here = step_below(m_scale);
     // From a scale between two steps (fit), the step below it is one down.
     const bool on_step = std::abs(ladder(here) - m_scale) < 1e-9 * m_scale;
     const int target = here + steps + (steps < 0 && !on_step ? 1 : 0);
     const double scale = std::min(ladder(target), kMaxScale);
-    if (scale <= fit) {
+    if (scale <= fitted) {
         const bool changed = !m_at_fit;
         fit();
         return changed;
