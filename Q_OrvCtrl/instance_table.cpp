@@ -49,7 +49,9 @@ InstanceTable::InstanceTable(QWidget *parent)
 void InstanceTable::show_matches(const QString &name, const QVariantList &matches)
 {
     setWindowTitle(QString::fromUtf8("实例列表 – %1（%2）").arg(name).arg(matches.size()));
-    // A new answer: no row stays chosen.
+    // Equal instances keep their order from search to search, so the row
+    // chosen stays chosen while the answer still has it.
+    const int chosen = m_table->currentRow() < matches.size() ? m_table->currentRow() : -1;
     m_table->blockSignals(true);
     m_table->setRowCount(matches.size());
     for (int row = 0; row < matches.size(); ++row) {
@@ -61,9 +63,11 @@ void InstanceTable::show_matches(const QString &name, const QVariantList &matche
             m_table->setItem(row, col, item);
         }
     }
-    m_table->setCurrentCell(-1, -1);
-    m_table->clearSelection();
+    m_table->setCurrentCell(chosen, chosen < 0 ? -1 : 0);
+    if (chosen < 0)
+        m_table->clearSelection();
     m_table->blockSignals(false);
+    emit instance_chosen(chosen);
 }
 
 } // namespace orv

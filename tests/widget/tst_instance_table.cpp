@@ -252,7 +252,8 @@ private slots:
         panel::double_click(w, on_display);
         QVERIFY(cyan_near(kMarks[1]) > 40);
 
-        // Each new search refills the open table; noise leaves the order.
+        // Each new search refills the open table; noise leaves the order,
+        // and the row chosen stays chosen, on the same mark.
         for (int seed = 1; seed <= 4; ++seed) {
             cv::Mat noisy = board_with_marks(seed);
             QVERIFY(panel::show_frame(w, &noisy));
@@ -263,13 +264,21 @@ private slots:
                 QVERIFY(std::hypot(again[i].toMap()[QStringLiteral("x")].toDouble() - centre_of(order[i]).x(),
                                    again[i].toMap()[QStringLiteral("y")].toDouble() - centre_of(order[i]).y()) < 0.5);
             QCOMPARE(rows->item(0, 4)->text(), QString::number(again[0].toMap()[QStringLiteral("score")].toDouble(), 'f', 3));
+            QCOMPARE(rows->currentRow(), 0);
+            QVERIFY(cyan_near(kMarks[1]) > 40);
+            QCOMPARE(cyan_near(kMarks[0]), 0);
         }
-        QCOMPARE(cyan_near(kMarks[1]), 0); // a new answer: no row chosen
+        // A row the answer no longer has is not chosen.
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, rows->visualItemRect(rows->item(2, 0)).center());
+        QVERIFY(cyan_near(kMarks[2]) > 40);
         QString answer;
         QVERIFY(QMetaObject::invokeMethod(w, "set_search_settings", Qt::DirectConnection, Q_RETURN_ARG(QString, answer),
                                           Q_ARG(int, 0), Q_ARG(int, 1), Q_ARG(int, 70)));
         panel::click(w, "pushButton_temp_search");
         QCOMPARE(rows->rowCount(), 1);
+        QCOMPARE(rows->currentRow(), -1);
+        QCOMPARE(cyan_near(kMarks[2]), 0);
+        QCOMPARE(cyan_near(kMarks[1]), 0);
         QVERIFY(std::abs(rows->item(0, 0)->text().toDouble() - centre_of(kMarks[1]).x()) < 0.5);
         QVERIFY(std::abs(rows->item(0, 1)->text().toDouble() - centre_of(kMarks[1]).y()) < 0.5);
     }
