@@ -66,6 +66,7 @@ Q_OrvCtrl::Q_OrvCtrl(QWidget *parent)
     , m_status(std::make_unique<orv::PictureStatusLine>())
     , m_panning(false)
     , m_wheel_rest(0)
+    , m_pointer_on_picture(false)
 {
     // Before the form is built, so that every child takes it.
     setFont(orv::fitting_panel_font());
@@ -190,8 +191,12 @@ orv::TemplateListView Q_OrvCtrl::template_list_view()
 
 void Q_OrvCtrl::set_cam_img(cv::Mat *img)
 {
-    if (orv::take_frame(img, *m_cam, m_picture_frozen, m_mat_img, m_frame_shown))
-        orv::show_frame(frame_display(), m_cam_set);
+    if (!orv::take_frame(img, *m_cam, m_picture_frozen, m_mat_img, m_frame_shown))
+        return;
+    orv::show_frame(frame_display(), m_cam_set);
+    // A pointer resting on the picture reads the new frame's pixel.
+    if (m_pointer_on_picture)
+        read_out_pixel(m_pointer);
 }
 
 void Q_OrvCtrl::paintEvent(QPaintEvent *)
@@ -312,6 +317,8 @@ void Q_OrvCtrl::read_out_pixel(const QPoint &pos)
 {
     const bool on_picture = !m_mat_img.empty() && m_view->picture() == QSize(m_mat_img.cols, m_mat_img.rows)
                             && m_view->shows_picture(pos);
+    m_pointer = pos;
+    m_pointer_on_picture = on_picture;
     QPoint camera(-1, -1);
     QVariantList value;
     QString text;

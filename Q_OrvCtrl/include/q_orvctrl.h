@@ -217,6 +217,9 @@ private:
     QPoint m_pan_from;
     // Wheel turns short of a notch (touchpads).
     int m_wheel_rest;
+    // Where the pointer last was, for the read-out of each new frame.
+    QPoint m_pointer;
+    bool m_pointer_on_picture;
     QPointer<orv::InstanceTable> m_instances;
     QString m_matches_name;
     QVariantList m_matches;

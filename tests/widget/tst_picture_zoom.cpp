@@ -278,6 +278,15 @@ private slots:
             QVERIFY(!panel::status_line(w).contains(QStringLiteral("x ")));
         else
             QVERIFY2(panel::status_line(w).contains(text), qPrintable(panel::status_line(w)));
+        // A new frame under the resting pointer: its value, without a move.
+        if (camera.x() >= 0) {
+            QSignalSpy again(w, SIGNAL(sig_camera_pixel(QPoint, QVariantList)));
+            cv::Mat next = cv::Scalar::all(255) - frame;
+            QVERIFY(panel::show_frame(w, &next));
+            QCOMPARE(again.size(), 1);
+            QCOMPARE(again.first().at(0).toPoint(), camera);
+            QCOMPARE(again.first().at(1).toList().first().toInt(), 255 - value.first().toInt());
+        }
     }
 
     void status_line_in_the_picture_corner_data()
