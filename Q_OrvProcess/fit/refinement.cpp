@@ -208,15 +208,19 @@ void refine_pose(const cv::Mat &image, UnitGradient &gradient, const ShapeModel 
         cand.pose = origin = *wandered;
     }
     const bool free_scale = limits.scale_max > limits.scale_min;
-    bool fitted = false;
-    if (cand.pose.scale >= kSmoothedBelow) {
-        fitted = fit_grey(image, model.grey, cand.sign, free_scale, limits.scale_min, limits.scale_max, cand.pose);
-    } else {
+    auto grey = [&]() {
+        if (cand.pose.scale >= kSmoothedBelow)
+            return fit_grey(image, model.grey, cand.sign, free_scale, limits.scale_min, limits.scale_max, cand.pose);
         const GreySamples smaller = grey_samples(model.pixels, cand.pose.scale, kGreySampleCap);
-        fitted = fit_grey(image, smaller, cand.sign, free_scale, limits.scale_min, limits.scale_max, cand.pose);
-    }
-    if (!fitted)
-        fit_edges(image, model, cand, limits, {1.f, 1.f}, origin);
+        return fit_grey(image, smaller, cand.sign, free_scale, limits.scale_min, limits.scale_max, cand.pose);
+    };
+    // Where the edges' pose lies too far from the grey levels' best for the
+    // fit to be kept (a faint, small template), the edges' last rounds bring
+    // it closer and the grey levels are tried once more from there.
+    if (grey())
+        return;
+    fit_edges(image, model, cand, limits, {1.f, 1.f}, origin);
+    grey();
 }
 
 } // namespace orv
