@@ -235,7 +235,7 @@ float verify_score(UnitGradient &gradient, const ShapeModel &model, const Candid
     const cv::Mat &field = gradient.field();
     const double c = std::cos(pose.angle), s = std::sin(pose.angle);
     double sum = 0;
-    size_t agreeing = 0;
+    size_t agreeing = 0, visible = 0;
     for (const ModelPoint &p : model.refine) {
         const int x = cvRound(pose.scale * (c * p.x - s * p.y) + pose.x);
         const int y = cvRound(pose.scale * (s * p.x + c * p.y) + pose.y);
@@ -245,10 +245,13 @@ float verify_score(UnitGradient &gradient, const ShapeModel &model, const Candid
         const double d = (c * p.dx - s * p.dy) * g[0] + (s * p.dx + c * p.dy) * g[1];
         sum += d;
         agreeing += cand.sign * d >= kCloseAgreement;
+        ++visible;
     }
+    // What the picture shows of the instance, as score_at counts it.
+    const double counted = std::max(double(visible), double(kMinVisible) * double(model.refine.size()));
     if (close)
-        *close = model.refine.empty() ? 0.f : float(double(agreeing) / double(model.refine.size()));
-    return model.refine.empty() ? 0.f : float(cand.sign * sum / double(model.refine.size()));
+        *close = counted > 0 ? float(double(agreeing) / counted) : 0.f;
+    return counted > 0 ? float(cand.sign * sum / counted) : 0.f;
 }
 
 } // namespace orv

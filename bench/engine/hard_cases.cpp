@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace bench {
@@ -116,6 +117,11 @@ Outcome run_setup(const Setup &setup, int scenes, std::uint64_t base_seed)
             && std::abs(r.scale / spec.scale - 1) <= 0.01) {
             ++out.found;
             out.pos.add(d);
+        } else if (getenv("HARD_DBG")) {
+            const orv::SearchResult sr = matcher.search(temp, image, params);
+            std::printf("    miss %d: truth (%.1f, %.1f) %.1f deg x%.3f; %s (%.1f, %.1f) %.1f deg x%.3f score %.3f best %.3f\n", i,
+                        spec.centre.x, spec.centre.y, spec.angle_deg, spec.scale, found ? "found" : "none", r.centre.x,
+                        r.centre.y, r.angle, r.scale, r.score, sr.best_score);
         }
     }
     return out;
