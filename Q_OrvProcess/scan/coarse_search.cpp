@@ -203,8 +203,13 @@ std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel 
     // picture shows (kMinVisible): the best few positions near the border,
     // so scored, are followed besides the others.
     const int reach = int(std::ceil(model.radius * grid.scales.back())) + 1;
+    const float weakest = out.back().score * float(kMaxResponse * n);
     std::vector<std::pair<int, const Hit *>> border;
     for (const Hit &hit : hits) {
+        // Strongest first: the rest cannot beat the weakest kept however
+        // much of them lies outside.
+        if (float(hit.score) <= kMinVisible * weakest)
+            break;
         if (hit.x >= reach && hit.y >= reach && hit.x < w - reach && hit.y < h - reach)
             continue;
         const double a = grid.angles[size_t(hit.pose) % grid.angles.size()];
@@ -223,7 +228,6 @@ std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel 
     }
     std::stable_sort(border.begin(), border.end(),
                      [](const auto &a, const auto &b) { return a.first > b.first; });
-    const float weakest = out.back().score * float(kMaxResponse * n);
     const size_t extra = out.size() + std::max<size_t>(1, max_count / kBorderShare);
     for (const auto &[score, hit] : border) {
         if (out.size() >= extra || float(score) <= weakest)
