@@ -43,6 +43,18 @@ cv::Mat template_of(Kind kind, cv::Size size)
     return orv_test::template_from_source(orv_test::make_object_source(size, 4));
 }
 
+// Camera noise of `sigma` grey levels over the whole picture.
+void add_noise(cv::Mat &img, double sigma, std::uint64_t seed)
+{
+    if (sigma <= 0)
+        return;
+    cv::Mat grain(img.size(), CV_32F), level;
+    cv::RNG rng(seed);
+    rng.fill(grain, cv::RNG::NORMAL, 0, sigma);
+    img.convertTo(level, CV_32F);
+    cv::Mat(level + grain).convertTo(img, CV_8U);
+}
+
 QString pose_text(const orv::MatchResult &r)
 {
     return QStringLiteral("found (%1, %2) %3 deg score %4")
@@ -148,14 +160,9 @@ void TstEngineExact::exact_copy_with_plain_frame()
     // frame is no edge, and the object alone sets how deep the scan goes.
     const cv::Mat object = template_of(kind, cv::Size(64, 40));
     const int around = frame + 50;
-    cv::Mat clean(object.rows + 2 * around, object.cols + 2 * around, CV_8UC1, cv::Scalar(128));
-    object.copyTo(clean(cv::Rect(around, around, object.cols, object.rows)));
-    cv::Mat grain(clean.size(), CV_32F);
-    cv::RNG rng(std::uint64_t(1000 * noise) + std::uint64_t(frame));
-    rng.fill(grain, cv::RNG::NORMAL, 0, noise);
-    cv::Mat image;
-    clean.convertTo(image, CV_32F);
-    cv::Mat(image + grain).convertTo(image, CV_8U);
+    cv::Mat image(object.rows + 2 * around, object.cols + 2 * around, CV_8UC1, cv::Scalar(128));
+    object.copyTo(image(cv::Rect(around, around, object.cols, object.rows)));
+    add_noise(image, noise, std::uint64_t(1000 * noise) + std::uint64_t(frame));
     const cv::Rect cut(around - frame, around - frame, object.cols + 2 * frame, object.rows + 2 * frame);
     const cv::Mat temp = image(cut).clone();
     const cv::Point2d truth(cut.x + (cut.width - 1) * 0.5, cut.y + (cut.height - 1) * 0.5);
@@ -209,14 +216,7 @@ void TstEngineExact::picture_less_its_border()
     cv::Mat image(picture.height(), picture.width(), CV_8UC1, cv::Scalar(128));
     const cv::Mat object = template_of(kind, cv::Size(64, 40));
     object.copyTo(image(cv::Rect(cv::Point(picture.width() / 3, picture.height() / 3), object.size())));
-    if (noise > 0) {
-        cv::Mat grain(image.size(), CV_32F);
-        cv::RNG rng(77);
-        rng.fill(grain, cv::RNG::NORMAL, 0, noise);
-        cv::Mat level;
-        image.convertTo(level, CV_32F);
-        cv::Mat(level + grain).convertTo(image, CV_8U);
-    }
+    add_noise(image, noise, 77);
     constexpr int kBorder = 2;
     const cv::Mat temp = image(cv::Rect(kBorder, kBorder, image.cols - 2 * kBorder, image.rows - 2 * kBorder)).clone();
     const cv::Point2d truth((image.cols - 1) * 0.5, (image.rows - 1) * 0.5);
