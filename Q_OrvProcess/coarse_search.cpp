@@ -56,7 +56,7 @@ struct Hit
 } // namespace
 
 std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel &model, const PoseGrid &grid,
-                                     float min_score, int spacing, size_t max_count)
+                                     float min_score, int spacing, size_t max_count, const Deadline *deadline)
 {
     const int n = int(model.points.size());
     const int poses = int(grid.angles.size() * grid.scales.size());
@@ -92,6 +92,8 @@ std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel 
     const RowScanner scan_row = row_scanner();
     orv::parallel_for(cv::Range(0, h), [&](const cv::Range &rows) {
         for (int y = rows.start; y < rows.end; ++y) {
+            if (deadline && deadline->passed())
+                return;
             const RowScan scan{origin + std::int64_t(y) * maps.stride, offsets.data(), n, poses, wide,
                                &best[size_t(y) * wide], &best_pose[size_t(y) * wide]};
             scan_row(scan);

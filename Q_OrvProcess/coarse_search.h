@@ -3,6 +3,7 @@
 // scale of the grid, scored by summing response bytes; the best few local
 // maxima become the candidates that tracking follows down.
 
+#include "deadline.h"
 #include "pose.h"
 #include "response_maps.h"
 #include "shape_model.h"
@@ -25,8 +26,11 @@ std::vector<double> scale_grid(double lo, double hi, double step);
 
 // Candidates whose coarse score (0..1) reaches `min_score`, strongest
 // first, at least `spacing` pixels apart, at most `max_count`. The maps'
-// pad must exceed the model's radius at the largest scale.
+// pad must exceed the model's radius at the largest scale. Once
+// `deadline` (when given) has passed, the rows not yet scanned are left
+// out: the candidates come from the rows scanned before.
 std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel &model, const PoseGrid &grid,
-                                     float min_score, int spacing, size_t max_count);
+                                     float min_score, int spacing, size_t max_count,
+                                     const Deadline *deadline = nullptr);
 
 } // namespace orv

@@ -6,6 +6,7 @@
 #include "coarse_search.h"
 #include "image_pyramid.h"
 #include "instances.h"
+#include "match_quality.h"
 #include "model_cache.h"
 #include "pyramid_levels.h"
 #include "refinement.h"
@@ -36,6 +37,21 @@ constexpr float kLevelZeroShare = 0.9f;
 constexpr float kBehindBest = 0.7f;
 // Tracked scores within this of the best may still win after the fit.
 constexpr float kRefineMargin = 0.1f;
+// Beyond an instance's own reach, the pixels a search window adds so that
+// the pyramid's filters see at its edge what they see in the whole image.
+constexpr int kWindowSlack = 16;
+
+// The pixel the point rounds to lies in `region`; an empty region holds
+// every point.
+bool in_region(const cv::Rect &region, cv::Point2d at)
+{
+    return region.empty() || region.contains(cv::Point(cvFloor(at.x + 0.5), cvFloor(at.y + 0.5)));
+}
+
+cv::Point2d reported_point(const MatchResult &r, bool centroid)
+{
+    return centroid ? r.centroid : r.centre;
+}
 
 double step_for_radius(double radius)
 {
@@ -47,7 +63,7 @@ double radians(double deg)
     return deg * CV_PI / 180.0;
 }
 
-MatchResult to_result(const ShapeModel &model, const Candidate &c)
+MatchResult to_result(const ShapeModel &model, const Candidate &c, const MatchQuality &quality)
 {
     const double cs = std::cos(c.pose.angle), sn = std::sin(c.pose.angle);
     const cv::Point2d g(model.centroid.x, model.centroid.y);
@@ -58,6 +74,9 @@ MatchResult to_result(const ShapeModel &model, const Candidate &c)
     r.scale = c.pose.scale;
     r.score = c.score;
     r.inverted = c.sign < 0;
+    r.coverage = quality.coverage;
+    r.fit_error = quality.fit_error;
+    r.clutter = quality.clutter;
     return r;
 }
 
@@ -123,13 +142,13 @@ struct ShapeMatcher::Impl
     // pieces of one search share them.
     std::vector<float> gradient_threshold;
 
-    SearchResult run(const cv::Mat &temp, const cv::Mat &img, const SearchParams &p);
+    SearchResult run(const cv::Mat &temp, const cv::Mat &img, const SearchParams &p, const Deadline &deadline);
     void scan_piece(const PiecePlan &plan, const SearchParams &p, const TrackLimits &limits, size_t wanted,
-                    std::vector<Found> &out);
+                    const Deadline &deadline, std::vector<Found> &out);
 };
 
 void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p, const TrackLimits &limits,
-                                    size_t wanted, std::vector<Found> &out)
+                                    size_t wanted, const Deadline &deadline, std::vector<Found> &out)
 {
     const bool single = wanted == 1;
     const ShapeModel &model = *plan.model;
@@ -143,13 +162,30 @@ void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p
     build_response_maps(*scanned, plan.scan.image_threshold, p.polarity, pad, kScanChunk, maps);
     const int spacing = std::max(2, int(plan.scan.radius * plan.piece.lo * 0.5));
     std::vector<Candidate> cands = coarse_search(maps, plan.scan, plan.grid, kCoarseShare * float(p.min_score),
-                                                 spacing, std::max(kCoarseCandidates, 4 * wanted));
+                                                 spacing, std::max(kCoarseCandidates, 4 * wanted), &deadline);
     if (plan.ratio > 1)
         for (Candidate &c : cands) {
             const cv::Point2d at = from_between(cv::Point2d(c.pose.x, c.pose.y), plan.ratio);
             c.pose.x = at.x;
             c.pose.y = at.y;
         }
+    // Candidates whose point cannot come to lie in the region are not
+    // followed: outside it they would only crowd out those inside.
+    if (!p.region.empty()) {
+        const double level = double(1 << top);
+        const double slack = 2 * level + 2 + (p.centroid_point ? cv::norm(model.centroid) * limits.scale_max : 0.0);
+        const cv::Rect2d near(p.region.x - 0.5 - slack, p.region.y - 0.5 - slack, p.region.width + 2 * slack,
+                              p.region.height + 2 * slack);
+        cands.erase(std::remove_if(cands.begin(), cands.end(),
+                                   [&](const Candidate &c) {
+                                       return !near.contains(cv::Point2d(c.pose.x * level, c.pose.y * level));
+                                   }),
+                    cands.end());
+    }
+    // Out of time: only the few that can still be followed to full
+    // resolution and refined quickly.
+    if (deadline.hit() && cands.size() > std::max(kFinalCandidates, wanted))
+        cands.resize(std::max(kFinalCandidates, wanted));
 
     // The first level tracked is the scanned one itself when nothing lies
     // between them.
@@ -182,7 +218,8 @@ void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p
         out.push_back({plan.model, c, plan.angle_steps[0], plan.scale_steps[0]});
 }
 
-SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, const SearchParams &p)
+SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, const SearchParams &p,
+                                     const Deadline &deadline)
 {
     SearchResult result;
     // Scales at which the template would outgrow the image are not searched.
@@ -198,7 +235,7 @@ SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, co
     std::vector<std::shared_ptr<const ShapeModel>> models;
     int deepest = 0;
     for (const ScalePiece &piece : pieces) {
-        models.push_back(cache.get(temp, p.grad_threshold, piece.model_levels()));
+        models.push_back(cache.get(temp, p.grad_threshold, piece.model_levels(), p.mask));
         if (!models.back()) {
             result.outcome = SearchOutcome::too_few_edges;
             return result;
@@ -238,8 +275,12 @@ SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, co
     // Pieces in turn; level 0 of every model is the same, so the candidates
     // of all pieces compete in one list.
     std::vector<Found> finals;
-    for (const PiecePlan &plan : plans)
-        scan_piece(plan, p, limits, wanted, finals);
+    for (const PiecePlan &plan : plans) {
+        if (deadline.passed())
+            break;
+        scan_piece(plan, p, limits, wanted, deadline, finals);
+    }
+    result.timed_out = deadline.hit();
     if (finals.empty())
         return result;
     std::vector<size_t> order(finals.size());
@@ -267,9 +308,19 @@ SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, co
         const bool instance = c.score >= p.min_score && close >= p.min_score;
         // One turned down reports what decided it, so a search that found
         // nothing never reports a best score above the minimum.
-        result.best_score = std::max(result.best_score, double(instance ? c.score : std::min(c.score, close)));
-        if (instance)
-            found.push_back(to_result(*f.model, c));
+        if (!instance) {
+            result.best_score = std::max(result.best_score, double(std::min(c.score, close)));
+            continue;
+        }
+        MatchResult r = to_result(*f.model, c, MatchQuality());
+        if (!in_region(p.region, reported_point(r, p.centroid_point)))
+            continue;
+        result.best_score = std::max(result.best_score, double(c.score));
+        const MatchQuality quality = match_quality(pyramid[0], *f.model, c);
+        r.coverage = quality.coverage;
+        r.fit_error = quality.fit_error;
+        r.clutter = quality.clutter;
+        found.push_back(r);
     }
     result.matches = distinct_instances(std::move(found), temp.size(), wanted);
     if (!result.matches.empty())
@@ -286,13 +337,45 @@ size_t ShapeMatcher::model_builds() const
     return d->cache.builds();
 }
 
+cv::Rect ShapeMatcher::search_window(cv::Size temp, cv::Size image, const SearchParams &params)
+{
+    const cv::Rect all(0, 0, image.width, image.height);
+    if (params.region.empty())
+        return all;
+    const double fit = std::min(double(image.width) / temp.width, double(image.height) / temp.height);
+    const double scale = std::min(params.scale_max, fit);
+    // An instance whose point lies in the region lies wholly within its
+    // reach of it; the centroid may lie that far again from the centre.
+    const double reach = 0.5 * std::hypot(temp.width, temp.height) * scale;
+    const int margin = int(std::ceil(reach * (params.centroid_point ? 2 : 1))) + kWindowSlack;
+    constexpr int align = 1 << kMaxLevel;
+    // Each side at least what the largest instance needs, as in the whole
+    // image.
+    auto side = [&](int start, int length, int total, int needed) {
+        int lo = std::max(0, start - margin) / align * align;
+        int hi = std::min(total, start + length + margin);
+        needed = std::min(total, needed);
+        if (hi - lo < needed) {
+            hi = std::min(total, lo + needed);
+            lo = std::max(0, hi - needed) / align * align;
+        }
+        return std::make_pair(lo, hi);
+    };
+    const auto xs = side(params.region.x, params.region.width, image.width, int(std::ceil(temp.width * scale)) + 1);
+    const auto ys =
+        side(params.region.y, params.region.height, image.height, int(std::ceil(temp.height * scale)) + 1);
+    return cv::Rect(xs.first, ys.first, xs.second - xs.first, ys.second - ys.first) & all;
+}
+
 bool ShapeMatcher::prepare(const cv::Mat &temp, const SearchParams &params, cv::Size image, size_t *bytes)
 {
     const cv::Mat t = temp.isSubmatrix() ? temp.clone() : temp;
+    const cv::Size window = search_window(t.size(), image, params).size();
     std::vector<std::shared_ptr<const ShapeModel>> models;
     for (const ScalePiece &piece :
-         scale_pieces(std::min(t.cols, t.rows), params.scale_min, params.scale_max, double(image.area()))) {
-        std::shared_ptr<const ShapeModel> model = d->cache.get(t, params.grad_threshold, piece.model_levels());
+         scale_pieces(std::min(t.cols, t.rows), params.scale_min, params.scale_max, double(window.area()))) {
+        std::shared_ptr<const ShapeModel> model =
+            d->cache.get(t, params.grad_threshold, piece.model_levels(), params.mask);
         if (!model)
             return false;
         // Pieces may share a model.
@@ -311,9 +394,22 @@ SearchResult ShapeMatcher::search(const cv::Mat &temp, const cv::Mat &img, const
 {
     // A view into a larger picture is searched as the picture it shows:
     // filters must not read the pixels around it.
+    const Deadline deadline(Deadline::Clock::now(), params.time_limit_ms);
     const cv::Mat t = temp.isSubmatrix() ? temp.clone() : temp;
-    const cv::Mat i = img.isSubmatrix() ? img.clone() : img;
-    return d->run(t, i, params);
+    if (params.region.empty()) {
+        const cv::Mat i = img.isSubmatrix() ? img.clone() : img;
+        return d->run(t, i, params, deadline);
+    }
+    const cv::Rect window = search_window(t.size(), img.size(), params);
+    SearchParams local = params;
+    local.region = (params.region & cv::Rect(0, 0, img.cols, img.rows)) - window.tl();
+    SearchResult r = d->run(t, img(window).clone(), local, deadline);
+    const cv::Point2d shift(window.x, window.y);
+    for (MatchResult &m : r.matches) {
+        m.centre += shift;
+        m.centroid += shift;
+    }
+    return r;
 }
 
 bool ShapeMatcher::find(const cv::Mat &temp, const cv::Mat &img, const SearchParams &params, MatchResult &best)
