@@ -42,7 +42,7 @@ bool take_options(const cv::Mat &temp, const cv::Mat &img, const OrvSearchOption
             p.mask = options.mask.isContinuous() ? options.mask : options.mask.clone();
     }
     if (!(options.time_limit_ms >= 0) || !std::isfinite(options.time_limit_ms)) {
-        why = "time limit is negative or not a number";
+        why = "time limit is negative, infinite or not a number";
         return false;
     }
     p.time_limit_ms = options.time_limit_ms;

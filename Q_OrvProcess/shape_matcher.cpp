@@ -182,13 +182,10 @@ void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p
                                    }),
                     cands.end());
     }
-    // Out of time: only the few that can still be followed to full
-    // resolution and refined quickly.
-    if (deadline.hit() && cands.size() > std::max(kFinalCandidates, wanted))
-        cands.resize(std::max(kFinalCandidates, wanted));
 
     // The first level tracked is the scanned one itself when nothing lies
-    // between them.
+    // between them. Out of time, only the few best are followed on, to be
+    // refined quickly.
     const bool same_level = plan.ratio > 1 || top == 0;
     const int first = same_level ? top : top - 1;
     for (int l = first; l >= 0 && !cands.empty(); --l) {
@@ -204,6 +201,8 @@ void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p
         const int window = l == first && plan.ratio == 1 ? 2 : 1;
         const size_t keep_count = l > 0 ? std::max(kTrackedCandidates, 2 * wanted)
                                         : std::max(kFinalCandidates, wanted + wanted / 2);
+        if (deadline.passed() && cands.size() > std::max(kFinalCandidates, wanted))
+            cands.resize(std::max(kFinalCandidates, wanted));
         cands = track_level(gradients[size_t(l)], model.levels[size_t(l)], std::move(cands), same_level && l == first,
                             window, plan.angle_steps[size_t(l)], plan.scale_steps[size_t(l)], limits, floor,
                             keep_count);
@@ -298,6 +297,9 @@ SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, co
         const Found &f = finals[order[k]];
         if (single && f.cand.score < contenders)
             break;
+        // Out of time: the instances refined so far are the best ones.
+        if (!found.empty() && deadline.passed())
+            break;
         Candidate c = f.cand;
         refine_pose(pyramid[0], gradients[0], *f.model, c, f.angle_step, f.scale_step, limits);
         float close = 0;
@@ -323,6 +325,7 @@ SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, co
         found.push_back(r);
     }
     result.matches = distinct_instances(std::move(found), temp.size(), wanted);
+    result.timed_out = deadline.hit();
     if (!result.matches.empty())
         result.outcome = SearchOutcome::found;
     return result;

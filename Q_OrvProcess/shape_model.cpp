@@ -40,9 +40,13 @@ float automatic_threshold(const cv::Mat &grad, const cv::Mat &mask)
 
 cv::Point2f grey_centroid(const cv::Mat &temp, const cv::Mat &mask, cv::Point2f centre)
 {
-    cv::Mat cared = temp;
-    if (!mask.empty()) {
-        cared = cv::Mat::zeros(temp.size(), temp.type());
+    // A new matrix: assigning zeros to one that shares the template's
+    // pixels would clear the template.
+    cv::Mat cared;
+    if (mask.empty()) {
+        cared = temp;
+    } else {
+        cared = cv::Mat(temp.size(), temp.type(), cv::Scalar(0));
         temp.copyTo(cared, mask);
     }
     const cv::Moments m = cv::moments(cared, false);
