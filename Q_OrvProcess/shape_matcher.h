@@ -53,7 +53,7 @@ struct SearchResult
     double best_score = 0;
     // Poses times top-level pixels of the coarse scans (0 when no model).
     double scan_work = 0;
-    // Found instances, best first, no two overlapping (instances.h).
+    // Found instances, best first, no two overlapping (select/instances.h).
     // Empty unless `outcome` is found.
     std::vector<MatchResult> matches;
     // The time limit ran out before every pose was scanned; `matches` are
@@ -71,7 +71,7 @@ public:
 
     // Up to params.max_count instances scoring at least params.min_score,
     // with at least that share of their points closely aligned
-    // (kCloseAgreement, refinement.h). With a region, only the region and
+    // (kCloseAgreement, fit/refinement.h). With a region, only the region and
     // the margin an instance whose point lies in it needs are read (a
     // window aligned to the deepest pyramid level, so its levels are the
     // whole image's); coordinates stay the image's.

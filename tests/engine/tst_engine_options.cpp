@@ -5,8 +5,8 @@
 #include "drawn_objects.h"
 #include "engine_fixture.h"
 
-#include <coarse_rows.h>
-#include <coarse_search.h>
+#include <scan/coarse_rows.h>
+#include <scan/coarse_search.h>
 #include <q_orvprocess.h>
 #include <shape_matcher.h>
 
