@@ -37,9 +37,10 @@ constexpr float kLevelZeroShare = 0.9f;
 constexpr float kBehindBest = 0.7f;
 // Tracked scores within this of the best may still win after the fit.
 constexpr float kRefineMargin = 0.1f;
-// Beyond an instance's own reach, the pixels a search window adds so that
-// the pyramid's filters see at its edge what they see in the whole image.
-constexpr int kWindowSlack = 16;
+// Beyond an instance's own reach, the pixels of the deepest level a search
+// window adds so that the pyramid's filters see at its edge what they see
+// in the whole image.
+constexpr int kWindowSlack = 2;
 
 // The pixel the point rounds to lies in `region`; an empty region holds
 // every point.
@@ -161,8 +162,20 @@ void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p
     const int pad = int(std::ceil(plan.scan.radius * plan.piece.hi)) + 2;
     build_response_maps(*scanned, plan.scan.image_threshold, p.polarity, pad, kScanChunk, maps);
     const int spacing = std::max(2, int(plan.scan.radius * plan.piece.lo * 0.5));
+    // With a region, only the positions whose instances may have their
+    // point in it are scanned.
+    const double level = double(1 << top) * plan.ratio;
+    const double point_reach = p.centroid_point ? cv::norm(model.centroid) * limits.scale_max : 0.0;
+    cv::Rect positions;
+    if (!p.region.empty()) {
+        const double slack = 2 + point_reach / level;
+        positions = cv::Rect(cvFloor(p.region.x / level - slack), cvFloor(p.region.y / level - slack),
+                             cvCeil(p.region.width / level + 2 * slack) + 1,
+                             cvCeil(p.region.height / level + 2 * slack) + 1);
+    }
     std::vector<Candidate> cands = coarse_search(maps, plan.scan, plan.grid, kCoarseShare * float(p.min_score),
-                                                 spacing, std::max(kCoarseCandidates, 4 * wanted), &deadline);
+                                                 spacing, std::max(kCoarseCandidates, 4 * wanted), &deadline,
+                                                 positions);
     if (plan.ratio > 1)
         for (Candidate &c : cands) {
             const cv::Point2d at = from_between(cv::Point2d(c.pose.x, c.pose.y), plan.ratio);
@@ -172,13 +185,13 @@ void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p
     // Candidates whose point cannot come to lie in the region are not
     // followed: outside it they would only crowd out those inside.
     if (!p.region.empty()) {
-        const double level = double(1 << top);
-        const double slack = 2 * level + 2 + (p.centroid_point ? cv::norm(model.centroid) * limits.scale_max : 0.0);
+        const double slack = 2 * level + 2 + point_reach;
         const cv::Rect2d near(p.region.x - 0.5 - slack, p.region.y - 0.5 - slack, p.region.width + 2 * slack,
                               p.region.height + 2 * slack);
         cands.erase(std::remove_if(cands.begin(), cands.end(),
                                    [&](const Candidate &c) {
-                                       return !near.contains(cv::Point2d(c.pose.x * level, c.pose.y * level));
+                                       const double top_level = double(1 << top);
+                                       return !near.contains(cv::Point2d(c.pose.x * top_level, c.pose.y * top_level));
                                    }),
                     cands.end());
     }
@@ -350,8 +363,13 @@ cv::Rect ShapeMatcher::search_window(cv::Size temp, cv::Size image, const Search
     // An instance whose point lies in the region lies wholly within its
     // reach of it; the centroid may lie that far again from the centre.
     const double reach = 0.5 * std::hypot(temp.width, temp.height) * scale;
-    const int margin = int(std::ceil(reach * (params.centroid_point ? 2 : 1))) + kWindowSlack;
-    constexpr int align = 1 << kMaxLevel;
+    // The deepest level the scan may use; the window starts on its grid.
+    int deepest = 0;
+    for (const ScalePiece &piece : scale_pieces(std::min(temp.width, temp.height), params.scale_min,
+                                                std::max(params.scale_min, scale), double(params.region.area())))
+        deepest = std::max(deepest, piece.model_levels());
+    const int align = 1 << deepest;
+    const int margin = int(std::ceil(reach * (params.centroid_point ? 2 : 1))) + kWindowSlack * align;
     // Each side at least what the largest instance needs, as in the whole
     // image.
     auto side = [&](int start, int length, int total, int needed) {
@@ -406,7 +424,7 @@ SearchResult ShapeMatcher::search(const cv::Mat &temp, const cv::Mat &img, const
     const cv::Rect window = search_window(t.size(), img.size(), params);
     SearchParams local = params;
     local.region = (params.region & cv::Rect(0, 0, img.cols, img.rows)) - window.tl();
-    SearchResult r = d->run(t, img(window).clone(), local, deadline);
+    SearchResult r = d->run(t, img.isSubmatrix() ? img(window).clone() : img(window), local, deadline);
     const cv::Point2d shift(window.x, window.y);
     for (MatchResult &m : r.matches) {
         m.centre += shift;

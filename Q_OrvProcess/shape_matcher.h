@@ -73,8 +73,8 @@ public:
     // with at least that share of their points closely aligned
     // (kCloseAgreement, fit/refinement.h). With a region, only the region and
     // the margin an instance whose point lies in it needs are read (a
-    // window aligned to the deepest pyramid level, so its levels are the
-    // whole image's); coordinates stay the image's.
+    // window on the grid of the deepest pyramid level, so its levels are
+    // the whole image's but at their edges); coordinates stay the image's.
     SearchResult search(const cv::Mat &temp, const cv::Mat &img, const SearchParams &params);
 
     // The best instance only: true and `best` written when one is found.

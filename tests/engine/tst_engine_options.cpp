@@ -186,9 +186,13 @@ void TestEngineOptions::region_reads_only_its_window()
     const cv::Rect window = orv::ShapeMatcher::search_window(kTemplate, image, p);
     QVERIFY((window & p.region) == p.region);
     const int reach = int(std::ceil(0.5 * std::hypot(64, 40)));
-    QVERIFY2(window.x >= p.region.x - reach - 16 - 64 && window.br().x <= p.region.br().x + reach + 16,
+    // Its reach, a few pixels of the deepest level (4 pixels here), on
+    // that level's grid.
+    QVERIFY2(window.x >= p.region.x - reach - 12 && window.br().x <= p.region.br().x + reach + 8,
              qPrintable(QStringLiteral("%1 %2").arg(window.x).arg(window.width)));
-    QVERIFY(window.y >= p.region.y - reach - 16 - 64 && window.br().y <= p.region.br().y + reach + 16);
+    QVERIFY(window.y >= p.region.y - reach - 12 && window.br().y <= p.region.br().y + reach + 8);
+    QCOMPARE(window.x % 4, 0);
+    QCOMPARE(window.y % 4, 0);
     // A pixel in the corner still leaves room for a whole instance.
     p.region = cv::Rect(0, 0, 1, 1);
     const cv::Rect corner = orv::ShapeMatcher::search_window(kTemplate, image, p);
