@@ -52,6 +52,7 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/records/setting_paths.h
   ${PROJECT_SOURCE_DIR}/records/camera_settings_file.h
   ${PROJECT_SOURCE_DIR}/records/template_files.h
+  ${PROJECT_SOURCE_DIR}/records/template_search_settings.h
   ${PROJECT_SOURCE_DIR}/share/h_common_pro.h
   ${PROJECT_SOURCE_DIR}/camera_sdk/camera_sdk.h
   ${PROJECT_SOURCE_DIR}/camera_sdk/provider_config.h

@@ -144,6 +144,11 @@ private slots:
             QStringLiteral("save_picture(QString)"),
             QStringLiteral("set_picture_dir(QString)"),
             QStringLiteral("open_picture(QString)"),
+            QStringLiteral("arm_search_region()"),
+            QStringLiteral("set_search_region(int,QRect)"),
+            QStringLiteral("set_time_limit(int,int)"),
+            QStringLiteral("arm_mask_shape(bool)"),
+            QStringLiteral("clear_mask_shapes()"),
             QStringLiteral("search(int)"),
         };
         // The slots of the form come first and stay private; those for hosts follow.
