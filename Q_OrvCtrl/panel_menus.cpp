@@ -144,9 +144,8 @@ void install_picture_menu(Q_OrvCtrl *panel, QLabel *picture)
         menu.addSeparator();
         QAction *region = menu.addAction(text("设置搜索区域"));
         QAction *no_region = menu.addAction(text("清除搜索区域"));
-        QMenu *mask = menu.addMenu(text("屏蔽区域"));
-        QAction *mask_rectangle = mask->addAction(text("矩形"));
-        QAction *mask_ellipse = mask->addAction(text("椭圆"));
+        QAction *mask_rectangle = menu.addAction(text("屏蔽区域 矩形"));
+        QAction *mask_ellipse = menu.addAction(text("屏蔽区域 椭圆"));
         QAction *no_mask = menu.addAction(text("清除屏蔽"));
         const QPointer<Q_OrvCtrl> guard(panel);
         QAction *chosen = menu.exec(picture->mapToGlobal(pos));

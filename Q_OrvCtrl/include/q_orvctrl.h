@@ -143,8 +143,10 @@ public slots:
 
 public:
     QString picture_dir() const;
-    QRect search_region(int row) const;
-    int time_limit(int row) const;
+    // The region (camera pixels; empty: none) and time limit (ms; 0: none)
+    // of the template at `row`.
+    Q_INVOKABLE QRect search_region(int row) const;
+    Q_INVOKABLE int time_limit(int row) const;
     // The list row selected, -1 for none.
     int selected_row() const;
 

@@ -15,8 +15,10 @@ namespace {
 // fit's edge search allows.
 constexpr float kSameDirection = 0.82f;
 // The template's cut border: in the image other pixels surround the object
-// there.
-constexpr int kCutBorder = 2;
+// there, and the template's own edges within reach of its border (the
+// gradient's pixel and the two an edge is compared with) read replicated
+// pixels.
+constexpr int kCutBorder = 4;
 
 bool explained(const cv::Mat &edge_map, cv::Point2f at, cv::Point2f dir, int sign)
 {
