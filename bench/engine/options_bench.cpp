@@ -4,6 +4,7 @@
 #include "drawn_objects.h"
 #include "synthetic_scene.h"
 
+#include <model/shape_model.h>
 #include <q_orvprocess.h>
 
 #include <opencv2/core/utility.hpp>
@@ -39,6 +40,24 @@ struct Scene
     cv::Mat temp, image;
     cv::Point2d centre;
 };
+
+// The share of the template's fit points a band of `occlusion` of its
+// width hides, the band on the side render_scene puts it for `seed`.
+double hidden_share(const cv::Mat &temp, double occlusion, std::uint64_t seed)
+{
+    orv::ShapeModel model;
+    if (!orv::build_shape_model(temp, 0, 2, model) || model.refine.empty())
+        return 0;
+    cv::RNG rng(seed * 31 + 5);
+    const bool left = rng.uniform(0, 2) != 0;
+    const double band = occlusion * temp.cols, centre = (temp.cols - 1) * 0.5;
+    size_t hidden = 0;
+    for (const orv::ModelPoint &p : model.refine) {
+        const double x = p.x + centre + 0.5;
+        hidden += left ? x < band : x > temp.cols - band;
+    }
+    return double(hidden) / double(model.refine.size());
+}
 
 Scene scene(std::uint64_t seed, cv::Size image, cv::Rect where, double occlusion = 0, bool part = false)
 {
@@ -138,12 +157,11 @@ void hidden_coverage(int scenes)
     std::printf("\n== coverage of a part 30 %% hidden, 64x40, +-180, 640x480, %d scenes per kind ==\n", scenes);
     std::printf("  before: no coverage was reported, only the score\n");
     Q_OrvProcess process;
-    bool all_met = true;
     for (const bool part : {true, false}) {
-        Stats coverage, score;
+        Stats coverage, score, seen, clean;
         for (int i = 0; i < scenes; ++i) {
-            Scene s = scene(mix(920000 + std::uint64_t(i) * 2 + part), cv::Size(640, 480), cv::Rect(80, 80, 480, 320),
-                            0.3, part);
+            const std::uint64_t seed = mix(920000 + std::uint64_t(i) * 2 + part);
+            Scene s = scene(seed, cv::Size(640, 480), cv::Rect(80, 80, 480, 320), 0.3, part);
             CTemplateProperty pro = full_turn();
             std::vector<OrvMatch> out;
             if (!process.q_image_match(s.temp, s.image, pro, out)
@@ -151,16 +169,26 @@ void hidden_coverage(int scenes)
                 continue;
             coverage.add(out[0].coverage);
             score.add(out[0].score);
+            seen.add(1 - hidden_share(s.temp, 0.3, seed));
+            // The same scene unhidden: what the part shows at best.
+            Scene whole = scene(seed, cv::Size(640, 480), cv::Rect(80, 80, 480, 320), 0, part);
+            if (process.q_image_match(whole.temp, whole.image, pro, out))
+                clean.add(out[0].coverage);
         }
-        double mean = 0;
-        for (double v : coverage.values)
-            mean += v / double(std::max<size_t>(coverage.values.size(), 1));
-        const bool met = std::abs(mean - 0.7) <= 0.05;
-        all_met = all_met && met;
+        const auto mean = [](const Stats &st) {
+            double m = 0;
+            for (double v : st.values)
+                m += v / double(std::max<size_t>(st.values.size(), 1));
+            return m;
+        };
+        const bool met = std::abs(mean(coverage) - 0.7) <= 0.05;
         std::printf("  after, %-8s found %zu/%d: coverage mean %.3f (p5 %.3f, p95 %.3f), score median %.3f   "
                     "target 0.70 +- 0.05: %s\n",
-                    part ? "part" : "textured", coverage.values.size(), scenes, mean, coverage.quantile(0.05),
-                    coverage.quantile(0.95), score.quantile(0.5), met ? "met" : "NOT met");
+                    part ? "part" : "textured", coverage.values.size(), scenes, mean(coverage),
+                    coverage.quantile(0.05), coverage.quantile(0.95), score.quantile(0.5), met ? "met" : "NOT met");
+        std::printf("         the band hides %.3f of the fit points (1 - that: %.3f); the unhidden scenes' coverage "
+                    "%.3f, times that: %.3f\n",
+                    1 - mean(seen), mean(seen), mean(clean), mean(clean) * mean(seen));
     }
 }
 
