@@ -305,6 +305,7 @@ SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, co
     // behind it, since before the fit a look-alike may lead the true pose
     // by a little; several: every survivor is a possible instance.
     std::vector<MatchResult> found;
+    std::vector<std::pair<const ShapeModel *, Candidate>> refined; // beside `found`
     const float contenders = finals[order.front()].cand.score - kRefineMargin;
     for (size_t k = 0; k < order.size(); ++k) {
         const Found &f = finals[order[k]];
@@ -327,17 +328,27 @@ SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, co
             result.best_score = std::max(result.best_score, double(std::min(c.score, close)));
             continue;
         }
-        MatchResult r = to_result(*f.model, c, MatchQuality());
+        const MatchResult r = to_result(*f.model, c, MatchQuality());
         if (!in_region(p.region, reported_point(r, p.centroid_point)))
             continue;
         result.best_score = std::max(result.best_score, double(c.score));
-        const MatchQuality quality = match_quality(pyramid[0], *f.model, c);
-        r.coverage = quality.coverage;
-        r.fit_error = quality.fit_error;
-        r.clutter = quality.clutter;
         found.push_back(r);
+        refined.push_back({f.model.get(), c});
     }
-    result.matches = distinct_instances(std::move(found), temp.size(), wanted);
+    result.matches = distinct_instances(found, temp.size(), wanted);
+    // Only the instances reported are measured: each is one of those found,
+    // the same to the bit.
+    for (MatchResult &m : result.matches) {
+        for (size_t i = 0; i < found.size(); ++i) {
+            if (found[i].centre != m.centre || found[i].score != m.score)
+                continue;
+            const MatchQuality quality = match_quality(pyramid[0], *refined[i].first, refined[i].second);
+            m.coverage = quality.coverage;
+            m.fit_error = quality.fit_error;
+            m.clutter = quality.clutter;
+            break;
+        }
+    }
     result.timed_out = deadline.hit();
     if (!result.matches.empty())
         result.outcome = SearchOutcome::found;

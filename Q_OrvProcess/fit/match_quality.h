@@ -21,7 +21,10 @@ struct MatchQuality
 // point looks for an edge within kCoverReach pixels (times the scale)
 // along its normal; an image edge counts for clutter when it reaches
 // kClutterShare of the model's threshold, and is explained by a template
-// edge of its direction within about a template pixel.
+// edge of its direction within about a template pixel. Up to a few
+// hundred of the fit's points and every third pixel each way are looked
+// at: the shares come out within a per cent or so of all of them, for a
+// fraction of a millisecond.
 MatchQuality match_quality(const cv::Mat &image, const ShapeModel &model, const Candidate &cand);
 
 constexpr float kCoverReach = 1.f;
