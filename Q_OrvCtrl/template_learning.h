@@ -4,6 +4,7 @@
 // cut from the selection. The page shows the deviation d of a range that
 // the record holds as 100 - d to 100 + d.
 
+#include "panel_ui.h"
 #include "template_search_settings.h"
 
 #include <QList>
@@ -13,10 +14,6 @@
 #include <functional>
 
 struct CTemplateProperty;
-
-namespace Ui {
-class Q_OrvCtrl;
-}
 
 namespace orv {
 
