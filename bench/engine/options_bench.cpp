@@ -145,8 +145,8 @@ void time_limit_kept(int runs)
         }
         const double over = t.quantile(0.99) - limit;
         all_met = all_met && over <= 5;
-        std::printf("  after, limit %4.0f ms: p50 %.1f ms, p99 %.1f ms (limit + %.1f), max %.1f ms, timed out %d/%d, "
-                    "found %d/%d\n",
+        std::printf("  after, limit %4.0f ms: p50 %.1f ms, p99 %.1f ms (%+.1f ms against the limit), max %.1f ms, "
+                    "timed out %d/%d, found %d/%d\n",
                     limit, t.quantile(0.5), t.quantile(0.99), over, t.max(), timed_out, runs, found, runs);
     }
     std::printf("  p99 within limit + 5 ms at 5, 10 and 20 ms: %s\n", all_met ? "met" : "NOT met");
