@@ -2,6 +2,7 @@
 
 #include "bench_util.h"
 #include "drawn_objects.h"
+#include "engine_fixture.h"
 #include "synthetic_scene.h"
 
 #include <model/shape_model.h>
@@ -21,18 +22,7 @@ const cv::Size kFiveMp(2448, 2048);
 
 CTemplateProperty full_turn()
 {
-    CTemplateProperty pro;
-    pro.type = temp_type_default;
-    pro.cen_type = cen_shape;
-    pro.length = 50;
-    pro.degree_start = -80;
-    pro.degree_end = 280;
-    pro.scale_start = 100;
-    pro.scale_end = 100;
-    pro.count = 1;
-    pro.grad_th = 0;
-    pro.positive = 1;
-    return pro;
+    return engine_record(engine_params(180));
 }
 
 struct Scene
