@@ -46,6 +46,10 @@ struct ShapeModel
     // With a don't-care mask: each template pixel's distance to the
     // nearest ignored one (CV_32F); empty without a mask.
     cv::Mat care_distance;
+    // The smaller side of the box around the level-0 edges with the frame
+    // they cannot reach, at most the template's: the pyramid depth follows
+    // what the template shows, not a plain background around it.
+    float object_side = 0;
 
     int top_level() const { return int(levels.size()) - 1; }
     // Distance of template pixel `p` (template coordinates, not centred) to
@@ -65,14 +69,15 @@ constexpr float kRefineKeepOut = 6.f;
 // Builds the model of an 8-bit one-channel template with levels 0..`levels`
 // (pyramid/pyramid_levels.h chooses it). `grad_threshold` is the minimum edge
 // magnitude in grey levels per pixel (0: chosen from the template's own
-// gradients). The template's own pyramid is used while its smaller side
-// keeps kMinTopSide pixels; deeper levels, which only instances larger than
-// the template reach, shrink the deepest one. A level with too few edge
-// points ends the model below `levels`. `mask` (empty, or CV_8UC1 of the
-// template's size, 0 = ignore) keeps every part of the model off the
-// ignored pixels (the keep-outs above); the automatic threshold and the
-// centroid leave them out too. Returns false when the template holds too
-// few edge points, or with a mask too few for the final fit.
+// gradients, above its noise). The template's own pyramid is used while
+// its smaller side keeps kMinTopSide pixels; deeper levels, which only
+// instances larger than the template reach, shrink the deepest one. A
+// level with too few edge points ends the model below `levels`. `mask`
+// (empty, or CV_8UC1 of the template's size, 0 = ignore) keeps every part
+// of the model off the ignored pixels (the keep-outs above); the automatic
+// threshold and the centroid leave them out too. Returns false when the
+// template holds too few edge points, or with a mask too few for the final
+// fit.
 bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, ShapeModel &out,
                        const cv::Mat &mask = cv::Mat());
 
