@@ -541,17 +541,13 @@ QString Q_OrvCtrl::arm_search_region()
 
 QString Q_OrvCtrl::set_search_region(int row, const QRect &region)
 {
-    if (row < 0 || row >= m_temp_list.size())
-        return QString::fromUtf8("请选择对象");
-    QList<orv::TemplateSearchSettings> next = m_options->settings;
-    while (next.size() < m_temp_list.size())
-        next.append(orv::TemplateSearchSettings());
-    next[row].region = region.isEmpty() ? QRect() : region;
-    if (orv::storable_search_settings(next[row]) != next[row])
+    orv::TemplateSearchSettings next = orv::settings_of(*m_options, row);
+    next.region = region.isEmpty() ? QRect() : region;
+    if (orv::storable_search_settings(next) != next)
         return QString::fromUtf8("搜索区域无效");
-    if (!orv::write_template_pro_list(m_temp_list, next, orv::template_list_path(m_app_path)))
-        return QString::fromUtf8("模板文件保存失败，原有模板未改变");
-    m_options->settings = next;
+    const QString refusal = store_search_settings(row, next);
+    if (!refusal.isEmpty())
+        return refusal;
     qCDebug(orv_log_panel).noquote() << QStringLiteral("set_search_region %1: %2,%3 %4 x %5")
                                             .arg(row)
                                             .arg(region.x())
@@ -565,14 +561,21 @@ QString Q_OrvCtrl::set_search_region(int row, const QRect &region)
 
 QString Q_OrvCtrl::set_time_limit(int row, int ms)
 {
-    if (row < 0 || row >= m_temp_list.size())
-        return QString::fromUtf8("请选择对象");
     if (ms < 0 || ms > orv::kMaxTimeLimitMs)
         return QString::fromUtf8("时间限制应在 0 到 %1 毫秒之间").arg(orv::kMaxTimeLimitMs);
+    orv::TemplateSearchSettings next = orv::settings_of(*m_options, row);
+    next.time_limit_ms = ms;
+    return store_search_settings(row, next);
+}
+
+QString Q_OrvCtrl::store_search_settings(int row, const orv::TemplateSearchSettings &settings)
+{
+    if (row < 0 || row >= m_temp_list.size())
+        return QString::fromUtf8("请选择对象");
     QList<orv::TemplateSearchSettings> next = m_options->settings;
     while (next.size() < m_temp_list.size())
         next.append(orv::TemplateSearchSettings());
-    next[row].time_limit_ms = ms;
+    next[row] = settings;
     if (!orv::write_template_pro_list(m_temp_list, next, orv::template_list_path(m_app_path)))
         return QString::fromUtf8("模板文件保存失败，原有模板未改变");
     m_options->settings = next;

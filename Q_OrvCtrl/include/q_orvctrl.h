@@ -36,6 +36,7 @@ struct FrameDisplay;
 struct RoiSelection;
 struct SearchOptionsState;
 struct TemplateListView;
+struct TemplateSearchSettings;
 }
 
 QT_BEGIN_NAMESPACE
@@ -181,6 +182,9 @@ private:
     bool show_selected_region();
     // The armed drag of the picture's menu has ended.
     void finish_option_drag();
+    // Keeps `settings` as the search settings of `row`, in the list file
+    // first; the refusal, or an empty text.
+    QString store_search_settings(int row, const orv::TemplateSearchSettings &settings);
 
     Ui::Q_OrvCtrl *ui;
     cv::Mat m_mat_img;
