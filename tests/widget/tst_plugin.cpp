@@ -171,12 +171,20 @@ private slots:
             QStringLiteral("open_picture(QString)"),
             QStringLiteral("show_instance_table()"),
             QStringLiteral("highlight_instance(int)"),
+            QStringLiteral("arm_search_region()"),
+            QStringLiteral("set_search_region(int,QRect)"),
+            QStringLiteral("set_time_limit(int,int)"),
+            QStringLiteral("arm_mask_shape(bool)"),
+            QStringLiteral("clear_mask_shapes()"),
             QStringLiteral("search(int)"),
             QStringLiteral("search_settings(int)"),
             QStringLiteral("has_picture()"),
+            QStringLiteral("search_region(int)"),
+            QStringLiteral("time_limit(int)"),
         };
         const int signal_count = 3;
-        const int host_methods = 3;
+        // Methods a host reaches by name, after the slots.
+        const int host_methods = 5;
         // The slots of the form come first and stay private; those for hosts follow.
         const int form_slots = 16;
         QStringList actual;
@@ -192,14 +200,15 @@ private slots:
             const bool form_slot = i < mo->methodOffset() + signal_count + form_slots;
             QCOMPARE(mo->method(i).access(), form_slot ? QMetaMethod::Private : QMetaMethod::Public);
         }
-        // Hosts without our headers reach the search and its settings by name.
+        // Hosts without our headers reach the search, its settings and the
+        // search options by name.
         for (int i = mo->methodCount() - host_methods; i < mo->methodCount(); ++i) {
-            const QMetaMethod method = mo->method(i);
-            QCOMPARE(method.methodType(), QMetaMethod::Method);
-            QCOMPARE(method.access(), QMetaMethod::Public);
+            QCOMPARE(mo->method(i).methodType(), QMetaMethod::Method);
+            QCOMPARE(mo->method(i).access(), QMetaMethod::Public);
         }
         const QMetaMethod search = mo->method(mo->methodCount() - host_methods);
         QCOMPARE(search.returnType(), int(QMetaType::QVariantList));
+        QCOMPARE(mo->method(mo->methodCount() - 2).returnType(), int(QMetaType::QRect));
     }
 
     void ui_loader_finds_plugin_data()
