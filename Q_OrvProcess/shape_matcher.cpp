@@ -37,11 +37,6 @@ constexpr float kBehindBest = 0.7f;
 // Tracked scores within this of the best may still win after the fit.
 constexpr float kRefineMargin = 0.1f;
 
-double step_for_radius(double radius)
-{
-    return std::clamp(1.0 / std::max(radius, 1.0), 0.002, 0.35);
-}
-
 double radians(double deg)
 {
     return deg * CV_PI / 180.0;

@@ -32,8 +32,20 @@
 //               few closely aligned points (q_orvprocess.h), that share
 //               when it is lower, so a search that found nothing reports
 //               a best score under the minimum; -1 when no search ran.
+//   refusal     for refused: which input, and why, e.g. "template 8 x 8
+//               pixels: ..."; empty otherwise.
+//
+// struct OrvSearchCost: what a search would cost, estimated from the
+// sizes and the record before any work (Q_OrvProcess::q_search_cost).
+//   bytes  the memory it would hold at its peak; above 1 GiB the search
+//          is refused (q_orvprocess.h).
+//   work   the time it would take on one core, in nanoseconds; a bound
+//          more than a forecast (it may take a few times less), for
+//          choosing where to run it.
 
 #include <opencv2/core/types.hpp>
+
+#include <string>
 
 struct OrvMatch
 {
@@ -51,4 +63,11 @@ struct OrvSearchReport
 {
     OrvSearchStatus status = OrvSearchStatus::refused;
     double best_score = -1;
+    std::string refusal;
+};
+
+struct OrvSearchCost
+{
+    double bytes = 0;
+    double work = 0;
 };

@@ -1,11 +1,14 @@
 #pragma once
-// What the engine benchmark's sections share: timing, order statistics and
-// seed mixing.
+// What the engine benchmark's sections share: timing, memory, order
+// statistics and seed mixing.
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -15,6 +18,24 @@ using Clock = std::chrono::steady_clock;
 inline double ms_since(Clock::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// A line of /proc/self/status in MB (Linux; 0 elsewhere).
+inline double status_mb(const char *key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0)
+            return std::atof(line.c_str() + std::string(key).size()) / 1024.0;
+    return 0;
+}
+
+// Restarts the peak resident memory (VmHWM) from what is resident now
+// (Linux; nothing elsewhere).
+inline void forget_peak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 struct Stats

@@ -15,11 +15,14 @@
 //            (clean scenes per band, default 30, 10 with --quick),
 //            --threads N (threads for the ranges and bands, default 1),
 //            --photos DIR (only patches of the photographs in DIR),
-//            --sizes (only instances smaller and larger than the template)
+//            --sizes (only instances smaller and larger than the template),
+//            --huge (only the searches far beyond a camera's picture, with
+//            their time and peak memory)
 //   A full run ends with the instances, the ranges and the bands.
 
 #include "bench_util.h"
 #include "drawn_objects.h"
+#include "huge_bench.h"
 #include "instances_bench.h"
 #include "photo_bench.h"
 #include "range_bands.h"
@@ -522,8 +525,8 @@ int main(int argc, char **argv)
 {
     bool quick = false;
     bool speed_only = false;
-    bool instances_only = false, ranges_only = false, bands_only = false, sizes_only = false;
-    int only = -1, range_case = -1, threads = 1, band_scenes = 0;
+    bool instances_only = false, ranges_only = false, bands_only = false, sizes_only = false, huge_only = false;
+    int only = -1, range_case = -1, huge_case = -1, threads = 1, band_scenes = 0;
     const char *only_class = nullptr, *photos = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick"))
@@ -552,6 +555,10 @@ int main(int argc, char **argv)
             photos = argv[++i];
         else if (!std::strcmp(argv[i], "--sizes"))
             sizes_only = true;
+        else if (!std::strcmp(argv[i], "--huge"))
+            huge_only = true;
+        else if (!std::strcmp(argv[i], "--huge-case") && i + 1 < argc)
+            huge_case = std::atoi(argv[++i]);
     }
     if (photos)
         return bench::run_photos(photos, g_verbose) ? 0 : 1;
@@ -560,6 +567,13 @@ int main(int argc, char **argv)
         return 0;
     }
     const int n_pictures = quick ? 10 : 30;
+    if (huge_case >= 0 || huge_only) {
+        cv::setNumThreads(threads);
+        if (huge_case >= 0)
+            return bench::run_huge_case(huge_case) ? 0 : 1;
+        bench::run_huge_table(argv[0]);
+        return 0;
+    }
     if (range_case >= 0) {
         cv::setNumThreads(threads);
         return bench::run_range_case(range_case) ? 0 : 1;

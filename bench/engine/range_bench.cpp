@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 namespace bench {
@@ -31,17 +30,6 @@ const RangeCase kRanges[] = {
 };
 constexpr int kRangeCount = int(sizeof(kRanges) / sizeof(kRanges[0]));
 
-// A line of /proc/self/status in MB (Linux; 0 elsewhere).
-double status_mb(const char *key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0)
-            return std::atof(line.c_str() + std::string(key).size()) / 1024.0;
-    return 0;
-}
-
 } // namespace
 
 bool run_range_case(int index)
@@ -55,7 +43,7 @@ bool run_range_case(int index)
     CTemplateProperty pro = engine_record(p);
     cv::Mat temp = s.temp, image = s.image;
     // Forget the peak of drawing the scene.
-    std::ofstream("/proc/self/clear_refs") << "5";
+    forget_peak();
     const double before = status_mb("VmRSS:");
     Q_OrvProcess process;
     std::vector<OrvMatch> out;
