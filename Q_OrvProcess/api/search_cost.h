@@ -6,6 +6,7 @@
 // are bounds more than forecasts: a template's edges are not counted, so
 // each of its pixels is charged as a busy texture's would be.
 
+#include "orv_match.h"
 #include "search_params.h"
 
 #include <opencv2/core/types.hpp>
@@ -13,7 +14,7 @@
 namespace orv {
 
 // The most memory one search may hold at its peak (q_orvprocess.h).
-constexpr double kMaxSearchBytes = 1024.0 * 1024 * 1024;
+constexpr double kMaxSearchBytes = kOrvMaxSearchBytes;
 
 struct SearchCost
 {

@@ -37,8 +37,9 @@
 //
 // struct OrvSearchCost: what a search would cost, estimated from the
 // sizes and the record before any work (Q_OrvProcess::q_search_cost).
-//   bytes  the memory it would hold at its peak; above 1 GiB the search
-//          is refused (q_orvprocess.h).
+//   bytes  the memory it would hold at its peak; above
+//          kOrvMaxSearchBytes (1 GiB) the search is refused
+//          (q_orvprocess.h).
 //   work   the time it would take on one core, in nanoseconds; a bound
 //          more than a forecast (it may take a few times less), for
 //          choosing where to run it.
@@ -65,6 +66,8 @@ struct OrvSearchReport
     double best_score = -1;
     std::string refusal;
 };
+
+constexpr double kOrvMaxSearchBytes = 1024.0 * 1024 * 1024;
 
 struct OrvSearchCost
 {
