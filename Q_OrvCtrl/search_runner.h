@@ -28,6 +28,7 @@
 #include <ctemplateproperty.h>
 
 #include <QObject>
+#include <QTimer>
 #include <QVariantList>
 #include <opencv2/core.hpp>
 
@@ -37,9 +38,6 @@
 class Q_OrvProcess;
 class QEventLoop;
 class QLabel;
-
-template <typename T>
-class QFutureWatcher;
 
 namespace orv {
 
@@ -67,12 +65,14 @@ public:
                         const CTemplateProperty &rec, SearchFailure missing, QLabel *info, const Present &present,
                         bool wait);
 
+    // What a running search shares with its worker (search_runner.cpp).
+    struct Job;
+
 private:
-    bool slow(const Q_OrvProcess &engine, const cv::Mat &temp, const cv::Mat &picture,
-              const CTemplateProperty &rec) const;
-    void start(const cv::Mat &temp, const cv::Mat &picture, const CTemplateProperty &rec, SearchFailure missing,
+    void start(const cv::Mat &temp, const cv::Mat &grey, const CTemplateProperty &rec, SearchFailure missing,
                const Present &present);
-    void deliver();
+    // Presents the worker's outcome once it is there.
+    void poll();
 
     // A search() waiting for the worker's outcome, on its own stack.
     struct Waiter
@@ -82,7 +82,9 @@ private:
     };
 
     std::shared_ptr<Q_OrvProcess> m_engine;
-    QFutureWatcher<SearchOutcome> *m_watcher = nullptr;
+    // The running search's, shared with its worker; null when none runs.
+    std::shared_ptr<Job> m_job;
+    QTimer m_poll;
     Present m_present;
     QString m_running; // the name of the template searched
     Waiter *m_waiter = nullptr;
