@@ -8,8 +8,6 @@
 #include <opencv2/core/utility.hpp>
 
 #include <cstdio>
-#include <cstdlib>
-#include <string>
 
 namespace bench {
 
@@ -72,16 +70,7 @@ bool run_huge_case(int index)
 
 void run_huge_table(const char *self)
 {
-    std::printf("\n== huge searches, through q_image_match, %d thread%s ==\n", cv::getNumThreads(),
-                cv::getNumThreads() > 1 ? "s" : "");
-    std::fflush(stdout);
-    for (int i = 0; i < kHugeCount; ++i) {
-        const std::string cmd = std::string("\"") + self + "\" --huge-case " + std::to_string(i) + " --threads "
-                                + std::to_string(cv::getNumThreads());
-        if (std::system(cmd.c_str()) != 0)
-            std::printf("  case %d failed\n", i);
-        std::fflush(stdout);
-    }
+    run_cases_apart(self, "huge searches, through q_image_match", "--huge-case", kHugeCount);
 }
 
 } // namespace bench

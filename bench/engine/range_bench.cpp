@@ -8,8 +8,6 @@
 #include <opencv2/core/utility.hpp>
 
 #include <cstdio>
-#include <cstdlib>
-#include <string>
 
 namespace bench {
 
@@ -67,16 +65,7 @@ bool run_range_case(int index)
 
 void run_range_table(const char *self)
 {
-    std::printf("\n== scale ranges, +-180, 1292x964, through q_image_match, %d thread%s ==\n", cv::getNumThreads(),
-                cv::getNumThreads() > 1 ? "s" : "");
-    std::fflush(stdout);
-    for (int i = 0; i < kRangeCount; ++i) {
-        const std::string cmd = std::string("\"") + self + "\" --range-case " + std::to_string(i) + " --threads "
-                                + std::to_string(cv::getNumThreads());
-        if (std::system(cmd.c_str()) != 0)
-            std::printf("  case %d failed\n", i);
-        std::fflush(stdout);
-    }
+    run_cases_apart(self, "scale ranges, +-180, 1292x964, through q_image_match", "--range-case", kRangeCount);
 }
 
 } // namespace bench
