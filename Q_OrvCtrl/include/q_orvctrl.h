@@ -3,7 +3,9 @@
 // picture, drives the camera, learns named templates from a rectangle dragged
 // over the picture and searches for a learnt template in the current picture.
 //
-// Everything runs on the GUI thread. Frames arrive from the camera driver's
+// Everything runs on the GUI thread, but for a search estimated as slow,
+// which runs on a worker of Qt's global thread pool with copies of its
+// inputs (see search()). Frames arrive from the camera driver's
 // acquisition thread as queued calls of set_cam_img.
 
 #include "q_orvctrl_export.h"
