@@ -16,12 +16,15 @@
 //            --threads N (threads for the ranges and bands, default 1),
 //            --photos DIR (only patches of the photographs in DIR),
 //            --sizes (only instances smaller and larger than the template),
+//            --hard (only the hard cases beside their targets: hidden,
+//            small, over the border, false alarms),
 //            --huge (only the searches far beyond a camera's picture, with
 //            their time and peak memory)
 //   A full run ends with the instances, the ranges and the bands.
 
 #include "bench_util.h"
 #include "drawn_objects.h"
+#include "hard_cases.h"
 #include "huge_bench.h"
 #include "instances_bench.h"
 #include "photo_bench.h"
@@ -525,7 +528,8 @@ int main(int argc, char **argv)
 {
     bool quick = false;
     bool speed_only = false;
-    bool instances_only = false, ranges_only = false, bands_only = false, sizes_only = false, huge_only = false;
+    bool instances_only = false, ranges_only = false, bands_only = false, sizes_only = false, hard_only = false;
+    bool huge_only = false;
     int only = -1, range_case = -1, huge_case = -1, threads = 1, band_scenes = 0;
     const char *only_class = nullptr, *photos = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -555,6 +559,8 @@ int main(int argc, char **argv)
             photos = argv[++i];
         else if (!std::strcmp(argv[i], "--sizes"))
             sizes_only = true;
+        else if (!std::strcmp(argv[i], "--hard"))
+            hard_only = true;
         else if (!std::strcmp(argv[i], "--huge"))
             huge_only = true;
         else if (!std::strcmp(argv[i], "--huge-case") && i + 1 < argc)
@@ -562,6 +568,10 @@ int main(int argc, char **argv)
     }
     if (photos)
         return bench::run_photos(photos, g_verbose) ? 0 : 1;
+    if (hard_only) {
+        bench::run_hard_cases(quick ? 30 : 100);
+        return 0;
+    }
     if (sizes_only) {
         bench::run_sizes(quick ? 10 : 30);
         return 0;
