@@ -33,9 +33,7 @@ class TestOperatorSteps : public QObject
 private slots:
     void init()
     {
-        rig = std::make_unique<panel::PanelHarness>(panel::Camera::process_default);
-        panel::write_template_file(panel::three_templates());
-        w = rig->make_widget();
+        w = panel::start_with_three_templates(rig);
         QVERIFY(w);
     }
     void cleanup()
