@@ -14,6 +14,9 @@
 //   score     0..1, as q_orvprocess.h defines it.
 //   inverted  true when the instance shows the template's contrast
 //             inverted (possible only with positive 0).
+//   lines     cen_type 2..5: the straight edges the point was measured
+//             from, each refitted in the image, from one end of where it
+//             showed to the other; same coordinates. Empty otherwise.
 //
 // enum class OrvSearchStatus: how the latest search ended.
 //   found               at least one instance reached the minimum score.
@@ -21,6 +24,11 @@
 //   template_too_large  the template, at every scale of the range, is
 //                       wider or taller than the image.
 //   too_few_edges       the template has too few edges to make a model.
+//   feature_missing     cen_type 2..5: the template lacks the feature the
+//                       mode measures (q_has_feature); no search ran.
+//   feature_not_measured  cen_type 2..5: instances were found, but in
+//                       none of them could the feature be measured in the
+//                       image (an edge of it hidden or out of the image).
 //   refused             the inputs or the record were refused, or the
 //                       search would be too wide (see q_orvprocess.h), or
 //                       it failed; no search ran.
@@ -35,6 +43,13 @@
 
 #include <opencv2/core/types.hpp>
 
+#include <vector>
+
+struct OrvSegment
+{
+    cv::Point2f from, to;
+};
+
 struct OrvMatch
 {
     cv::Point2f point;
@@ -43,9 +58,18 @@ struct OrvMatch
     double scale = 1;
     double score = 0;
     bool inverted = false;
+    std::vector<OrvSegment> lines;
 };
 
-enum class OrvSearchStatus { found, below_min_score, template_too_large, too_few_edges, refused };
+enum class OrvSearchStatus {
+    found,
+    below_min_score,
+    template_too_large,
+    too_few_edges,
+    feature_missing,
+    feature_not_measured,
+    refused
+};
 
 struct OrvSearchReport
 {

@@ -47,7 +47,7 @@ OrvSearchStatus make_request(const cv::Mat &temp, const cv::Mat &img, const CTem
     p.min_score = pro.length == 0 ? kDefaultMinScore : pro.length / 100.0;
     p.max_count = std::clamp(instances, 1, kMaxInstances);
     out.params = p;
-    out.centroid = pro.cen_type == cen_quality;
+    out.mode = pro.cen_type;
     return OrvSearchStatus::found;
 }
 

@@ -20,22 +20,6 @@ constexpr size_t kLevelZeroPoints = 200;
 constexpr size_t kRefinePoints = 1200;
 constexpr size_t kMinPoints = 12;
 
-float automatic_threshold(const cv::Mat &grad)
-{
-    std::vector<float> mags;
-    mags.reserve(size_t(grad.total()));
-    for (int y = 1; y < grad.rows - 1; ++y) {
-        const cv::Vec2f *row = grad.ptr<cv::Vec2f>(y);
-        for (int x = 1; x < grad.cols - 1; ++x)
-            mags.push_back(std::sqrt(row[x][0] * row[x][0] + row[x][1] * row[x][1]));
-    }
-    if (mags.empty())
-        return 0;
-    const size_t k = mags.size() * 95 / 100;
-    std::nth_element(mags.begin(), mags.begin() + k, mags.end());
-    return std::clamp(0.3f * mags[k], 3.f, 40.f);
-}
-
 cv::Point2f grey_centroid(const cv::Mat &temp, cv::Point2f centre)
 {
     const cv::Moments m = cv::moments(temp, false);
@@ -59,6 +43,22 @@ std::vector<ModelPoint> to_model_points(const std::vector<EdgePixel> &edges, cv:
 }
 
 } // namespace
+
+float automatic_threshold(const cv::Mat &grad)
+{
+    std::vector<float> mags;
+    mags.reserve(size_t(grad.total()));
+    for (int y = 1; y < grad.rows - 1; ++y) {
+        const cv::Vec2f *row = grad.ptr<cv::Vec2f>(y);
+        for (int x = 1; x < grad.cols - 1; ++x)
+            mags.push_back(std::sqrt(row[x][0] * row[x][0] + row[x][1] * row[x][1]));
+    }
+    if (mags.empty())
+        return 0;
+    const size_t k = mags.size() * 95 / 100;
+    std::nth_element(mags.begin(), mags.begin() + k, mags.end());
+    return std::clamp(0.3f * mags[k], 3.f, 40.f);
+}
 
 int own_depth(cv::Size size)
 {

@@ -53,6 +53,10 @@ struct ShapeModel
 // holds too few edge points.
 bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, ShapeModel &out);
 
+// The edge threshold a template gets when none is asked for: 30 % of the
+// 95th-percentile magnitude of `grad` (gradient_field), 3..40.
+float automatic_threshold(const cv::Mat &grad);
+
 // The depth of a template's own pyramid (at most kMaxLevel): a model built
 // deeper than that, with all its levels there, is the model of that depth
 // deepened.

@@ -15,12 +15,15 @@
 //            (clean scenes per band, default 30, 10 with --quick),
 //            --threads N (threads for the ranges and bands, default 1),
 //            --photos DIR (only patches of the photographs in DIR),
-//            --sizes (only instances smaller and larger than the template)
+//            --sizes (only instances smaller and larger than the template),
+//            --modes (only the positioning modes 2..5 on alignment marks;
+//            --scenes N scenes per row, default 30, 8 with --quick)
 //   A full run ends with the instances, the ranges and the bands.
 
 #include "bench_util.h"
 #include "drawn_objects.h"
 #include "instances_bench.h"
+#include "modes_bench.h"
 #include "photo_bench.h"
 #include "range_bands.h"
 #include "range_bench.h"
@@ -522,7 +525,7 @@ int main(int argc, char **argv)
 {
     bool quick = false;
     bool speed_only = false;
-    bool instances_only = false, ranges_only = false, bands_only = false, sizes_only = false;
+    bool instances_only = false, ranges_only = false, bands_only = false, sizes_only = false, modes_only = false;
     int only = -1, range_case = -1, threads = 1, band_scenes = 0;
     const char *only_class = nullptr, *photos = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -552,9 +555,15 @@ int main(int argc, char **argv)
             photos = argv[++i];
         else if (!std::strcmp(argv[i], "--sizes"))
             sizes_only = true;
+        else if (!std::strcmp(argv[i], "--modes"))
+            modes_only = true;
     }
     if (photos)
         return bench::run_photos(photos, g_verbose) ? 0 : 1;
+    if (modes_only) {
+        bench::run_modes(band_scenes > 0 ? band_scenes : (quick ? 8 : 30));
+        return 0;
+    }
     if (sizes_only) {
         bench::run_sizes(quick ? 10 : 30);
         return 0;
