@@ -50,7 +50,9 @@ done
 # Every header the panel's header reaches is installed beside it.
 echo '#include <q_orvctrl.h>
 #include <qcamerainterface.h>
+#include <frame_handover.h>
 #include <q_orvprocess.h>
+#include <ctemplateproperty.h>
 #include <h_common_pro.h>
 #include <template_files.h>
 #include <camera_settings_file.h>
@@ -60,6 +62,13 @@ qt_flags=$(pkg-config --cflags Qt5Widgets)
 # shellcheck disable=SC2086
 c++ -std=c++17 -fPIC -fsyntax-only -I"$root/include/q_orvctrl" $opencv_flags $qt_flags "$work/headers.cpp" \
   || fail "installed headers do not compile on their own"
+# Each installed header alone, and none of the libraries' other headers
+# reachable from the prefix.
+ls "$root/include/q_orvctrl" >"$work/installed_headers.txt"
+# shellcheck disable=SC2086
+"$(dirname "$0")/host_headers.sh" c++ "$work/installed_headers.txt" "$build/tests/demo/library_folders.txt" \
+  -I"$root/include/q_orvctrl" $opencv_flags $qt_flags >"$work/host_headers.log" 2>&1 \
+  || { cat "$work/host_headers.log" >&2; fail "a host of the prefix sees more or less than the installed headers"; }
 if grep -E 'Designer|UiPlugin' "$root"/lib/cmake/Q_OrvCtrl/*.cmake; then
   fail "the package names Qt Designer's libraries"
 fi
@@ -68,8 +77,10 @@ readelf -d "$plugin" | grep 'R.*PATH' | grep -qE '[[:]/' && fail "the plug-in's 
 # The installed plug-in finds the installed libraries, not the build tree's.
 LD_LIBRARY_PATH= ldd "$plugin" >"$work/ldd.log" 2>&1 || { cat "$work/ldd.log" >&2; fail "ldd $plugin"; }
 grep -q 'not found' "$work/ldd.log" && { cat "$work/ldd.log" >&2; fail "the installed plug-in misses a library"; }
-grep -q "libq_orvctrl\.so.* => $root/" "$work/ldd.log" \
-  || { cat "$work/ldd.log" >&2; fail "the plug-in does not take the installed widget library"; }
+for lib in q_orvctrl q_orvdriver q_orvrecords q_orvprocess; do
+  grep -q "lib$lib\.so.* => $root/" "$work/ldd.log" \
+    || { cat "$work/ldd.log" >&2; fail "the plug-in does not take the installed lib$lib"; }
+done
 
 # The example, built as an integrator builds it.
 logged "$work/example.configure.log" "$cmake" -S "$source/examples/panel_window" -B "$work/example" -G Ninja \

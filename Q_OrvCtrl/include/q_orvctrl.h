@@ -1,0 +1,170 @@
+#pragma once
+// Q_OrvCtrl: the operator panel for one industrial camera. Shows the live
+// picture, drives the camera, learns named templates from a rectangle dragged
+// over the picture and searches for a learnt template in the current picture.
+//
+// Everything runs on the GUI thread. Frames arrive from the camera driver's
+// acquisition thread as queued calls of set_cam_img.
+
+#include "q_orvctrl_export.h"
+
+#include <ccameraset.h>
+#include <ctemplateproperty.h>
+
+#include <QList>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QVariantList>
+#include <QWidget>
+#include <opencv2/core.hpp>
+
+#include <cstdint>
+#include <memory>
+
+class CameraDH;
+class Q_OrvProcess;
+class QPixmap;
+class QStandardItemModel;
+
+namespace orv {
+class DisplayOverlay;
+enum class SearchFailure;
+struct FrameDisplay;
+struct RoiSelection;
+struct TemplateListView;
+}
+
+QT_BEGIN_NAMESPACE
+namespace Ui {
+class Q_OrvCtrl;
+}
+QT_END_NAMESPACE
+
+class Q_ORVCTRL_EXPORT Q_OrvCtrl : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Q_OrvCtrl(QWidget *parent = nullptr);
+    // Stops and closes the camera before the driver goes away.
+    ~Q_OrvCtrl() override;
+
+    // Searches the current picture for the template at list row `row`, as
+    // the search button does for the selected row: shows the result on the
+    // picture and in the panel, emits sig_search_done and returns its list
+    // (empty when nothing was found).
+    Q_INVOKABLE QVariantList search(int row);
+
+signals:
+    // Every mouse move over the widget, unsnapped widget coordinates.
+    void sig_mouse_mose(QPoint pt);
+    // After every search. Each match is a QVariantMap: x, y (camera pixels,
+    // pixel centres at whole numbers), angle (degrees, clockwise on screen),
+    // scale (1 = as learnt), score (0..1), inverted (bool); best first.
+    void sig_search_done(bool found, QVariantList matches);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private slots:
+    void on_pushButton_test_clicked();
+    void sl_show_roi_rc();
+    void on_pushButton_learn_select_clicked();
+    void on_pushButton_learn_select_clicked(bool checked);
+    void on_pushButton_learn_test_clicked();
+    void on_pushButton_learn_save_clicked();
+    void on_pushButton_temp_search_clicked();
+    void on_pushButton_temp_open_clicked();
+    void on_pushButton_temp_learn_clicked();
+    void on_tabWidget_ctrl_currentChanged(int index);
+    void on_pushButton_cam_save_clicked();
+    void on_pushButton_cam_open_clicked(bool checked);
+    void on_pushButton_cam_close_clicked();
+    // `img` is either the driver's frame matrix, copied under the driver's
+    // lock (a frame already shown is skipped), or any other matrix, copied
+    // and shown as it stands. Null or empty matrices are ignored.
+    void set_cam_img(cv::Mat *img);
+    void on_pushButton_software_trigger_once_clicked();
+    void on_pushButton_cam_set_clicked();
+
+public slots:
+    // The template list's context menu runs these after its dialogs. Each
+    // returns the refusal shown to the operator, or an empty text when the
+    // list file and the bitmaps were changed.
+    QString new_template(const QString &name);
+    QString rename_template(int row, const QString &name);
+    // The bitmaps after `row` move down one place with their templates.
+    QString delete_template(int row);
+
+    // The picture's context menu runs these, with the same answers. The
+    // working image at the camera's full size, as PNG or BMP by the
+    // ending of `path`; an existing directory gets a new time-stamped PNG.
+    QString save_picture(const QString &path);
+    // Where 保存图像 keeps pictures without asking; empty (the default)
+    // asks with a file dialog.
+    void set_picture_dir(const QString &dir);
+    // Freezes the live display on a PNG or BMP file of the camera's size,
+    // which learning and searching then use, until 打开 of the camera tab.
+    QString open_picture(const QString &path);
+
+public:
+    QString picture_dir() const;
+
+private:
+    void init_combo_items();
+    void init_sys_info();
+    bool read_sys_set(CCameraSet &set, QString path);
+    bool write_sys_set(CCameraSet &set, QString path);
+    void show_cam_set(CCameraSet &set);
+    void get_cam_set_from_tab(CCameraSet &set);
+    bool read_template_pro_list(QList<CTemplateProperty> &list, QString path);
+    bool write_template_pro_list(QList<CTemplateProperty> &list, QString path);
+    void read_template_img(cv::Mat &img, int index);
+    bool write_template_img(cv::Mat &img, int index);
+    void show_template_pro_list(QList<CTemplateProperty> &list);
+    void show_temp_property(CTemplateProperty &rec);
+    void get_temp_property_from_tab(CTemplateProperty &rec);
+    void get_temp_img_from_learn_tab(cv::Mat &img);
+    bool get_temp_property_index(CTemplateProperty &rec, int &index);
+
+    // The search button's, search(int)'s and the trial search's one road:
+    // `missing` tells why an empty template is empty.
+    QVariantList search_template(cv::Mat &temp, CTemplateProperty &rec, orv::SearchFailure missing);
+    // The members each job works on, by reference.
+    orv::FrameDisplay frame_display();
+    orv::RoiSelection roi_selection();
+    orv::TemplateListView template_list_view();
+
+    Ui::Q_OrvCtrl *ui;
+    cv::Mat m_mat_img;
+    cv::Mat m_mat_show;
+    QImage m_qimg_show;
+    QPixmap *m_pix_show;
+    cv::Point2f m_scale;
+    QRect m_roi_rc;
+    bool m_roi_select_on;
+    bool m_mouse_down;
+    bool m_roi_ok;
+    CCameraSet m_cam_set;
+    QList<CTemplateProperty> m_temp_list;
+    QStandardItemModel *m_temp_model;
+    QString m_app_path;
+    cv::Mat m_mat_temp;
+    CameraDH *m_cam;
+    Q_OrvProcess *m_process;
+    cv::Point2f m_search_pt;
+    // Snapped press point: the fixed corner of a drag in any direction.
+    QPoint m_roi_press;
+    // Number of the last driver frame shown; 0 before the first.
+    std::uint64_t m_frame_shown;
+    // What is painted over each frame: the ROI and the last search result.
+    std::unique_ptr<orv::DisplayOverlay> m_overlay;
+    // A picture file is shown: the camera's frames are not.
+    bool m_picture_frozen;
+    QString m_picture_dir;
+};
