@@ -24,14 +24,14 @@
 //   template_too_large  the template, at every scale of the range, is
 //                       wider or taller than the image.
 //   too_few_edges       the template has too few edges to make a model.
+//   refused             the inputs or the record were refused, or the
+//                       search would be too wide (see q_orvprocess.h), or
+//                       it failed; no search ran.
 //   feature_missing     cen_type 2..5: the template lacks the feature the
 //                       mode measures (q_has_feature); no search ran.
 //   feature_not_measured  cen_type 2..5: instances were found, but in
 //                       none of them could the feature be measured in the
 //                       image (an edge of it hidden or out of the image).
-//   refused             the inputs or the record were refused, or the
-//                       search would be too wide (see q_orvprocess.h), or
-//                       it failed; no search ran.
 //
 // struct OrvSearchReport
 //   status      as above.
@@ -66,9 +66,9 @@ enum class OrvSearchStatus {
     below_min_score,
     template_too_large,
     too_few_edges,
+    refused,
     feature_missing,
-    feature_not_measured,
-    refused
+    feature_not_measured
 };
 
 struct OrvSearchReport

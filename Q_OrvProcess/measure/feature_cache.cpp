@@ -1,6 +1,6 @@
 #include "measure/feature_cache.h"
 
-#include "model_cache.h"
+#include "model/model_cache.h"
 
 namespace orv {
 

@@ -1,7 +1,7 @@
 #include "measure/straight_edges.h"
 
-#include "edge_points.h"
-#include "shape_model.h"
+#include "model/edge_points.h"
+#include "model/shape_model.h"
 
 #include <algorithm>
 #include <cmath>

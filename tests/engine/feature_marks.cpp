@@ -130,7 +130,9 @@ MarkSource make_mark_source(Mark kind, int size, int margin_change)
     }
     case Mark::x: {
         const cv::Point2d p = m + cv::Point2d(0.03 * M, 0.02 * M);
-        polygons = {bar(p, 35, M, 0.14 * M), bar(p, -50, M, 0.14 * M)};
+        // Bars unlike in length and width: no turn but a half turn maps
+        // the X onto itself.
+        polygons = {bar(p, 30, M, 0.14 * M), bar(p, -45, 0.75 * M, 0.1 * M)};
         out.point = p;
         break;
     }
