@@ -338,7 +338,12 @@ void Q_OrvCtrl::on_pushButton_learn_save_clicked()
         get_temp_img_from_learn_tab(img);
         return img;
     };
-    if (!orv::save_learning_page(*ui, m_temp_list, m_app_path, cut))
+    const auto has_feature = [this](const cv::Mat &temp, const CTemplateProperty &rec) {
+        cv::Mat t = temp;
+        CTemplateProperty r = rec;
+        return m_process->q_has_feature(t, r);
+    };
+    if (!orv::save_learning_page(*ui, m_temp_list, m_app_path, cut, has_feature))
         return;
     m_overlay->hide_roi();
     orv::refresh_display(frame_display());

@@ -1,0 +1,192 @@
+// The positioning modes on the panel: 单L learnt on a corner reports the
+// corner's vertex to the host and on the info line, with the measured edges
+// drawn on the picture; 保存 with a mode whose feature the cut lacks is
+// refused with the mode and what is missing, and writes nothing; a list
+// file naming such a mode for a bitmap without the feature finds nothing,
+// and the info line says why.
+
+#include "file_bytes.h"
+#include "learn_steps.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QSignalSpy>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+QString info(QWidget *w)
+{
+    return w->findChild<QLabel *>(QStringLiteral("label_test_info"))->text();
+}
+
+QVariantList call_search(QWidget *w, int row)
+{
+    QVariantList out;
+    if (!QMetaObject::invokeMethod(w, "search", Qt::DirectConnection, Q_RETURN_ARG(QVariantList, out),
+                                   Q_ARG(int, row)))
+        qWarning("search(int) not invokable");
+    return out;
+}
+
+// The drag below cuts camera pixels 200..319 in both axes, centre 259.5
+// (display 100..159 at the default scale 2).
+const QPoint kFrom(101, 101);
+const QPoint kTo(161, 161);
+
+// An L opening up and left: filled pixels end at column and row 290, so
+// its outer edges, and their vertex, lie at 290.5.
+cv::Mat corner_picture()
+{
+    cv::Mat img(964, 1292, CV_8UC1, cv::Scalar(70));
+    cv::rectangle(img, cv::Point(222, 268), cv::Point(290, 290), cv::Scalar(200), cv::FILLED);
+    cv::rectangle(img, cv::Point(268, 222), cv::Point(290, 290), cv::Scalar(200), cv::FILLED);
+    return img;
+}
+const cv::Point2d kVertex(290.5, 290.5);
+
+cv::Mat disc_picture()
+{
+    cv::Mat img(964, 1292, CV_8UC1, cv::Scalar(70));
+    cv::circle(img, cv::Point(262, 262), 40, cv::Scalar(200), cv::FILLED, cv::LINE_AA);
+    return img;
+}
+
+// The overlay's colour for measured edges (cyan), blended into grey.
+bool cyan(QRgb p)
+{
+    return qBlue(p) - qRed(p) > 80 && qGreen(p) - qRed(p) > 40;
+}
+
+int count_in(const QImage &img, const QRect &area, bool (*is)(QRgb))
+{
+    int n = 0;
+    const QRect r = area & img.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += is(img.pixel(x, y)) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(cv::Mat)
+
+class TestPositioningModes : public QObject
+{
+    Q_OBJECT
+
+    QScopedPointer<panel::SettingDir> settings;
+    QWidget *w = nullptr;
+    cv::Mat frame;
+
+    void learn_with_mode(int mode)
+    {
+        QVERIFY(panel::learn(w, 0, kFrom, kTo, [this, mode] {
+            w->findChild<QComboBox *>(QStringLiteral("comboBox_learn_pos_mode"))->setCurrentIndex(mode);
+        }));
+    }
+
+private slots:
+    void init()
+    {
+        settings.reset(new panel::SettingDir);
+        panel::write_template_file(panel::three_templates());
+    }
+    void cleanup()
+    {
+        delete w;
+        w = nullptr;
+        settings.reset();
+    }
+
+    void single_l_reports_the_vertex()
+    {
+        w = panel::create();
+        QVERIFY(w);
+        frame = corner_picture();
+        QVERIFY(panel::show_frame(w, &frame));
+        learn_with_mode(3);
+        QCOMPARE(info(w), QString::fromUtf8("模板已保存"));
+
+        QSignalSpy done(w, SIGNAL(sig_search_done(bool, QVariantList)));
+        const QVariantList found = call_search(w, 0);
+        QCOMPARE(found.size(), 1);
+        const QVariantMap m = found.first().toMap();
+        const double x = m.value("x").toDouble(), y = m.value("y").toDouble();
+        QVERIFY2(std::hypot(x - kVertex.x, y - kVertex.y) < 0.05, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        QVERIFY2(info(w).startsWith(QStringLiteral("alpha: x 290.50 y 290.50, ")), qPrintable(info(w)));
+
+        // The two edges measured, drawn along the L's outer sides (display
+        // row and column 145), towards the vertex.
+        const QImage shown = panel::shown_image(w);
+        QVERIFY(count_in(shown, QRect(115, 144, 25, 3), cyan) > 15);
+        QVERIFY(count_in(shown, QRect(144, 115, 3, 25), cyan) > 15);
+        // The same search in mode 0 reports the cut's centre and draws no edge.
+        learn_with_mode(0);
+        const QVariantMap centre = call_search(w, 0).first().toMap();
+        QVERIFY(std::hypot(centre.value("x").toDouble() - 259.5, centre.value("y").toDouble() - 259.5) < 0.1);
+        QCOMPARE(count_in(panel::shown_image(w), QRect(115, 144, 25, 3), cyan), 0);
+    }
+
+    void save_refused_without_the_feature_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("双L") << 2 << QString::fromUtf8("双L：未找到两个不共边的L形角，未保存");
+        QTest::newRow("单L") << 3 << QString::fromUtf8("单L：未找到两条相交直边，未保存");
+        QTest::newRow("H点") << 4 << QString::fromUtf8("H点：未找到由横杠相连的两条平行杠，未保存");
+        QTest::newRow("交点") << 5 << QString::fromUtf8("交点：未找到两条相交的直线，未保存");
+    }
+    void save_refused_without_the_feature()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, line);
+        w = panel::create();
+        QVERIFY(w);
+        frame = disc_picture();
+        QVERIFY(panel::show_frame(w, &frame));
+        // Learnt once in mode 0, so a bitmap and a list are on disk.
+        learn_with_mode(0);
+        QCOMPARE(info(w), QString::fromUtf8("模板已保存"));
+        const QString list_path = panel::SettingDir::file(QStringLiteral("orv_template_setting.xml"));
+        const QString bitmap_path = panel::SettingDir::file(QStringLiteral("0.bmp"));
+        const QByteArray list_before = file_bytes(list_path), bitmap_before = file_bytes(bitmap_path);
+        QVERIFY(!list_before.isEmpty() && !bitmap_before.isEmpty());
+
+        frame = disc_picture();
+        cv::circle(frame, cv::Point(262, 262), 10, cv::Scalar(120), cv::FILLED, cv::LINE_AA);
+        QVERIFY(panel::show_frame(w, &frame));
+        learn_with_mode(mode);
+        QCOMPARE(info(w), line);
+        QCOMPARE(file_bytes(list_path), list_before);
+        QCOMPARE(file_bytes(bitmap_path), bitmap_before);
+        // The record kept its mode: it still finds the disc's centre.
+        const QVariantList found = call_search(w, 0);
+        QCOMPARE(found.size(), 1);
+    }
+
+    void search_with_a_mode_the_bitmap_lacks_says_why()
+    {
+        std::vector<panel::TemplateEntry> list = panel::three_templates();
+        list[1].cen_type = 4;
+        panel::write_template_file(list);
+        const cv::Mat disc = disc_picture();
+        QVERIFY(cv::imwrite(panel::SettingDir::file(QStringLiteral("1.bmp")).toStdString(),
+                            disc(cv::Rect(200, 200, 120, 120))));
+        w = panel::create();
+        QVERIFY(w);
+        frame = disc.clone();
+        QVERIFY(panel::show_frame(w, &frame));
+        QSignalSpy done(w, SIGNAL(sig_search_done(bool, QVariantList)));
+        QVERIFY(call_search(w, 1).isEmpty());
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(0).toBool(), false);
+        QCOMPARE(info(w), QString::fromUtf8("beta: not found, H点：未找到由横杠相连的两条平行杠"));
+    }
+};
+
+QTEST_MAIN(TestPositioningModes)
+#include "tst_positioning_modes.moc"
