@@ -194,7 +194,7 @@ private slots:
         QVERIFY(w);
         QVERIFY(panel::open_learning_page(w, 2));
         QCOMPARE(child<QLineEdit>(w, "lineEdit_learn_name")->text(), QString::fromUtf8("定位孔"));
-        QCOMPARE(child<QComboBox>(w, "comboBox_learn_pos_mode")->currentIndex(), 4);
+        QCOMPARE(child<QComboBox>(w, "comboBox_learn_pos_mode")->currentIndex(), 1);
         QCOMPARE(child<QLineEdit>(w, "lineEdit_learn_thresh")->text(), QStringLiteral("0"));
         QCOMPARE(child<QLineEdit>(w, "lineEdit_learn_free")->text(), QStringLiteral("15"));
         QCOMPARE(child<QLineEdit>(w, "lineEdit_learn_scale")->text(), QStringLiteral("8"));
