@@ -17,7 +17,8 @@
 //            --photos DIR (only patches of the photographs in DIR),
 //            --sizes (only instances smaller and larger than the template),
 //            --modes (only the positioning modes 2..5 on alignment marks;
-//            --scenes N scenes per row, default 30, 8 with --quick)
+//            --scenes N scenes per row, default 30, 8 with --quick),
+//            --mode-pictures DIR (the README's pictures of the modes)
 //   A full run ends with the instances, the ranges and the bands.
 
 #include "bench_util.h"
@@ -557,6 +558,8 @@ int main(int argc, char **argv)
             sizes_only = true;
         else if (!std::strcmp(argv[i], "--modes"))
             modes_only = true;
+        else if (!std::strcmp(argv[i], "--mode-pictures") && i + 1 < argc)
+            return bench::write_mode_pictures(argv[i + 1]) ? 0 : 1;
     }
     if (photos)
         return bench::run_photos(photos, g_verbose) ? 0 : 1;

@@ -6,7 +6,11 @@
 
 #include <q_orvprocess.h>
 
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include <cstdio>
+#include <string>
 
 namespace bench {
 
@@ -172,6 +176,47 @@ void rectangle(const MarkCase &c, int size, int scenes)
 }
 
 } // namespace
+
+bool write_mode_pictures(const char *dir)
+{
+    constexpr int kZoom = 3;
+    const char *files[] = {"corner", "facing_corners", "h", "cross", "x"};
+    bool all = true;
+    for (size_t i = 0; i < sizeof(kCases) / sizeof(kCases[0]); ++i) {
+        const MarkCase &c = kCases[i];
+        const orv_test::MarkSource mark = orv_test::make_mark_source(c.mark, 72);
+        orv_test::SceneSpec spec;
+        spec.centre = cv::Point2d(80.3, 80.6);
+        spec.angle_deg = 20;
+        spec.noise_sigma = 5;
+        spec.seed = 3;
+        const cv::Mat image =
+            orv_test::render_scene(orv_test::make_background(cv::Size(160, 160), 3), mark.source8, spec);
+        Q_OrvProcess process;
+        OrvMatch m;
+        if (!search(process, orv_test::template_from_source(mark.source8), image, c.mode, m, nullptr)) {
+            std::printf("%s: not found\n", c.name);
+            all = false;
+            continue;
+        }
+        cv::Mat big, colour;
+        cv::resize(image, big, image.size() * kZoom, 0, 0, cv::INTER_NEAREST);
+        cv::cvtColor(big, colour, cv::COLOR_GRAY2BGR);
+        // Pixel centres at whole numbers: pixel u spans u - 0.5 .. u + 0.5.
+        auto at = [](cv::Point2f p) { return cv::Point2f((p.x + 0.5f) * kZoom, (p.y + 0.5f) * kZoom); };
+        for (const OrvSegment &l : m.lines)
+            cv::line(colour, at(l.from), at(l.to), cv::Scalar(255, 220, 0), 1, cv::LINE_AA);
+        const cv::Point2f p = at(m.point);
+        cv::line(colour, p - cv::Point2f(9, 0), p + cv::Point2f(9, 0), cv::Scalar(0, 0, 255), 2, cv::LINE_AA);
+        cv::line(colour, p - cv::Point2f(0, 9), p + cv::Point2f(0, 9), cv::Scalar(0, 0, 255), 2, cv::LINE_AA);
+        const std::string path = std::string(dir) + "/mode_" + std::to_string(int(c.mode)) + "_" + files[i] + ".png";
+        if (!cv::imwrite(path, colour)) {
+            std::printf("%s: not written\n", path.c_str());
+            all = false;
+        }
+    }
+    return all;
+}
 
 void run_modes(int scenes)
 {

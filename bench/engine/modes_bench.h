@@ -12,4 +12,9 @@ namespace bench {
 
 void run_modes(int scenes);
 
+// One picture per mode for the README: a mark turned by 20 degrees, the
+// edges the mode measured (cyan) and its point (red cross), enlarged 3x,
+// written as DIR/mode_<n>_<mark>.png. False when a search or a write fails.
+bool write_mode_pictures(const char *dir);
+
 } // namespace bench
