@@ -8,9 +8,9 @@ namespace orv {
 namespace {
 
 constexpr double kStep = 0.25;   // between samples along the segment, pixels
-constexpr int kHalfWindow = 7;   // samples either side of the edge
+constexpr int kHalfWindow = 6;   // samples either side of the edge
 static_assert(kHalfWindow * kStep == EdgeCrossing::kHalfWindow, "the window is whole samples");
-constexpr int kPlateau = 3;      // samples of each plateau beyond the window
+constexpr int kPlateau = 4;      // samples of each plateau beyond the window
 
 // Bilinear grey level at (x, y); the caller keeps it inside the image.
 double grey_at(const cv::Mat &img, double x, double y)

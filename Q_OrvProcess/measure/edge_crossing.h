@@ -22,7 +22,7 @@ namespace orv {
 
 struct EdgeCrossing
 {
-    static constexpr double kHalfWindow = 1.75; // pixels either side of `centre`
+    static constexpr double kHalfWindow = 1.5; // pixels either side of `centre`
 
     double centre = 0;   // t of the window's middle (the steepest step)
     double area = 0;     // integral of the grey level over the window, grey levels x pixels

@@ -14,7 +14,7 @@ constexpr double kRunGap = 2.5;
 // The first fit's consensus band, pixels: the predicted line may be off by
 // a little more than a pixel where the pose is.
 constexpr double kFirstBand = 1.0;
-constexpr double kSecondReach = 1.0;
+constexpr double kSecondReach = 0.0;
 
 // Samples along a line at most: the first pass only finds the line, the
 // second measures it, and more samples would cost more than they gain.
@@ -24,7 +24,7 @@ constexpr size_t kSecondSamples = 48;
 constexpr double kMinStep = 0.5;
 // Crossings either side whose plateau levels a crossing's are smoothed
 // with.
-constexpr size_t kLevelNeighbours = 6;
+constexpr size_t kLevelNeighbours = 10;
 
 struct Samples
 {
@@ -38,6 +38,14 @@ double median(std::vector<double> v)
 {
     std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
     return v[v.size() / 2];
+}
+
+// The median of values[from, to), in `scratch`.
+double median_of(const std::vector<double> &values, size_t from, size_t to, std::vector<double> &scratch)
+{
+    scratch.assign(values.begin() + long(from), values.begin() + long(to));
+    std::nth_element(scratch.begin(), scratch.begin() + long(scratch.size() / 2), scratch.end());
+    return scratch[scratch.size() / 2];
 }
 
 // Positions along the line, at least a pixel apart, at most `cap` of them,
@@ -80,16 +88,17 @@ Samples sample_edge(const cv::Mat &img, const StraightLine &line, const std::vec
         at.push_back(p);
         found.push_back(c);
     }
+    std::vector<double> before, after, scratch;
+    for (const EdgeCrossing &c : found) {
+        before.push_back(c.before);
+        after.push_back(c.after);
+    }
     for (size_t i = 0; i < found.size(); ++i) {
         double offset = found[i].offset();
         if (smooth) {
-            std::vector<double> before, after;
-            for (size_t j = i > kLevelNeighbours ? i - kLevelNeighbours : 0;
-                 j < std::min(found.size(), i + kLevelNeighbours + 1); ++j) {
-                before.push_back(found[j].before);
-                after.push_back(found[j].after);
-            }
-            offset = found[i].offset_with(median(before), median(after));
+            const size_t from = i > kLevelNeighbours ? i - kLevelNeighbours : 0;
+            const size_t to = std::min(found.size(), i + kLevelNeighbours + 1);
+            offset = found[i].offset_with(median_of(before, from, to, scratch), median_of(after, from, to, scratch));
         }
         s.points.push_back(at[i] + offset * n);
         s.contrasts.push_back(std::abs(found[i].contrast()));
@@ -98,11 +107,14 @@ Samples sample_edge(const cv::Mat &img, const StraightLine &line, const std::vec
 }
 
 // The fit's direction turned to agree with `along`, so that the line's
-// normal, and with it the polarity, keeps its side.
-bool fit_samples(const Samples &s, const cv::Point2d &along, StraightLine &line, std::vector<size_t> &inliers)
+// normal, and with it the polarity, keeps its side. From `start` when
+// given: the samples were taken along it.
+bool fit_samples(const Samples &s, const cv::Point2d &along, const StraightLine *start, StraightLine &line,
+                 std::vector<size_t> &inliers)
 {
     const size_t needed = std::max<size_t>(6, (s.tried + 4) / 5);
-    if (!fit_line_robust(s.points, kFirstBand, needed, line, &inliers))
+    if (start ? !refine_line(s.points, *start, kFirstBand, needed, line, &inliers)
+              : !fit_line_robust(s.points, kFirstBand, needed, line, &inliers))
         return false;
     if (line.dir.dot(along) < 0)
         line.dir = -line.dir;
@@ -149,7 +161,7 @@ bool measure_line(const cv::Mat &img, const EdgeLine &predicted, double reach, d
                                 kFirstSamples, false);
     StraightLine line;
     std::vector<size_t> inliers;
-    if (!fit_samples(first, predicted.line.dir, line, inliers))
+    if (!fit_samples(first, predicted.line.dir, nullptr, line, inliers))
         return false;
     // The same stretches, carried onto the fitted line.
     std::vector<EdgeRun> runs;
@@ -157,7 +169,8 @@ bool measure_line(const cv::Mat &img, const EdgeLine &predicted, double reach, d
         runs.push_back({line.along(predicted.line.at(r.from)), line.along(predicted.line.at(r.to))});
     const int polarity = predicted.polarity;
     Samples second = sample_edge(img, line, runs, polarity, kSecondReach, trim, min_contrast, kSecondSamples, true);
-    if (!fit_samples(second, predicted.line.dir, line, inliers))
+    const StraightLine sampled = line;
+    if (!fit_samples(second, predicted.line.dir, &sampled, line, inliers))
         return false;
 
     std::vector<double> along, contrast;

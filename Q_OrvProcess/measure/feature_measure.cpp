@@ -13,6 +13,20 @@ constexpr double kReach = 2.0;
 // spoils the profile, pixels.
 constexpr double kTrim = 1.5;
 constexpr double kMaxPredictionError = 3.0;
+// A refitted edge turned further than this from where the pose put it
+// (sine), or showing along less than this share of its length (and not
+// less than kMinShown pixels), is not the feature's edge, or too little of
+// it to place the point.
+constexpr double kMaxTurn = 0.026; // 1.5 degrees
+constexpr double kMinShownShare = 0.3;
+constexpr double kMinShown = 6.0;
+
+bool believable(const EdgeLine &guess, const EdgeLine &fitted)
+{
+    const double turn = std::abs(guess.line.dir.x * fitted.line.dir.y - guess.line.dir.y * fitted.line.dir.x);
+    const double shown = fitted.to() - fitted.from();
+    return turn <= kMaxTurn && shown >= std::max(kMinShown, kMinShownShare * (guess.to() - guess.from()));
+}
 
 EdgeLine placed(const EdgeLine &e, const FeaturePlacement &at)
 {
@@ -38,7 +52,8 @@ bool measure_feature(const cv::Mat &img, const FeatureModel &model, const Featur
     for (const EdgeLine &e : model.edges) {
         const EdgeLine guess = placed(e, at);
         EdgeLine fitted;
-        if (!measure_line(img, guess, kReach, kTrim, std::max(6.0, 0.3 * e.contrast), fitted))
+        if (!measure_line(img, guess, kReach, kTrim, std::max(6.0, 0.3 * e.contrast), fitted)
+            || !believable(guess, fitted))
             return false;
         predicted.push_back(guess.line);
         measured.push_back(fitted.line);

@@ -7,8 +7,10 @@
 // rectangle was drawn, nor with a small error of the pose.
 //
 // False when an edge cannot be refitted (hidden, or out of the picture),
-// or the measured point lies more than three pixels from the one the
-// pose predicts, which means another edge than the feature's was met.
+// when a refitted edge turns by more than 1.5 degrees from the posed one
+// or shows along less than 30 % of its length, or when the measured point
+// lies more than three pixels from the one the pose predicts: then another
+// edge than the feature's was met, or too little of it to place the point.
 
 #include "measure/feature_model.h"
 

@@ -90,7 +90,16 @@ bool fit_line_robust(const std::vector<cv::Point2d> &points, double inlier_dista
         }
     if (best < min_inliers)
         return false;
-    std::vector<size_t> kept = points_within(points, best_line, inlier_distance);
+    return refine_line(points, best_line, inlier_distance, min_inliers, out, inliers);
+}
+
+bool refine_line(const std::vector<cv::Point2d> &points, const StraightLine &start, double inlier_distance,
+                 size_t min_inliers, StraightLine &out, std::vector<size_t> *inliers)
+{
+    min_inliers = std::max<size_t>(min_inliers, 2);
+    std::vector<size_t> kept = points_within(points, start, inlier_distance);
+    if (kept.size() < min_inliers)
+        return false;
     StraightLine line;
     if (!fit_line_tls(pick(points, kept), line))
         return false;

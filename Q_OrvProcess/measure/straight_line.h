@@ -39,6 +39,11 @@ bool fit_line_tls(const std::vector<cv::Point2d> &points, StraightLine &out);
 bool fit_line_robust(const std::vector<cv::Point2d> &points, double inlier_distance, size_t min_inliers,
                      StraightLine &out, std::vector<size_t> *inliers = nullptr);
 
+// The rounds of fit_line_robust after its consensus step, from `start`:
+// for points already known to lie along a line but for a few.
+bool refine_line(const std::vector<cv::Point2d> &points, const StraightLine &start, double inlier_distance,
+                 size_t min_inliers, StraightLine &out, std::vector<size_t> *inliers = nullptr);
+
 // Where two lines cross; false when they are closer to parallel than
 // about 3 degrees.
 bool intersect(const StraightLine &a, const StraightLine &b, cv::Point2d &at);

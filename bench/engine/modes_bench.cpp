@@ -95,14 +95,18 @@ cv::Point2d predicted(const orv_test::MarkSource &mark, const OrvMatch &m)
     return orv_test::point_in_scene(mark, at);
 }
 
+// `ms`, when given, receives the least time of three searches.
 bool search(Q_OrvProcess &process, cv::Mat temp, cv::Mat image, eTemplateCenType mode, OrvMatch &out, double *ms)
 {
     CTemplateProperty pro = full_turn(mode);
     std::vector<OrvMatch> found;
-    const Clock::time_point t0 = Clock::now();
-    const bool ok = process.q_image_match(temp, image, pro, found);
-    if (ms)
-        *ms = ms_since(t0);
+    bool ok = false;
+    for (int run = 0; run < (ms ? 3 : 1); ++run) {
+        const Clock::time_point t0 = Clock::now();
+        ok = process.q_image_match(temp, image, pro, found);
+        if (ms)
+            *ms = run == 0 ? ms_since(t0) : std::min(*ms, ms_since(t0));
+    }
     if (ok)
         out = found.front();
     return ok;
@@ -115,7 +119,7 @@ void accuracy(const MarkCase &c, int size, int scenes)
     Q_OrvProcess process;
     Stats point, centre0, predicted0, hidden;
     double t_mode = 0, t_shape = 0;
-    int missed = 0, missed0 = 0, missed_hidden = 0;
+    int missed = 0, missed0 = 0, missed_hidden = 0, missed0_hidden = 0;
     for (int i = 0; i < scenes; ++i) {
         const Scene s = make_scene(mark, size * 1000 + i, 0, c.hidden);
         OrvMatch m, m0;
@@ -141,10 +145,13 @@ void accuracy(const MarkCase &c, int size, int scenes)
             hidden.add(distance(m.point, h.point));
         else
             ++missed_hidden;
+        if (!search(process, temp, h.image, cen_shape, m0, nullptr))
+            ++missed0_hidden;
     }
-    std::printf("%-15s %4d  %6.3f %6.3f %3d | %6.3f %6.3f %3d | %6.3f %6.3f | %6.3f %6.3f %3d | %6.2f %6.2f %5.2f\n",
+    std::printf("%-15s %4d  %6.3f %6.3f %3d | %6.3f %6.3f %3d | %6.3f %6.3f | %6.3f %6.3f %3d %3d | %6.2f %6.2f %5.2f\n",
                 c.name, size, point.rms(), point.max(), missed, centre0.rms(), centre0.max(), missed0,
-                predicted0.rms(), predicted0.max(), hidden.rms(), hidden.max(), missed_hidden, t_mode / scenes,
+                predicted0.rms(), predicted0.max(), hidden.rms(), hidden.max(), missed_hidden, missed0_hidden,
+                t_mode / scenes,
                 t_shape / scenes, t_shape > 0 ? t_mode / t_shape : 0.0);
 }
 
@@ -221,8 +228,8 @@ bool write_mode_pictures(const char *dir)
 void run_modes(int scenes)
 {
     std::printf("Positioning modes: error of the point in px, noise sigma 5, full turn, %d scenes per row\n", scenes);
-    std::printf("%-15s %4s  %-17s | %-17s | %-13s | %-17s | %s\n", "mark", "size", "mode: rms max miss",
-                "mode 0 centre", "mode 0 predicted", "30 % hidden", "ms mode, mode 0, ratio");
+    std::printf("%-15s %4s  %-17s | %-17s | %-13s | %-21s | %s\n", "mark", "size", "mode: rms max miss",
+                "mode 0 centre", "mode 0 predicted", "30 % hidden: miss, mode 0 miss", "ms mode, mode 0, ratio");
     for (const MarkCase &c : kCases)
         for (int size : kSizes)
             accuracy(c, size, scenes);
