@@ -1,6 +1,7 @@
 #include "modes_bench.h"
 
 #include "bench_util.h"
+#include "engine_fixture.h"
 #include "feature_marks.h"
 #include "synthetic_scene.h"
 
@@ -34,22 +35,6 @@ const MarkCase kCases[] = {
     {"X", Mark::x, cen_intersection, orv_test::HiddenSide::left},
 };
 const int kSizes[] = {48, 96, 200};
-
-CTemplateProperty full_turn(eTemplateCenType mode)
-{
-    CTemplateProperty pro;
-    pro.type = temp_type_default;
-    pro.cen_type = mode;
-    pro.length = 0;
-    pro.degree_start = 100 - 180;
-    pro.degree_end = 100 + 180;
-    pro.scale_start = 100;
-    pro.scale_end = 100;
-    pro.count = 1;
-    pro.grad_th = 0;
-    pro.positive = 1;
-    return pro;
-}
 
 struct Scene
 {
@@ -98,7 +83,7 @@ cv::Point2d predicted(const orv_test::MarkSource &mark, const OrvMatch &m)
 // `ms`, when given, receives the least time of three searches.
 bool search(Q_OrvProcess &process, cv::Mat temp, cv::Mat image, eTemplateCenType mode, OrvMatch &out, double *ms)
 {
-    CTemplateProperty pro = full_turn(mode);
+    CTemplateProperty pro = full_turn_record(mode);
     std::vector<OrvMatch> found;
     bool ok = false;
     for (int run = 0; run < (ms ? 3 : 1); ++run) {

@@ -4,8 +4,8 @@
 // the picture does not show with feature_not_measured; modes 0 and 1 keep
 // reporting the centre and the grey-level centroid.
 
+#include "engine_fixture.h"
 #include "feature_marks.h"
-#include "synthetic_scene.h"
 
 #include <q_orvprocess.h>
 
@@ -21,22 +21,6 @@ Q_DECLARE_METATYPE(eTemplateCenType)
 namespace {
 
 using orv_test::Mark;
-
-CTemplateProperty full_turn(eTemplateCenType mode, int min_score = 0)
-{
-    CTemplateProperty pro;
-    pro.type = temp_type_default;
-    pro.cen_type = mode;
-    pro.length = min_score;
-    pro.degree_start = 100 - 180;
-    pro.degree_end = 100 + 180;
-    pro.scale_start = 100;
-    pro.scale_end = 100;
-    pro.count = 1;
-    pro.grad_th = 0;
-    pro.positive = 1;
-    return pro;
-}
 
 struct MarkScene
 {
@@ -101,7 +85,7 @@ void TstEngineModes::measures_the_point_at_every_right_angle()
     Q_OrvProcess process;
     for (double angle : {0.0, 90.0, 180.0, -90.0}) {
         MarkScene s = mark_scene(mark, size, angle);
-        CTemplateProperty pro = full_turn(mode);
+        CTemplateProperty pro = full_turn_record(mode);
         QVERIFY(process.q_has_feature(s.temp, pro));
         std::vector<OrvMatch> found;
         QVERIFY2(process.q_image_match(s.temp, s.image, pro, found), qPrintable(QString::number(angle)));
@@ -139,7 +123,7 @@ void TstEngineModes::refuses_a_template_without_the_feature()
     QFETCH(eTemplateCenType, mode);
     MarkScene s = mark_scene(mark, 64, 30);
     Q_OrvProcess process;
-    CTemplateProperty pro = full_turn(mode);
+    CTemplateProperty pro = full_turn_record(mode);
     QVERIFY(!process.q_has_feature(s.temp, pro));
     std::vector<OrvMatch> out(1);
     out[0].score = 7;
@@ -171,7 +155,7 @@ void TstEngineModes::reports_an_instance_whose_feature_is_hidden()
     cv::Mat plate_coloured = s.image.clone();
     cv::fillConvexPoly(plate_coloured, hide, cv::Scalar(70));
     Q_OrvProcess process;
-    CTemplateProperty pro = full_turn(cen_intersection, 25);
+    CTemplateProperty pro = full_turn_record(cen_intersection, 0.25);
     std::vector<OrvMatch> out;
     QVERIFY(!process.q_image_match(s.temp, plate_coloured, pro, out));
     QCOMPARE(int(process.q_last_report().status), int(OrvSearchStatus::feature_not_measured));
@@ -191,7 +175,7 @@ void TstEngineModes::shape_and_quality_modes_are_unchanged()
     const cv::Point2d g(m.m10 / m.m00 - (s.temp.cols - 1) * 0.5, m.m01 / m.m00 - (s.temp.rows - 1) * 0.5);
     Q_OrvProcess process;
     std::vector<OrvMatch> shape, quality;
-    CTemplateProperty pro = full_turn(cen_shape);
+    CTemplateProperty pro = full_turn_record(cen_shape);
     QVERIFY(process.q_image_match(s.temp, s.image, pro, shape));
     pro.cen_type = cen_quality;
     QVERIFY(process.q_image_match(s.temp, s.image, pro, quality));

@@ -22,14 +22,6 @@ QString info(QWidget *w)
     return w->findChild<QLabel *>(QStringLiteral("label_test_info"))->text();
 }
 
-QVariantList call_search(QWidget *w, int row)
-{
-    QVariantList out;
-    if (!QMetaObject::invokeMethod(w, "search", Qt::DirectConnection, Q_RETURN_ARG(QVariantList, out),
-                                   Q_ARG(int, row)))
-        qWarning("search(int) not invokable");
-    return out;
-}
 
 // The drag below cuts camera pixels 200..319 in both axes, centre 259.5
 // (display 100..159 at the default scale 2).
@@ -60,19 +52,8 @@ bool cyan(QRgb p)
     return qBlue(p) - qRed(p) > 80 && qGreen(p) - qRed(p) > 40;
 }
 
-int count_in(const QImage &img, const QRect &area, bool (*is)(QRgb))
-{
-    int n = 0;
-    const QRect r = area & img.rect();
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += is(img.pixel(x, y)) ? 1 : 0;
-    return n;
-}
 
 } // namespace
-
-Q_DECLARE_METATYPE(cv::Mat)
 
 class TestPositioningModes : public QObject
 {
@@ -112,7 +93,7 @@ private slots:
         QCOMPARE(info(w), QString::fromUtf8("模板已保存"));
 
         QSignalSpy done(w, SIGNAL(sig_search_done(bool, QVariantList)));
-        const QVariantList found = call_search(w, 0);
+        const QVariantList found = panel::call_search(w, 0);
         QCOMPARE(found.size(), 1);
         const QVariantMap m = found.first().toMap();
         const double x = m.value("x").toDouble(), y = m.value("y").toDouble();
@@ -122,13 +103,13 @@ private slots:
         // The two edges measured, drawn along the L's outer sides (display
         // row and column 145), towards the vertex.
         const QImage shown = panel::shown_image(w);
-        QVERIFY(count_in(shown, QRect(115, 144, 25, 3), cyan) > 15);
-        QVERIFY(count_in(shown, QRect(144, 115, 3, 25), cyan) > 15);
+        QVERIFY(panel::count_in(shown, QRect(115, 144, 25, 3), cyan) > 15);
+        QVERIFY(panel::count_in(shown, QRect(144, 115, 3, 25), cyan) > 15);
         // The same search in mode 0 reports the cut's centre and draws no edge.
         learn_with_mode(0);
-        const QVariantMap centre = call_search(w, 0).first().toMap();
+        const QVariantMap centre = panel::call_search(w, 0).first().toMap();
         QVERIFY(std::hypot(centre.value("x").toDouble() - 259.5, centre.value("y").toDouble() - 259.5) < 0.1);
-        QCOMPARE(count_in(panel::shown_image(w), QRect(115, 144, 25, 3), cyan), 0);
+        QCOMPARE(panel::count_in(panel::shown_image(w), QRect(115, 144, 25, 3), cyan), 0);
     }
 
     void save_refused_without_the_feature_data()
@@ -164,7 +145,7 @@ private slots:
         QCOMPARE(file_bytes(list_path), list_before);
         QCOMPARE(file_bytes(bitmap_path), bitmap_before);
         // The record kept its mode: it still finds the disc's centre.
-        const QVariantList found = call_search(w, 0);
+        const QVariantList found = panel::call_search(w, 0);
         QCOMPARE(found.size(), 1);
     }
 
@@ -181,7 +162,7 @@ private slots:
         frame = disc.clone();
         QVERIFY(panel::show_frame(w, &frame));
         QSignalSpy done(w, SIGNAL(sig_search_done(bool, QVariantList)));
-        QVERIFY(call_search(w, 1).isEmpty());
+        QVERIFY(panel::call_search(w, 1).isEmpty());
         QCOMPARE(done.count(), 1);
         QCOMPARE(done.at(0).at(0).toBool(), false);
         QCOMPARE(info(w), QString::fromUtf8("beta: not found, H点：未找到由横杠相连的两条平行杠"));
