@@ -12,15 +12,17 @@ constexpr int kHalfWindow = 6;   // samples either side of the edge
 static_assert(kHalfWindow * kStep == EdgeCrossing::kHalfWindow, "the window is whole samples");
 constexpr int kPlateau = 4;      // samples of each plateau beyond the window
 
-// Bilinear grey level at (x, y); the caller keeps it inside the image.
-double grey_at(const cv::Mat &img, double x, double y)
+// Bilinear grey level at (x, y) of a picture at `data` with rows `step`
+// bytes apart; the caller keeps (x, y) inside it.
+double grey_at(const uchar *data, size_t step, int cols, int rows, double x, double y)
 {
     const int x0 = int(x), y0 = int(y);
-    const int x1 = std::min(x0 + 1, img.cols - 1), y1 = std::min(y0 + 1, img.rows - 1);
+    const int dx = x0 + 1 < cols ? 1 : 0;
+    const size_t dy = y0 + 1 < rows ? step : 0;
     const double fx = x - x0, fy = y - y0;
-    const uchar *r0 = img.ptr<uchar>(y0), *r1 = img.ptr<uchar>(y1);
-    const double top = r0[x0] + fx * (r0[x1] - r0[x0]);
-    const double bottom = r1[x0] + fx * (r1[x1] - r1[x0]);
+    const uchar *p = data + size_t(y0) * step + size_t(x0);
+    const double top = p[0] + fx * (p[dx] - p[0]);
+    const double bottom = p[dy] + fx * (p[dy + size_t(dx)] - p[dy]);
     return top + fy * (bottom - top);
 }
 
@@ -38,9 +40,11 @@ bool edge_crossing(const cv::Mat &img, cv::Point2d p, cv::Point2d n, int polarit
         return false;
     thread_local std::vector<double> f;
     f.resize(size_t(2 * half + 1));
+    const uchar *data = img.data;
+    const size_t step = img.step[0];
     for (int k = -half; k <= half; ++k) {
         const cv::Point2d q = p + k * kStep * n;
-        f[size_t(k + half)] = grey_at(img, q.x, q.y);
+        f[size_t(k + half)] = grey_at(data, step, img.cols, img.rows, q.x, q.y);
     }
     // The steepest step within reach, its rise measured over one pixel.
     int peak = 0;

@@ -25,6 +25,7 @@ constexpr double kMinStep = 0.5;
 // Crossings either side whose plateau levels a crossing's are smoothed
 // with.
 constexpr size_t kLevelNeighbours = 10;
+constexpr size_t kLevelBlock = 6;
 
 struct Samples
 {
@@ -93,12 +94,20 @@ Samples sample_edge(const cv::Mat &img, const StraightLine &line, const std::vec
         before.push_back(c.before);
         after.push_back(c.after);
     }
+    // The levels change slowly along the line: one pair of medians serves
+    // a block of crossings.
+    double level_before = 0, level_after = 0;
     for (size_t i = 0; i < found.size(); ++i) {
         double offset = found[i].offset();
         if (smooth) {
-            const size_t from = i > kLevelNeighbours ? i - kLevelNeighbours : 0;
-            const size_t to = std::min(found.size(), i + kLevelNeighbours + 1);
-            offset = found[i].offset_with(median_of(before, from, to, scratch), median_of(after, from, to, scratch));
+            if (i % kLevelBlock == 0) {
+                const size_t mid = i + kLevelBlock / 2;
+                const size_t from = mid > kLevelNeighbours ? mid - kLevelNeighbours : 0;
+                const size_t to = std::min(found.size(), mid + kLevelNeighbours + 1);
+                level_before = median_of(before, from, to, scratch);
+                level_after = median_of(after, from, to, scratch);
+            }
+            offset = found[i].offset_with(level_before, level_after);
         }
         s.points.push_back(at[i] + offset * n);
         s.contrasts.push_back(std::abs(found[i].contrast()));
