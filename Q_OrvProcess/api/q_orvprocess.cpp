@@ -133,6 +133,11 @@ bool Q_OrvProcess::Impl::run(const char *entry, const cv::Mat &temp, const cv::M
             found.push_back(std::move(match));
         }
         if (found.empty()) {
+            qCDebug(orv_log_engine).noquote()
+                << QStringLiteral("%1: the feature of cen_type %2 was measured in none of %3 instances")
+                       .arg(name)
+                       .arg(int(request.mode))
+                       .arg(r.matches.size());
             report.status = OrvSearchStatus::feature_not_measured;
             return false;
         }

@@ -69,9 +69,9 @@
 //     cen_type 5 ("交点")  where the centre lines of two crossing lines
 //                          (bars, or single edges) cross.
 //   Modes 2..5 measure their point in the image: the feature's straight
-//   edges, learnt from the template (measure/feature_model.h), are placed
-//   by the found pose and refitted to the image's own edges with
-//   sub-pixel precision, and the point follows from the refitted lines.
+//   edges, learnt from the template (and kept with it), are placed by the
+//   found pose and refitted to the image's own edges with sub-pixel
+//   precision, and the point follows from the refitted lines.
 //   An instance whose feature cannot be measured (an edge of it hidden
 //   or outside the image) is not reported; when none is left, the search
 //   fails with feature_not_measured. A template that lacks the feature

@@ -11,11 +11,14 @@ std::shared_ptr<const FeatureModel> FeatureCache::get(const cv::Mat &temp, int g
             m_entries.splice(m_entries.begin(), m_entries, it);
             return m_entries.front().model;
         }
+    // A view into a larger picture is learnt as the picture it shows: the
+    // gradient filter must not read the pixels around it.
+    const cv::Mat own = temp.clone();
     FeatureModel model;
     std::shared_ptr<const FeatureModel> found;
-    if (learn_feature(temp, grad_threshold, kind, model))
+    if (learn_feature(own, grad_threshold, kind, model))
         found = std::make_shared<const FeatureModel>(std::move(model));
-    m_entries.push_front({temp.clone(), grad_threshold, kind, found});
+    m_entries.push_front({own, grad_threshold, kind, found});
     if (m_entries.size() > kCapacity)
         m_entries.pop_back();
     return found;
