@@ -38,7 +38,7 @@ MarkScene mark_scene(Mark kind, int size, double angle, double noise = 3)
     s.spec.centre = cv::Point2d(161.37, 143.62);
     s.spec.angle_deg = angle;
     s.spec.noise_sigma = noise;
-    s.spec.seed = std::uint64_t(size) * 17 + std::uint64_t(angle) + 3;
+    s.spec.seed = std::uint64_t(size) * 17 + std::uint64_t(angle + 360) + 3;
     s.image = orv_test::render_scene(orv_test::make_background(cv::Size(320, 290), s.spec.seed), s.mark.source8,
                                      s.spec);
     s.point = orv_test::point_in_scene(s.mark, s.spec);
