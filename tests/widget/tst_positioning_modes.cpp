@@ -59,7 +59,7 @@ class TestPositioningModes : public QObject
 {
     Q_OBJECT
 
-    QScopedPointer<panel::SettingDir> settings;
+    std::unique_ptr<panel::PanelHarness> rig;
     QWidget *w = nullptr;
     cv::Mat frame;
 
@@ -73,19 +73,18 @@ class TestPositioningModes : public QObject
 private slots:
     void init()
     {
-        settings.reset(new panel::SettingDir);
+        rig = std::make_unique<panel::PanelHarness>();
         panel::write_template_file(panel::three_templates());
     }
     void cleanup()
     {
-        delete w;
         w = nullptr;
-        settings.reset();
+        rig.reset();
     }
 
     void single_l_reports_the_vertex()
     {
-        w = panel::create();
+        w = rig->make_widget();
         QVERIFY(w);
         frame = corner_picture();
         QVERIFY(panel::show_frame(w, &frame));
@@ -125,7 +124,7 @@ private slots:
     {
         QFETCH(int, mode);
         QFETCH(QString, line);
-        w = panel::create();
+        w = rig->make_widget();
         QVERIFY(w);
         frame = disc_picture();
         QVERIFY(panel::show_frame(w, &frame));
@@ -157,7 +156,7 @@ private slots:
         const cv::Mat disc = disc_picture();
         QVERIFY(cv::imwrite(panel::SettingDir::file(QStringLiteral("1.bmp")).toStdString(),
                             disc(cv::Rect(200, 200, 120, 120))));
-        w = panel::create();
+        w = rig->make_widget();
         QVERIFY(w);
         frame = disc.clone();
         QVERIFY(panel::show_frame(w, &frame));
