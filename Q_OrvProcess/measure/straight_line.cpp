@@ -9,6 +9,10 @@ namespace {
 
 // Pairs tried by the consensus step at most.
 constexpr size_t kMaxPairs = 120;
+// The band never narrows below this, pixels: within it lie the noisy
+// points of the line itself, which would otherwise flip in and out with
+// the slightest change of the fit.
+constexpr double kLeastBand = 0.3;
 
 std::vector<size_t> points_within(const std::vector<cv::Point2d> &points, const StraightLine &line, double band)
 {
@@ -115,7 +119,7 @@ bool refine_line(const std::vector<cv::Point2d> &points, const StraightLine &sta
         double sum2 = 0;
         for (size_t i : near)
             sum2 += line.distance(points[i]) * line.distance(points[i]);
-        band = std::clamp(3 * std::sqrt(sum2 / double(near.size())), 0.1, inlier_distance);
+        band = std::clamp(3 * std::sqrt(sum2 / double(near.size())), kLeastBand, inlier_distance);
         kept = std::move(near);
     }
     out = line;

@@ -33,7 +33,7 @@ bool fit_line_tls(const std::vector<cv::Point2d> &points, StraightLine &out);
 // hidden stretch): the two-point line with the most points within
 // `inlier_distance` (pairs tried in a fixed order, so the result is
 // reproducible), then total least squares on its inliers, repeated with a
-// band that narrows to three times their spread (not below a tenth of a
+// band that narrows to three times their spread (not below 0.3
 // pixel). `inliers`, when given, receives the indices of the points the
 // final fit used. False when fewer than `min_inliers` (at least 2) agree.
 bool fit_line_robust(const std::vector<cv::Point2d> &points, double inlier_distance, size_t min_inliers,
