@@ -48,6 +48,7 @@ EdgeLine placed(const EdgeLine &e, const FeaturePlacement &at)
 bool measure_feature(const cv::Mat &img, const FeatureModel &model, const FeaturePlacement &at, MeasuredFeature &out)
 {
     std::vector<StraightLine> predicted, measured;
+    std::vector<double> weights;
     std::vector<EdgeLine> edges;
     for (const EdgeLine &e : model.edges) {
         const EdgeLine guess = placed(e, at);
@@ -57,8 +58,12 @@ bool measure_feature(const cv::Mat &img, const FeatureModel &model, const Featur
             return false;
         predicted.push_back(guess.line);
         measured.push_back(fitted.line);
+        // A fitted direction's variance falls with the cube of the length
+        // its samples spread over.
+        weights.push_back(std::pow(fitted.to() - fitted.from(), 3));
         edges.push_back(std::move(fitted));
     }
+    keep_corner_angles(model, measured, weights);
     cv::Point2d expected, point;
     if (!feature_point(model, predicted, expected) || !feature_point(model, measured, point)
         || cv::norm(point - expected) > kMaxPredictionError)

@@ -302,6 +302,26 @@ bool learn_feature(const cv::Mat &temp, int grad_threshold, FeatureKind kind, Fe
     return true;
 }
 
+void keep_corner_angles(const FeatureModel &model, std::vector<StraightLine> &lines, const std::vector<double> &weights)
+{
+    if (model.kind != FeatureKind::single_l && model.kind != FeatureKind::double_l)
+        return;
+    auto angle_of = [](const cv::Point2d &d) { return std::atan2(d.y, d.x); };
+    for (const FeatureModel::Corner &c : model.corners) {
+        const size_t a = c.first.front(), b = c.second.front();
+        const double between = angle_of(model.edges[b].line.dir) - angle_of(model.edges[a].line.dir);
+        // b's turn as a's, wrapped next to a's.
+        const double ta = angle_of(lines[a].dir);
+        const double tb = std::remainder(angle_of(lines[b].dir) - between - ta, 2 * CV_PI) + ta;
+        const double wa = weights[a], wb = weights[b];
+        if (wa + wb <= 0)
+            continue;
+        const double t = (wa * ta + wb * tb) / (wa + wb);
+        lines[a].dir = cv::Point2d(std::cos(t), std::sin(t));
+        lines[b].dir = cv::Point2d(std::cos(t + between), std::sin(t + between));
+    }
+}
+
 bool feature_point(const FeatureModel &model, const std::vector<StraightLine> &lines, cv::Point2d &point)
 {
     if (model.corners.empty() || lines.size() != model.edges.size())

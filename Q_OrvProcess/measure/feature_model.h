@@ -50,6 +50,14 @@ struct FeatureModel
 // `grad_threshold` as the record's grad_th.
 bool learn_feature(const cv::Mat &temp, int grad_threshold, FeatureKind kind, FeatureModel &out);
 
+// The lines of each corner of single edges (the L modes) turned to meet at
+// the angle the template's edges meet at, each about its own point: the
+// common turn is their turns' mean, weighted by `weights` (how well each
+// line's direction is known). A mark keeps its angles under the
+// similarity a pose is, and two edges together hold the turn better than
+// either alone.
+void keep_corner_angles(const FeatureModel &model, std::vector<StraightLine> &lines, const std::vector<double> &weights);
+
 // The model's point from `lines`, one per edge of the model, in any
 // coordinates; false when two of its lines do not cross.
 bool feature_point(const FeatureModel &model, const std::vector<StraightLine> &lines, cv::Point2d &point);
