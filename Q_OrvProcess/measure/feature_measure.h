@@ -1,10 +1,11 @@
 #pragma once
 // A positioning mode's point measured in the picture, at a found pose:
 // each edge of the feature model is placed by the pose and refitted to
-// the picture's own edge (edge_line.h), and the point follows from the
-// refitted lines (feature_model.h). So the point is measured, not
-// predicted from the pose: it does not move with where the template's
-// rectangle was drawn, nor with a small error of the pose.
+// the picture's own edge (edge_line.h), the two edges of an L corner keep
+// the template's angle between them (keep_corner_angles), and the point
+// follows from the refitted lines (feature_model.h). So the point is
+// measured, not predicted from the pose: it does not move with where the
+// template's rectangle was drawn, nor with a small error of the pose.
 //
 // False when an edge cannot be refitted (hidden, or out of the picture),
 // when a refitted edge turns by more than 1.5 degrees from the posed one
