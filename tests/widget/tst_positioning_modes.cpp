@@ -3,7 +3,8 @@
 // drawn on the picture; 保存 with a mode whose feature the cut lacks is
 // refused with the mode and what is missing, and writes nothing; a list
 // file naming such a mode for a bitmap without the feature finds nothing,
-// and the info line says why.
+// and the info line says why, as it does when the picture hides the
+// feature.
 
 #include "file_bytes.h"
 #include "learn_steps.h"
@@ -43,6 +44,16 @@ cv::Mat disc_picture()
 {
     cv::Mat img(964, 1292, CV_8UC1, cv::Scalar(70));
     cv::circle(img, cv::Point(262, 262), 40, cv::Scalar(200), cv::FILLED, cv::LINE_AA);
+    return img;
+}
+
+// A cross of two bars 19 px wide crossing at 254, 259.
+cv::Mat cross_picture(bool upright_bar)
+{
+    cv::Mat img(964, 1292, CV_8UC1, cv::Scalar(70));
+    cv::rectangle(img, cv::Point(215, 250), cv::Point(305, 268), cv::Scalar(200), cv::FILLED);
+    if (upright_bar)
+        cv::rectangle(img, cv::Point(245, 215), cv::Point(263, 305), cv::Scalar(200), cv::FILLED);
     return img;
 }
 
@@ -165,6 +176,32 @@ private slots:
         QCOMPARE(done.count(), 1);
         QCOMPARE(done.at(0).at(0).toBool(), false);
         QCOMPARE(info(w), QString::fromUtf8("beta: not found, H点：未找到由横杠相连的两条平行杠"));
+    }
+
+    void search_whose_feature_the_picture_hides_says_why()
+    {
+        // 交点 learnt on a cross; the picture shows only its level bar, which
+        // the shape still matches, but nothing crosses it there.
+        std::vector<panel::TemplateEntry> list = panel::three_templates();
+        list[2].cen_type = 5;
+        list[2].length = 30;
+        panel::write_template_file(list);
+        QVERIFY(cv::imwrite(panel::SettingDir::file(QStringLiteral("2.bmp")).toStdString(),
+                            cross_picture(true)(cv::Rect(200, 200, 120, 120))));
+        w = rig->make_widget();
+        QVERIFY(w);
+        frame = cross_picture(true);
+        QVERIFY(panel::show_frame(w, &frame));
+        const QVariantList found = panel::call_search(w, 2);
+        QCOMPARE(found.size(), 1);
+        QVERIFY(std::hypot(found.first().toMap().value("x").toDouble() - 254,
+                           found.first().toMap().value("y").toDouble() - 259)
+                < 0.05);
+
+        frame = cross_picture(false);
+        QVERIFY(panel::show_frame(w, &frame));
+        QVERIFY(panel::call_search(w, 2).isEmpty());
+        QCOMPARE(info(w), QString::fromUtf8("gamma: not found, 交点：图像中未能测量特征"));
     }
 };
 
