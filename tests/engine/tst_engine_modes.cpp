@@ -59,6 +59,8 @@ class TstEngineModes : public QObject
 private slots:
     void measures_the_point_at_every_right_angle_data();
     void measures_the_point_at_every_right_angle();
+    void measures_a_scaled_inverted_instance_data();
+    void measures_a_scaled_inverted_instance();
     void refuses_a_template_without_the_feature_data();
     void refuses_a_template_without_the_feature();
     void reports_an_instance_whose_feature_is_hidden();
@@ -102,6 +104,42 @@ void TstEngineModes::measures_the_point_at_every_right_angle()
         QVERIFY(process.q_image_position(s.temp, s.image, pro, pos));
         QCOMPARE(pos, found.front().point);
     }
+}
+
+void TstEngineModes::measures_a_scaled_inverted_instance_data()
+{
+    QTest::addColumn<Mark>("mark");
+    QTest::addColumn<eTemplateCenType>("mode");
+    QTest::newRow("corner, single L") << Mark::corner << cen_single_l;
+    QTest::newRow("H, H point") << Mark::h << cen_h_point;
+}
+
+void TstEngineModes::measures_a_scaled_inverted_instance()
+{
+    // The instance 8 % larger and in inverted contrast: the edges are
+    // placed at the instance's scale and looked for with their polarity
+    // turned.
+    QFETCH(Mark, mark);
+    QFETCH(eTemplateCenType, mode);
+    MarkScene s;
+    s.mark = orv_test::make_mark_source(mark, 64);
+    s.temp = orv_test::template_from_source(s.mark.source8);
+    s.spec.centre = cv::Point2d(158.6, 141.3);
+    s.spec.angle_deg = 127;
+    s.spec.scale = 1.08;
+    s.spec.inverted = true;
+    s.spec.noise_sigma = 3;
+    s.image = orv_test::render_scene(orv_test::make_background(cv::Size(320, 290), 9), s.mark.source8, s.spec);
+    s.point = orv_test::point_in_scene(s.mark, s.spec);
+    orv::SearchParams p = engine_params(180, 0.95, 1.15, false);
+    CTemplateProperty pro = engine_record(p);
+    pro.cen_type = mode;
+    Q_OrvProcess process;
+    std::vector<OrvMatch> found;
+    QVERIFY(process.q_image_match(s.temp, s.image, pro, found));
+    QVERIFY(found.front().inverted);
+    const double error = distance(found.front().point, s.point);
+    QVERIFY2(error < 0.1, qPrintable(QStringLiteral("%1 px off").arg(error)));
 }
 
 void TstEngineModes::refuses_a_template_without_the_feature_data()
