@@ -90,7 +90,7 @@ bool refit(const cv::Mat &temp, const EdgeLine &found, EdgeLine &out)
 std::vector<EdgeLine> straight_edges(const cv::Mat &temp, int grad_threshold, double min_length)
 {
     const cv::Mat grad = gradient_field(temp);
-    const float threshold = grad_threshold > 0 ? float(grad_threshold) : automatic_threshold(grad);
+    const float threshold = grad_threshold > 0 ? float(grad_threshold) : automatic_threshold(temp, grad);
     std::vector<EdgeLine> lines;
     if (threshold <= 0)
         return lines;

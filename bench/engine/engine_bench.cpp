@@ -16,6 +16,8 @@
 //            --threads N (threads for the ranges and bands, default 1),
 //            --photos DIR (only patches of the photographs in DIR),
 //            --sizes (only instances smaller and larger than the template),
+//            --hard (only the hard cases beside their targets: hidden,
+//            small, over the border, false alarms),
 //            --modes (only the positioning modes 2..5 on alignment marks;
 //            --scenes N scenes per row, default 30, 8 with --quick),
 //            --mode-pictures DIR (the README's pictures of the modes)
@@ -23,6 +25,7 @@
 
 #include "bench_util.h"
 #include "drawn_objects.h"
+#include "hard_cases.h"
 #include "instances_bench.h"
 #include "modes_bench.h"
 #include "photo_bench.h"
@@ -526,7 +529,8 @@ int main(int argc, char **argv)
 {
     bool quick = false;
     bool speed_only = false;
-    bool instances_only = false, ranges_only = false, bands_only = false, sizes_only = false, modes_only = false;
+    bool instances_only = false, ranges_only = false, bands_only = false, sizes_only = false, hard_only = false;
+    bool modes_only = false;
     int only = -1, range_case = -1, threads = 1, band_scenes = 0;
     const char *only_class = nullptr, *photos = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -556,6 +560,8 @@ int main(int argc, char **argv)
             photos = argv[++i];
         else if (!std::strcmp(argv[i], "--sizes"))
             sizes_only = true;
+        else if (!std::strcmp(argv[i], "--hard"))
+            hard_only = true;
         else if (!std::strcmp(argv[i], "--modes"))
             modes_only = true;
         else if (!std::strcmp(argv[i], "--mode-pictures") && i + 1 < argc)
@@ -563,6 +569,10 @@ int main(int argc, char **argv)
     }
     if (photos)
         return bench::run_photos(photos, g_verbose) ? 0 : 1;
+    if (hard_only) {
+        bench::run_hard_cases(quick ? 30 : 100);
+        return 0;
+    }
     if (modes_only) {
         bench::run_modes(band_scenes > 0 ? band_scenes : (quick ? 8 : 30));
         return 0;
