@@ -26,6 +26,9 @@ constexpr double kMinStep = 0.5;
 // with.
 constexpr size_t kLevelNeighbours = 10;
 constexpr size_t kLevelBlock = 6;
+// Share of the contrast a crossing's plateau may differ from the smoothed
+// level by.
+constexpr double kMaxLevelStray = 0.2;
 
 struct Samples
 {
@@ -107,6 +110,12 @@ Samples sample_edge(const cv::Mat &img, const StraightLine &line, const std::vec
                 level_before = median_of(before, from, to, scratch);
                 level_after = median_of(after, from, to, scratch);
             }
+            // A crossing whose own plateaus stray from its neighbours' lies
+            // where something else borders the edge (a hiding object, a
+            // crossing bar): its step is not the edge's.
+            const double stray = kMaxLevelStray * std::abs(level_after - level_before);
+            if (std::abs(found[i].before - level_before) > stray || std::abs(found[i].after - level_after) > stray)
+                continue;
             offset = found[i].offset_with(level_before, level_after);
         }
         s.points.push_back(at[i] + offset * n);

@@ -8,8 +8,9 @@
 // the profile), finds the step across each sample within `reach`
 // (edge_crossing.h) and fits a line robustly; then samples again along the
 // fitted line within a pixel, half a pixel apart (at most 48 samples),
-// places each crossing with the plateau levels of its neighbours, and fits
-// once more. False when fewer than a fifth of the samples, or fewer than
+// places each crossing with the plateau levels of its neighbours (leaving
+// out one whose own plateaus stray from those by a fifth of the contrast:
+// something else borders the edge there), and fits once more. False when fewer than a fifth of the samples, or fewer than
 // six, agree on a line: a stretch hidden or out of the picture is left
 // out, but no line is made from a few chance steps.
 
