@@ -5,6 +5,7 @@
 // the record holds as 100 - d to 100 + d.
 
 #include "panel_ui.h"
+#include "template_search_settings.h"
 
 #include <QList>
 #include <QString>
@@ -31,16 +32,20 @@ void open_learning_page(Ui::Q_OrvCtrl &ui);
 // measures (Q_OrvProcess::q_has_feature).
 using FeatureCheck = std::function<bool(const cv::Mat &temp, const CTemplateProperty &rec)>;
 
-// 保存. The bitmap `cut()` gives is saved before the list, and the record
-// changes only once its bitmap is saved: a template never searches with a
-// picture it was not learnt from. A name the list file could not keep is
-// refused up front, and so is a positioning mode whose feature the
-// template lacks (the new picture, or without one the stored bitmap), the
-// info line naming the mode and what is missing; nothing is written then.
-// True when the list was written (or its writing failed) and the info
-// line says so; false when a refusal stopped the save.
-bool save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list, const QString &app_path,
-                        const std::function<cv::Mat()> &cut, const FeatureCheck &has_feature);
+// 保存. The bitmap `cut()` gives is saved before the list, then its mask
+// (`mask(size)`, empty for none: a mask left from before is removed), and
+// the record changes only once both are saved: a template never searches
+// with a picture or mask it was not learnt with. A name the list file
+// could not keep is refused up front, and so is a positioning mode whose
+// feature the template lacks (the new picture, or without one the stored
+// bitmap), the info line naming the mode and what is missing; nothing is
+// written then. The list file keeps `settings`. True when the list was
+// written (or its writing failed) and the info line says so; false when a
+// refusal stopped the save.
+bool save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list,
+                        const QList<TemplateSearchSettings> &settings, const QString &app_path,
+                        const std::function<cv::Mat()> &cut, const std::function<cv::Mat(cv::Size)> &mask,
+                        const FeatureCheck &has_feature);
 
 // The selected template's record and row; false, with a line, when no row
 // or one past the list is selected.

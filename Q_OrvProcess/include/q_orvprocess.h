@@ -107,6 +107,12 @@
 //   false, out unchanged, where q_image_position does. out[0] is the
 //   instance q_image_position reports when count is 1 or less.
 //
+// bool q_image_match(temp, img, pro, out, options)
+//   The same, with a search region, a don't-care mask and a time limit
+//   (OrvSearchOptions, orv_match.h); the four-argument form is this one
+//   with default options. A region or mask that is refused makes it
+//   return false like any refused input, with the reason logged.
+//
 // bool q_has_feature(temp, pro)
 //   Whether the template holds what pro.cen_type measures: always true
 //   for 0 and 1; for 2..5 whether the template shows the corner(s), H or
@@ -147,6 +153,8 @@ public:
 
     bool q_image_position(cv::Mat &temp, cv::Mat &img, CTemplateProperty &pro, cv::Point_<float> &pos);
     bool q_image_match(cv::Mat &temp, cv::Mat &img, CTemplateProperty &pro, std::vector<OrvMatch> &out);
+    bool q_image_match(cv::Mat &temp, cv::Mat &img, CTemplateProperty &pro, std::vector<OrvMatch> &out,
+                       const OrvSearchOptions &options);
     bool q_has_feature(cv::Mat &temp, CTemplateProperty &pro);
     OrvSearchReport q_last_report() const;
     int test();
