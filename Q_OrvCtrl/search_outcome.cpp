@@ -70,6 +70,8 @@ QString reason_text(const SearchOutcome &outcome)
     case SearchFailure::feature_not_measured:
         return feature_not_measured_text(outcome.mode);
     case SearchFailure::refused:
+        if (!outcome.refusal.isEmpty())
+            return tr("inputs refused: %1").arg(outcome.refusal);
         return tr("inputs refused");
     }
     return QString();

@@ -20,6 +20,8 @@
 //            small, over the border, false alarms),
 //            --options (only the search region, time limit, coverage of a
 //            hidden part and don't-care mask),
+//            --huge (only the searches far beyond a camera's picture, with
+//            their time and peak memory),
 //            --modes (only the positioning modes 2..5 on alignment marks;
 //            --scenes N scenes per row, default 30, 8 with --quick),
 //            --mode-pictures DIR (the README's pictures of the modes)
@@ -28,6 +30,7 @@
 #include "bench_util.h"
 #include "drawn_objects.h"
 #include "hard_cases.h"
+#include "huge_bench.h"
 #include "instances_bench.h"
 #include "modes_bench.h"
 #include "options_bench.h"
@@ -533,9 +536,9 @@ int main(int argc, char **argv)
     bool quick = false;
     bool speed_only = false;
     bool instances_only = false, ranges_only = false, bands_only = false, sizes_only = false, hard_only = false,
-         options_only = false;
+         options_only = false, huge_only = false;
+    int only = -1, range_case = -1, huge_case = -1, threads = 1, band_scenes = 0;
     bool modes_only = false;
-    int only = -1, range_case = -1, threads = 1, band_scenes = 0;
     const char *only_class = nullptr, *photos = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick"))
@@ -568,6 +571,10 @@ int main(int argc, char **argv)
             hard_only = true;
         else if (!std::strcmp(argv[i], "--options"))
             options_only = true;
+        else if (!std::strcmp(argv[i], "--huge"))
+            huge_only = true;
+        else if (!std::strcmp(argv[i], "--huge-case") && i + 1 < argc)
+            huge_case = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--modes"))
             modes_only = true;
         else if (!std::strcmp(argv[i], "--mode-pictures") && i + 1 < argc)
@@ -592,6 +599,13 @@ int main(int argc, char **argv)
         return 0;
     }
     const int n_pictures = quick ? 10 : 30;
+    if (huge_case >= 0 || huge_only) {
+        cv::setNumThreads(threads);
+        if (huge_case >= 0)
+            return bench::run_huge_case(huge_case) ? 0 : 1;
+        bench::run_huge_table(argv[0]);
+        return 0;
+    }
     if (range_case >= 0) {
         cv::setNumThreads(threads);
         return bench::run_range_case(range_case) ? 0 : 1;
