@@ -18,6 +18,7 @@ const QColor kRoiColour(0, 240, 1, 255);
 const QColor kRegionColour(0, 200, 255);
 const QColor kMaskColour(255, 60, 200);
 const QColor kMatchColour(255, 150, 0);
+const QColor kFeatureColour(0, 200, 255);
 const QColor kNotFoundColour(240, 40, 40);
 const QColor kBackdrop(0, 0, 0, 150);
 constexpr double kPi = 3.14159265358979323846;
@@ -82,7 +83,7 @@ void paint_label(QPainter &painter, const QPointF &pos, const QStaticText &text)
 } // namespace
 
 OverlayMatch overlay_match(const QPointF &centre, const QPointF &point, double angle_deg, double scale,
-                           const QSize &template_size, const QString &label)
+                           const QSize &template_size, const QString &label, const QVector<QLineF> &lines)
 {
     OverlayMatch m;
     const double a = angle_deg * kPi / 180.0;
@@ -95,6 +96,8 @@ OverlayMatch overlay_match(const QPointF &centre, const QPointF &point, double a
         m.outline << continuous(centre + turned);
     }
     m.point = continuous(point);
+    for (const QLineF &l : lines)
+        m.lines << QLineF(continuous(l.p1()), continuous(l.p2()));
     m.label = laid_out(label);
     return m;
 }
@@ -196,8 +199,15 @@ void DisplayOverlay::paint(QPainter &painter, const QTransform &camera_to_displa
     }
     if (!m_matches.isEmpty()) {
         painter.setBrush(Qt::NoBrush);
+        QPen line_pen(kFeatureColour, 1.0);
+        line_pen.setCosmetic(true);
         for (int i = 0; i < m_matches.size(); ++i) {
             const OverlayMatch &m = m_matches[i];
+            painter.setPen(line_pen);
+            QVector<QLineF> lines;
+            for (const QLineF &l : m.lines)
+                lines << camera_to_display.map(l);
+            painter.drawLines(lines);
             QPen pen(i == m_highlight ? kHighlightColour : kMatchColour, i == m_highlight ? 3.0 : 1.0);
             pen.setCosmetic(true);
             painter.setPen(pen);

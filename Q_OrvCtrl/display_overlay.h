@@ -1,6 +1,7 @@
 #pragma once
 // What the panel draws over the live picture: the selected ROI, the
-// instances the last search found and a brief "not found". It is painted
+// instances the last search found (with the edges a positioning mode
+// measured its point from) and a brief "not found". It is painted
 // onto every frame as the frame is composed, so nothing flickers or
 // vanishes between frames, whatever the frame rate.
 //
@@ -8,6 +9,7 @@
 // from camera to display of the moment, so that a zoom or a pan moves the
 // drawing with the picture. Camera pixel (i, j) covers i..i+1, j..j+1.
 
+#include <QLineF>
 #include <QPointF>
 #include <QPolygonF>
 #include <QRect>
@@ -29,13 +31,14 @@ struct OverlayMatch
 {
     QPolygonF outline; // the template's rectangle at the found pose, camera
     QPointF point;     // the reported point, camera
+    QVector<QLineF> lines; // the straight edges a positioning mode measured the point from, camera
     QStaticText label;
 };
 
-// `centre` and `point` are camera pixels with pixel centres at whole
-// numbers, as the engine reports them.
+// `centre`, `point` and the ends of `lines` are camera pixels with pixel
+// centres at whole numbers, as the engine reports them.
 OverlayMatch overlay_match(const QPointF &centre, const QPointF &point, double angle_deg, double scale,
-                           const QSize &template_size, const QString &label);
+                           const QSize &template_size, const QString &label, const QVector<QLineF> &lines = {});
 
 class DisplayOverlay
 {

@@ -19,6 +19,7 @@ SearchOutcome run_search(Q_OrvProcess &process, cv::Mat &temp, const cv::Mat &pi
 {
     SearchOutcome outcome;
     outcome.name = QString::fromStdString(rec.name);
+    outcome.mode = rec.cen_type;
     if (missing == SearchFailure::no_template) {
         outcome.failure = missing;
     } else if (picture.empty()) {
@@ -52,9 +53,14 @@ QVariantList present_search(const SearchOutcome &outcome, const cv::Size &templa
                                                 .arg(QString::number(static_cast<double>(search_pt.x), 'g', 6),
                                                      QString::number(static_cast<double>(search_pt.y), 'g', 6));
         QVector<OverlayMatch> laid_out;
-        for (const OrvMatch &m : display.shown.isNull() ? std::vector<OrvMatch>() : outcome.matches)
+        for (const OrvMatch &m : display.shown.isNull() ? std::vector<OrvMatch>() : outcome.matches) {
+            QVector<QLineF> lines;
+            for (const OrvSegment &l : m.lines)
+                lines << QLineF(l.from.x, l.from.y, l.to.x, l.to.y);
             laid_out << overlay_match(QPointF(m.centre.x, m.centre.y), QPointF(m.point.x, m.point.y), m.angle, m.scale,
-                                      QSize(template_size.width, template_size.height), match_label(outcome.name, m));
+                                      QSize(template_size.width, template_size.height), match_label(outcome.name, m),
+                                      lines);
+        }
         display.overlay.show_matches(laid_out);
     }
     show_info_line(info, outcome_line(outcome));
