@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orv_sdk {
@@ -181,8 +182,37 @@ public:
         const auto it = m_open.find(handle);
         if (it == m_open.end())
             return ErrorInvalidHandle;
+        std::unique_ptr<AravisDevice> device = std::move(it->second);
         m_open.erase(it);
+        // Letting go of a device that no longer answers waits out Aravis's
+        // control-channel retries: that happens off the caller's thread.
+        if (!device->connected())
+            m_retiring.emplace_back([gone = std::move(device)]() mutable { gone.reset(); });
         return Ok;
+    }
+
+    Status abandon_device(DeviceHandle handle) override
+    {
+        AravisDevice *device = device_of(handle);
+        if (!device)
+            return ErrorInvalidHandle;
+        device->mark_lost();
+        return close_device(handle);
+    }
+
+    Status is_connected(DeviceHandle handle, bool *connected) override
+    {
+        return read(handle, connected, [](AravisDevice &d, bool &out) {
+            out = d.connected();
+            return Ok;
+        }, true);
+    }
+
+    Status get_stream_statistics(DeviceHandle handle, StreamStatistics *statistics) override
+    {
+        return read(handle, statistics, [](AravisDevice &d, StreamStatistics &out) {
+            return d.stream_statistics(out);
+        }, true);
     }
 
     Status is_implemented(DeviceHandle handle, FeatureId feature, bool *implemented) override
@@ -197,8 +227,8 @@ public:
 
     Status set_float(DeviceHandle handle, FeatureId feature, double value) override
     {
-        AravisDevice *device = device_of(handle);
-        return device ? device->set_float(feature, value) : ErrorInvalidHandle;
+        AravisDevice *device = answering(handle);
+        return device ? device->set_float(feature, value) : refusal(handle);
     }
 
     Status get_float(DeviceHandle handle, FeatureId feature, double *value) override
@@ -213,14 +243,14 @@ public:
 
     Status set_enum(DeviceHandle handle, FeatureId feature, std::int64_t value) override
     {
-        AravisDevice *device = device_of(handle);
-        return device ? device->set_enum(feature, value) : ErrorInvalidHandle;
+        AravisDevice *device = answering(handle);
+        return device ? device->set_enum(feature, value) : refusal(handle);
     }
 
     Status send_command(DeviceHandle handle, FeatureId feature) override
     {
-        AravisDevice *device = device_of(handle);
-        return device ? device->send_command(feature) : ErrorInvalidHandle;
+        AravisDevice *device = answering(handle);
+        return device ? device->send_command(feature) : refusal(handle);
     }
 
     Status register_capture_callback(DeviceHandle handle, void *user_param, CaptureCallback callback) override
@@ -242,13 +272,26 @@ private:
         return it == m_open.end() ? nullptr : it->second.get();
     }
 
-    // A query of an open device into `out`, which the caller must give.
-    template <class T, class Query>
-    Status read(DeviceHandle handle, T *out, Query query) const
+    // An open device that has not been lost: calls to a lost one would each
+    // wait out the control channel's time-outs.
+    AravisDevice *answering(DeviceHandle handle) const
     {
         AravisDevice *device = device_of(handle);
+        return device && device->connected() ? device : nullptr;
+    }
+
+    Status refusal(DeviceHandle handle) const
+    {
+        return device_of(handle) ? ErrorDeviceLost : ErrorInvalidHandle;
+    }
+
+    // A query of an open device into `out`, which the caller must give.
+    template <class T, class Query>
+    Status read(DeviceHandle handle, T *out, Query query, bool even_lost = false) const
+    {
+        AravisDevice *device = even_lost ? device_of(handle) : answering(handle);
         if (!device)
-            return ErrorInvalidHandle;
+            return refusal(handle);
         if (!out)
             return ErrorInvalidParameter;
         return query(*device, *out);
@@ -295,6 +338,9 @@ private:
     void shut_down()
     {
         m_open.clear();
+        for (std::thread &retiring : m_retiring)
+            retiring.join();
+        m_retiring.clear();
         m_listed.clear();
         m_session.reset();
         m_init_count = 0;
@@ -305,6 +351,8 @@ private:
     std::unique_ptr<AravisSession> m_session;
     std::vector<ListedDevice> m_listed;
     std::map<DeviceHandle, std::unique_ptr<AravisDevice>> m_open;
+    // Lost devices being let go of; joined when the library closes.
+    std::vector<std::thread> m_retiring;
 };
 
 } // namespace

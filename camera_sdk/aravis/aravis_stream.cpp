@@ -95,6 +95,24 @@ Status AravisStream::open(ArvDevice *device, std::int64_t payload_size)
     return Ok;
 }
 
+StreamStatistics AravisStream::statistics() const
+{
+    StreamStatistics counts;
+    if (!m_stream)
+        return counts;
+    // Aravis's info names; a transport without one of them answers 0.
+    const auto info = [this](const char *name) { return arv_stream_get_info_uint64_by_name(m_stream, name); };
+    counts.completed_frames = info("n_completed_buffers");
+    counts.failed_frames = info("n_failures");
+    counts.underruns = info("n_underruns");
+    if (ARV_IS_GV_STREAM(m_stream)) {
+        counts.resend_requests = info("n_resend_requests");
+        counts.resent_packets = info("n_resent_packets");
+        counts.missing_packets = info("n_missing_packets");
+    }
+    return counts;
+}
+
 // Runs on the stream thread. Uses only the stream it is given and the
 // thread-safe queue calls, so it may run before open() has returned.
 void AravisStream::on_new_buffer(ArvStream *stream, gpointer self)

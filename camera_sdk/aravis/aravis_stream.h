@@ -37,6 +37,10 @@ public:
     // acquisition started or not.
     void set_delivering(bool delivering) { m_delivering.store(delivering); }
 
+    // Aravis's counts of this stream; the packet counts stay 0 on a
+    // transport without packets.
+    StreamStatistics statistics() const;
+
 private:
     static void on_new_buffer(ArvStream *stream, gpointer self);
     void deliver(ArvBuffer *buffer) const;
