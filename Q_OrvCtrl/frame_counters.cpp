@@ -4,18 +4,21 @@
 
 namespace {
 
-constexpr std::uint64_t kLast16BitId = 0xffff;
+constexpr std::int64_t kLast16BitId = 0xffff;
 constexpr auto kRateWindow = std::chrono::seconds(1);
 
-// Frame numbers skipped between `last` and `id`.
-std::uint64_t gap(std::uint64_t last, std::uint64_t id)
+// How far `id` lies after `last`, negative for a frame that comes late.
+// Numbers of 16 bits run 1 .. 65535 and go on at 1.
+std::int64_t ahead(std::uint64_t last, std::uint64_t id)
 {
-    if (id > last)
-        return id - last - 1;
-    // 16-bit numbering goes on at 1 after 65535.
-    if (last <= kLast16BitId && id >= 1 && last > kLast16BitId / 2 && id < kLast16BitId / 2)
-        return (kLast16BitId - last) + (id - 1);
-    return 0;
+    const auto a = static_cast<std::int64_t>(last);
+    const auto b = static_cast<std::int64_t>(id);
+    if (a < 1 || b < 1 || a > kLast16BitId || b > kLast16BitId)
+        return b - a;
+    std::int64_t d = ((b - a) % kLast16BitId + kLast16BitId) % kLast16BitId;
+    if (d > kLast16BitId / 2)
+        d -= kLast16BitId;
+    return d;
 }
 
 } // namespace
@@ -34,12 +37,22 @@ void FrameCounters::record(bool complete, std::uint64_t frame_id, bool delivered
     ++(complete ? m_counts.completed : m_counts.incomplete);
     if (delivered)
         ++m_counts.delivered;
-    if (m_have_id)
-        m_counts.missing += gap(m_counts.last_id, frame_id);
-    else
+    if (!m_have_id) {
         m_counts.first_id = frame_id;
-    m_counts.last_id = frame_id;
-    m_have_id = true;
+        m_counts.last_id = frame_id;
+        m_counts.span = 1;
+        m_have_id = true;
+    } else {
+        const std::int64_t d = ahead(m_counts.last_id, frame_id);
+        if (d > 0) {
+            m_counts.missing += static_cast<std::uint64_t>(d - 1);
+            m_counts.span += static_cast<std::uint64_t>(d);
+            m_counts.last_id = frame_id;
+        } else if (d < 0 && m_counts.missing > 0) {
+            // A frame given up late (a resend that failed) fills its gap.
+            --m_counts.missing;
+        }
+    }
     m_recent[m_records % kRecent] = at;
     ++m_records;
 }

@@ -7,8 +7,9 @@
 // finish it). Frames that never reached the callback are missing: the gaps
 // in the camera's frame numbers. Of the completed frames those that went
 // into the frame matrix are delivered (a frame of another geometry is
-// not). A camera that numbers frames in 16 bits wraps from 65535 to 1; a
-// number that goes back otherwise starts the count of gaps afresh.
+// not). A frame that comes after a later one (a stream gives up on an
+// incomplete frame late) fills the gap it was counted missing in. Numbers
+// of 16 bits run from 65535 on to 1, as GigE Vision's block numbers do.
 //
 // The received rate is that of all records over the last second; the mean
 // interval that of the latest records (at most kRecent). Recording takes
@@ -30,6 +31,9 @@ struct FrameCounts {
     // The first and the latest frame number recorded (0 before any).
     std::uint64_t first_id = 0;
     std::uint64_t last_id = 0;
+    // Frame numbers from the first to the latest, both counted: once every
+    // late frame is in, completed + incomplete + missing.
+    std::uint64_t span = 0;
     double received_fps = 0.0;
     // Mean time between two of the latest records, 0 before the second.
     double mean_interval_ms = 0.0;

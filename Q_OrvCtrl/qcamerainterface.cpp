@@ -440,6 +440,10 @@ void CameraDH::watch_link()
     }
     const std::uint64_t records = m_counters.records();
     if (records != m_records_seen) {
+        // Read while the camera is known to answer: a read of a silent
+        // camera waits out the control channel's time-outs.
+        if (!m_exposure_known)
+            m_exposure_known = get_exp_time(m_exposure_us);
         m_records_seen = records;
         m_silence.restart();
     }
@@ -451,10 +455,6 @@ void CameraDH::watch_link()
             drop_lost_camera(QStringLiteral("a software trigger went unanswered for %1 ms").arg(limit));
         return;
     }
-    // The exposure counts only once the silence is long; a long exposure
-    // set by another program is read then.
-    if (m_silence.elapsed() > kSilenceFloorMs && !m_exposure_known)
-        m_exposure_known = get_exp_time(m_exposure_us);
     const qint64 limit = frame_silence_limit_ms();
     if (m_silence.elapsed() > limit)
         drop_lost_camera(QStringLiteral("no frame for %1 ms").arg(limit));
@@ -470,9 +470,8 @@ bool CameraDH::lost_by(orv_sdk::Status status, const char *call)
 
 void CameraDH::drop_lost_camera(const QString &reason)
 {
-    qCWarning(orv_log_camera).noquote() << QStringLiteral("camera lost: %1: %2").arg(m_camera_name, reason);
+    qCDebug(orv_log_camera).noquote() << QStringLiteral("camera lost: %1: %2").arg(m_camera_name, reason);
     m_watch.stop();
-    m_sdk->unregister_capture_callback(dev_handle);
     m_sdk->abandon_device(dev_handle);
     m_callback_registered = false;
     dev_handle = nullptr;

@@ -20,6 +20,7 @@ Status CameraSdk::is_connected(DeviceHandle, bool *)
 
 Status CameraSdk::abandon_device(DeviceHandle handle)
 {
+    unregister_capture_callback(handle);
     return close_device(handle);
 }
 

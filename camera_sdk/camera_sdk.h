@@ -160,9 +160,11 @@ public:
     // answers ErrorNotImplemented; one that knows it is gone, Ok with false.
     // Cheap: it reports what the provider has noticed and sends nothing.
     virtual Status is_connected(DeviceHandle handle, bool *connected);
-    // Closes a device taken for lost without sending it anything more, and
-    // returns without waiting for it; the callback is unregistered first,
-    // as for close_device. By default close_device.
+    // Closes a device taken for lost without sending it anything more. When
+    // it returns no callback is running or will run, as after
+    // unregister_capture_callback; the rest of letting go (which may wait
+    // out a dead link's time-outs) may go on in the background. By default
+    // unregister_capture_callback and close_device.
     virtual Status abandon_device(DeviceHandle handle);
     // The stream's own counts; ErrorNotImplemented where the provider keeps none.
     virtual Status get_stream_statistics(DeviceHandle handle, StreamStatistics *statistics);

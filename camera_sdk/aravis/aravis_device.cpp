@@ -54,6 +54,13 @@ Status AravisDevice::failure(const std::string &what, GError *error) const
     return status;
 }
 
+void AravisDevice::abandon()
+{
+    m_lost.store(true);
+    if (m_stream)
+        m_stream->end_delivery();
+}
+
 Status AravisDevice::stream_statistics(StreamStatistics &statistics) const
 {
     if (!m_stream)

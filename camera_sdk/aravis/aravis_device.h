@@ -51,7 +51,9 @@ public:
     // False once Aravis has reported the control channel lost (its
     // heartbeat went unanswered) or a command found the device gone.
     bool connected() const { return !m_lost.load(); }
-    void mark_lost() { m_lost.store(true); }
+    // Taken for lost by the caller: delivery ends now, and nothing more is
+    // sent to the device.
+    void abandon();
     Status stream_statistics(StreamStatistics &statistics) const;
 
     Status register_capture_callback(void *user_param, CaptureCallback callback);

@@ -196,7 +196,7 @@ public:
         AravisDevice *device = device_of(handle);
         if (!device)
             return ErrorInvalidHandle;
-        device->mark_lost();
+        device->abandon();
         return close_device(handle);
     }
 
