@@ -320,29 +320,34 @@ void CameraDH::send_software_trigger_once()
     if (!m_lib_ok)
         return;
     std::int64_t source = 0;
-    if (m_sdk->get_enum(dev_handle, orv_sdk::FeatureTriggerSource, &source) != orv_sdk::Ok)
+    const orv_sdk::Status read = m_sdk->get_enum(dev_handle, orv_sdk::FeatureTriggerSource, &source);
+    if (read != orv_sdk::Ok) {
+        lost_by(read, "trigger source read");
         return;
+    }
     if (!acquiring)
         start();
     if (source != orv_sdk::TriggerSourceSoftware)
         return;
+    // Counted before the trigger goes out: its frame may come at once.
+    const std::uint64_t records = m_counters.records();
     const orv_sdk::Status status = m_sdk->send_command(dev_handle, orv_sdk::FeatureTriggerSoftware);
     if (status == orv_sdk::Ok) {
         qCDebug(orv_log_camera).noquote() << tr("GX_COMMAND_TRIGGER_SOFTWARE once");
-        note_trigger();
+        note_trigger(records);
     } else {
         qCDebug(orv_log_camera).noquote() << tr("GX_COMMAND_TRIGGER_SOFTWARE fail");
         lost_by(status, "software trigger");
     }
 }
 
-void CameraDH::note_trigger()
+void CameraDH::note_trigger(std::uint64_t records_before)
 {
     m_since_trigger.start();
     // A trigger in free run expects no frame of its own.
     if (!m_trigger_unanswered && m_trigger_mode_on) {
         m_trigger_unanswered = true;
-        m_records_at_trigger = m_counters.records();
+        m_records_at_trigger = records_before;
     }
 }
 
@@ -360,9 +365,10 @@ long CameraDH::grab_image(cv::Mat &frame, int n)
         start();
     if (source != orv_sdk::TriggerSourceSoftware)
         return 0;
+    const std::uint64_t records = m_counters.records();
     if (m_sdk->send_command(dev_handle, orv_sdk::FeatureTriggerSoftware) == orv_sdk::Ok) {
         qCDebug(orv_log_camera).noquote() << tr("once-----------");
-        note_trigger();
+        note_trigger(records);
     }
     return 0;
 }

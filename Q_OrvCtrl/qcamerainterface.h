@@ -124,7 +124,7 @@ private:
     bool lost_by(orv_sdk::Status status, const char *call);
     void drop_lost_camera(const QString &reason);
     void start_watch();
-    void note_trigger();
+    void note_trigger(std::uint64_t records_before);
 
     bool opened = false;
     orv_sdk::DeviceHandle dev_handle = nullptr;
