@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <vector>
 
@@ -33,6 +34,7 @@ struct SearchOutcome
     SearchFailure failure = SearchFailure::none;
     double best_score = -1;        // 0..1 when the engine measured one
     double elapsed_ms = 0;         // the engine's time
+    int row = -1;                  // the template's list row; -1 for a trial search
 };
 
 // For example "fiducial: x 815.49 y 283.44, 12.3°, 100.2 %, score 97 %, 6.1 ms",
@@ -45,5 +47,11 @@ QString match_label(const QString &name, const OrvMatch &m);
 // One QVariantMap per match with the keys x, y (camera pixels), angle
 // (degrees), scale (factor), score (0..1) and inverted.
 QVariantList match_list(const std::vector<OrvMatch> &matches);
+
+// match_list with each map also carrying row, name and time_ms.
+QVariantList match_list(const SearchOutcome &outcome);
+// sig_search_result's map: found, row, name, time_ms, matches and, when
+// nothing was found, reason (`line`, the info line's text).
+QVariantMap search_result(const SearchOutcome &outcome, const QVariantList &matches, const QString &line);
 
 } // namespace orv

@@ -47,6 +47,8 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/q_orvctrl.h
   ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/driver/qcamerainterface.h
   ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/driver/frame_handover.h
+  ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/driver/frame_counters.h
+  ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/driver/camera_loss_notice.h
   ${PROJECT_SOURCE_DIR}/records/ccameraset.h
   ${PROJECT_SOURCE_DIR}/records/ctemplateproperty.h
   ${PROJECT_SOURCE_DIR}/records/setting_paths.h

@@ -48,9 +48,17 @@ void FrameCounters::record(bool complete, std::uint64_t frame_id, bool delivered
             m_counts.missing += static_cast<std::uint64_t>(d - 1);
             m_counts.span += static_cast<std::uint64_t>(d);
             m_counts.last_id = frame_id;
-        } else if (d < 0 && m_counts.missing > 0) {
-            // A frame given up late (a resend that failed) fills its gap.
-            --m_counts.missing;
+        } else if (d < 0) {
+            const std::int64_t before_first = ahead(m_counts.first_id, frame_id);
+            if (before_first < 0) {
+                // Later than frames numbered after it, and before the first.
+                m_counts.missing += static_cast<std::uint64_t>(-before_first - 1);
+                m_counts.span += static_cast<std::uint64_t>(-before_first);
+                m_counts.first_id = frame_id;
+            } else if (m_counts.missing > 0) {
+                // A frame given up late (a resend that failed) fills its gap.
+                --m_counts.missing;
+            }
         }
     }
     m_recent[m_records % kRecent] = at;

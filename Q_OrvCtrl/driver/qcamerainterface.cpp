@@ -286,8 +286,7 @@ void CameraDH::set_camera_para(QCameraControl_Type type, double value)
         set_exp_time(value);
         break;
     case Type_QC_Gain:
-        if (m_sdk->set_float(dev_handle, orv_sdk::FeatureGain, value) == orv_sdk::Ok)
-            qCDebug(orv_log_camera).noquote() << tr("GX_FLOAT_GAIN ok");
+        set_gain(value);
         break;
     }
 }
@@ -302,6 +301,18 @@ bool CameraDH::set_exp_time(double value)
         m_exposure_known = true;
     } else
         lost_by(status, "exposure");
+    return status == orv_sdk::Ok;
+}
+
+bool CameraDH::set_gain(double value)
+{
+    if (!m_lib_ok)
+        return false;
+    const orv_sdk::Status status = m_sdk->set_float(dev_handle, orv_sdk::FeatureGain, value);
+    if (status == orv_sdk::Ok)
+        qCDebug(orv_log_camera).noquote() << tr("GX_FLOAT_GAIN ok");
+    else
+        lost_by(status, "gain");
     return status == orv_sdk::Ok;
 }
 

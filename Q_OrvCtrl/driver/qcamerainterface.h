@@ -86,6 +86,8 @@ public:
     // provider's stream counted (all 0 where it keeps no counts).
     FrameCounts frame_counts() const;
     orv_sdk::StreamStatistics stream_statistics();
+    // Type_QC_Gain, with its answer: true when the camera took the value.
+    bool set_gain(double value);
     // The gain the camera reports; false when it cannot be read back.
     bool get_gain(double &value);
     // Trigger mode as last switched successfully (free run: false).

@@ -82,6 +82,8 @@ private slots:
                                      << 4ull << 0ull << 1ull << 5ull;
         QTest::newRow("late across the wrap") << QList<quint64>{65535, 2, 1} << QList<bool>{true, true, false}
                                               << 2ull << 1ull << 0ull << 3ull;
+        QTest::newRow("late before the first") << QList<quint64>{20, 21, 18} << QList<bool>{true, true, false}
+                                               << 2ull << 1ull << 1ull << 4ull;
         QTest::newRow("64-bit numbers") << QList<quint64>{70000, 70003} << QList<bool>{true, true} << 2ull << 0ull << 2ull << 4ull;
     }
     void countersOfFrameNumbers()

@@ -122,6 +122,8 @@ private slots:
         const QStringList expected = {
             QStringLiteral("sig_mouse_mose(QPoint)"),
             QStringLiteral("sig_search_done(bool,QVariantList)"),
+            QStringLiteral("sig_search_result(QVariantMap)"),
+            QStringLiteral("sig_camera_state(QString)"),
             QStringLiteral("on_pushButton_test_clicked()"),
             QStringLiteral("sl_show_roi_rc()"),
             QStringLiteral("on_pushButton_learn_select_clicked()"),
@@ -144,21 +146,28 @@ private slots:
             QStringLiteral("save_picture(QString)"),
             QStringLiteral("set_picture_dir(QString)"),
             QStringLiteral("open_picture(QString)"),
+            QStringLiteral("open_camera()"),
+            QStringLiteral("close_camera()"),
+            QStringLiteral("trigger()"),
+            QStringLiteral("set_exposure(int)"),
+            QStringLiteral("set_gain(double)"),
+            QStringLiteral("camera_status()"),
             QStringLiteral("search(int)"),
         };
+        const int signals_count = 4;
         // The slots of the form come first and stay private; those for hosts follow.
         const int form_slots = 16;
         QStringList actual;
         for (int i = mo->methodOffset(); i < mo->methodCount(); ++i)
             actual << QString::fromLatin1(mo->method(i).methodSignature());
         QCOMPARE(actual, expected);
-        for (int i = mo->methodOffset(); i < mo->methodOffset() + 2; ++i) {
+        for (int i = mo->methodOffset(); i < mo->methodOffset() + signals_count; ++i) {
             QCOMPARE(mo->method(i).methodType(), QMetaMethod::Signal);
             QCOMPARE(mo->method(i).access(), QMetaMethod::Public);
         }
-        for (int i = mo->methodOffset() + 2; i < mo->methodCount() - 1; ++i) {
+        for (int i = mo->methodOffset() + signals_count; i < mo->methodCount() - 1; ++i) {
             QCOMPARE(mo->method(i).methodType(), QMetaMethod::Slot);
-            const bool form_slot = i < mo->methodOffset() + 2 + form_slots;
+            const bool form_slot = i < mo->methodOffset() + signals_count + form_slots;
             QCOMPARE(mo->method(i).access(), form_slot ? QMetaMethod::Private : QMetaMethod::Public);
         }
         // Hosts without our headers reach the search by name.

@@ -197,7 +197,12 @@ private slots:
         const QVariantList by_button = done.at(0).at(1).toList();
         QCOMPARE(by_button.size(), 1);
         const QVariantMap m = by_button.first().toMap();
-        QCOMPARE(QStringList(m.keys()), (QStringList{"angle", "inverted", "scale", "score", "x", "y"}));
+        for (const char *key : {"angle", "inverted", "scale", "score", "x", "y"})
+            QVERIFY2(m.contains(QLatin1String(key)), key);
+        // Which search it was: the row, the template's name, the engine's time.
+        QCOMPARE(m.value("row").toInt(), 2);
+        QCOMPARE(m.value("name").toString(), QStringLiteral("gamma"));
+        QVERIFY(m.value("time_ms").toDouble() > 0.0);
         const double x = m.value("x").toDouble(), y = m.value("y").toDouble();
         QVERIFY2(qAbs(x - 183.5) <= 1.0 && qAbs(y - 399.5) <= 1.0, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
         QVERIFY(qAbs(m.value("angle").toDouble()) < 1.0);
