@@ -195,6 +195,8 @@ void CameraDH::close()
         return;
     m_watch.stop();
     m_trigger_unanswered = false;
+    // Closed by hand: no longer lost, whatever it was.
+    m_lost = false;
     m_sdk->send_command(dev_handle, orv_sdk::FeatureAcquisitionStop);
     m_sdk->unregister_capture_callback(dev_handle);
     m_sdk->close_device(dev_handle);

@@ -99,7 +99,7 @@ public:
     qint64 ms_since_trigger(bool *answered = nullptr) const;
     // The opened camera's name as the provider lists it ("" before an open).
     QString camera_name() const { return m_camera_name; }
-    // The camera was lost since the last open.
+    // The camera was lost since the last open, and not closed since.
     bool is_lost() const { return m_lost; }
     CameraLossNotice *loss_notice() { return &m_loss_notice; }
 
