@@ -28,16 +28,34 @@ void FrameCounters::reset()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_counts = FrameCounts();
     m_records = 0;
+    m_unnumbered = 0;
+    m_seen.fill(0);
     m_have_id = false;
 }
 
 void FrameCounters::record(bool complete, std::uint64_t frame_id, bool delivered, Clock::time_point at)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    ++(complete ? m_counts.completed : m_counts.incomplete);
+    m_recent[m_records % kRecent] = at;
+    ++m_records;
     if (delivered)
         ++m_counts.delivered;
-    if (!m_have_id) {
+    // A number seen already: the stream gave the same frame up once more.
+    std::uint64_t &seen = m_seen[frame_id % kSeen];
+    if (frame_id != 0 && seen == frame_id) {
+        ++m_counts.duplicated;
+        return;
+    }
+    seen = frame_id;
+    ++(complete ? m_counts.completed : m_counts.incomplete);
+    if (frame_id == 0) {
+        // A frame given up before any of it came has no number (GigE
+        // Vision never uses 0): it fills a gap already counted, or the next.
+        if (m_counts.missing > 0)
+            --m_counts.missing;
+        else
+            ++m_unnumbered;
+    } else if (!m_have_id) {
         m_counts.first_id = frame_id;
         m_counts.last_id = frame_id;
         m_counts.span = 1;
@@ -45,7 +63,10 @@ void FrameCounters::record(bool complete, std::uint64_t frame_id, bool delivered
     } else {
         const std::int64_t d = ahead(m_counts.last_id, frame_id);
         if (d > 0) {
-            m_counts.missing += static_cast<std::uint64_t>(d - 1);
+            const std::uint64_t skipped = static_cast<std::uint64_t>(d - 1);
+            const std::uint64_t known = std::min(skipped, m_unnumbered);
+            m_unnumbered -= known;
+            m_counts.missing += skipped - known;
             m_counts.span += static_cast<std::uint64_t>(d);
             m_counts.last_id = frame_id;
         } else if (d < 0) {
@@ -61,8 +82,6 @@ void FrameCounters::record(bool complete, std::uint64_t frame_id, bool delivered
             }
         }
     }
-    m_recent[m_records % kRecent] = at;
-    ++m_records;
 }
 
 FrameCounts FrameCounters::counts(Clock::time_point now) const

@@ -10,6 +10,8 @@
 // not). A frame that comes after a later one (a stream gives up on an
 // incomplete frame late) fills the gap it was counted missing in. Numbers
 // of 16 bits run from 65535 on to 1, as GigE Vision's block numbers do.
+// An incomplete frame without a number (0) fills a gap counted before, or
+// the next one.
 //
 // The received rate is that of all records over the last second; the mean
 // interval that of the latest records (at most kRecent). Recording takes
@@ -28,6 +30,8 @@ struct FrameCounts {
     std::uint64_t incomplete = 0;
     std::uint64_t missing = 0;
     std::uint64_t delivered = 0;
+    // Records of a frame number counted already (not counted again above).
+    std::uint64_t duplicated = 0;
     // The first and the latest frame number recorded (0 before any).
     std::uint64_t first_id = 0;
     std::uint64_t last_id = 0;
@@ -58,5 +62,8 @@ private:
     FrameCounts m_counts;
     std::uint64_t m_records = 0;
     bool m_have_id = false;
+    static constexpr std::size_t kSeen = 1024;
+    std::array<std::uint64_t, kSeen> m_seen{}; // the latest numbers, by number modulo kSeen
+    std::uint64_t m_unnumbered = 0; // incomplete frames without a number, not yet placed in a gap
     std::array<Clock::time_point, kRecent> m_recent{}; // ring of the latest records' times
 };

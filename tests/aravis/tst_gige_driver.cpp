@@ -144,8 +144,9 @@ private slots:
         const orv_sdk::StreamStatistics stream = cam->stream_statistics();
         QVERIFY(counts.completed >= 20);
         QCOMPARE(counts.completed + counts.incomplete + counts.missing, counts.span);
-        QCOMPARE(counts.completed, stream.completed_frames);
-        QCOMPARE(counts.incomplete, stream.failed_frames);
+        QCOMPARE(counts.completed + counts.incomplete + counts.duplicated,
+                 stream.completed_frames + stream.failed_frames);
+        QVERIFY(counts.completed <= stream.completed_frames);
         qInfo("resend requests %llu, packets resent %llu, missing %llu",
               static_cast<unsigned long long>(stream.resend_requests),
               static_cast<unsigned long long>(stream.resent_packets),

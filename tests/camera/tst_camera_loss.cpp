@@ -84,6 +84,12 @@ private slots:
                                               << 2ull << 1ull << 0ull << 3ull;
         QTest::newRow("late before the first") << QList<quint64>{20, 21, 18} << QList<bool>{true, true, false}
                                                << 2ull << 1ull << 1ull << 4ull;
+        QTest::newRow("unnumbered incomplete fills the next gap")
+            << QList<quint64>{30, 0, 32, 35} << QList<bool>{true, false, true, true} << 3ull << 1ull << 2ull << 6ull;
+        QTest::newRow("unnumbered incomplete fills the last gap")
+            << QList<quint64>{40, 42, 0, 43} << QList<bool>{true, true, false, true} << 3ull << 1ull << 0ull << 4ull;
+        QTest::newRow("a number given up twice counts once")
+            << QList<quint64>{50, 51, 52, 51} << QList<bool>{true, true, true, false} << 3ull << 0ull << 0ull << 3ull;
         QTest::newRow("64-bit numbers") << QList<quint64>{70000, 70003} << QList<bool>{true, true} << 2ull << 0ull << 2ull << 4ull;
     }
     void countersOfFrameNumbers()
