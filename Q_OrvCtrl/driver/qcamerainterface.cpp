@@ -481,7 +481,12 @@ void CameraDH::watch_link()
 
 bool CameraDH::lost_by(orv_sdk::Status status, const char *call)
 {
-    if (status != orv_sdk::ErrorDeviceLost || !opened)
+    if (status == orv_sdk::Ok || !opened)
+        return false;
+    // A failed call may be how the provider found out.
+    bool connected = true;
+    if (status != orv_sdk::ErrorDeviceLost
+        && !(m_sdk->is_connected(dev_handle, &connected) == orv_sdk::Ok && !connected))
         return false;
     drop_lost_camera(QStringLiteral("%1 found the device gone").arg(QLatin1String(call)));
     return true;

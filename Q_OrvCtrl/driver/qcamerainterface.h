@@ -122,7 +122,8 @@ private:
     void on_frame(const orv_sdk::FrameData &frame);
     void remember_camera_name();
     void watch_link();
-    // True (and the camera let go of) when `status` says the device is gone.
+    // True (and the camera let go of) when `status` says the device is gone,
+    // or the provider says so after the failed call.
     bool lost_by(orv_sdk::Status status, const char *call);
     void drop_lost_camera(const QString &reason);
     void start_watch();

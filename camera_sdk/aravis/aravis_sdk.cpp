@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <atomic>
 #include <vector>
 
 namespace orv_sdk {
@@ -97,6 +98,7 @@ public:
             return ErrorNotInitialised;
         if (!device_count)
             return ErrorInvalidParameter;
+        reap_retired();
         m_listed.clear();
         for (const AravisInterface &iface : m_session->interfaces()) {
             arv_interface_update_device_list(iface.instance);
@@ -186,8 +188,15 @@ public:
         m_open.erase(it);
         // Letting go of a device that no longer answers waits out Aravis's
         // control-channel retries: that happens off the caller's thread.
-        if (!device->connected())
-            m_retiring.emplace_back([gone = std::move(device)]() mutable { gone.reset(); });
+        reap_retired();
+        if (!device->connected()) {
+            auto done = std::make_shared<std::atomic<bool>>(false);
+            std::thread thread([gone = std::move(device), done]() mutable {
+                gone.reset();
+                done->store(true);
+            });
+            m_retiring.push_back({std::move(thread), std::move(done)});
+        }
         return Ok;
     }
 
@@ -335,11 +344,24 @@ private:
         return Ok;
     }
 
+    // Joins the threads that have let go of their device.
+    void reap_retired()
+    {
+        for (auto it = m_retiring.begin(); it != m_retiring.end();) {
+            if (it->done->load()) {
+                it->thread.join();
+                it = m_retiring.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
     void shut_down()
     {
         m_open.clear();
-        for (std::thread &retiring : m_retiring)
-            retiring.join();
+        for (Retiring &retiring : m_retiring)
+            retiring.thread.join();
         m_retiring.clear();
         m_listed.clear();
         m_session.reset();
@@ -351,8 +373,12 @@ private:
     std::unique_ptr<AravisSession> m_session;
     std::vector<ListedDevice> m_listed;
     std::map<DeviceHandle, std::unique_ptr<AravisDevice>> m_open;
-    // Lost devices being let go of; joined when the library closes.
-    std::vector<std::thread> m_retiring;
+    // Lost devices being let go of; joined once done, or when the library closes.
+    struct Retiring {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Retiring> m_retiring;
 };
 
 } // namespace

@@ -181,6 +181,26 @@ private slots:
         QVERIFY(!rig.driver->is_open());
     }
 
+    // A trigger the camera takes but never answers: lost once the trigger's
+    // silence limit has passed, not before.
+    void triggerTakenButNeverAnswered()
+    {
+        Rig rig(25.0);
+        QSignalSpy lost(rig.driver->loss_notice(), &CameraLossNotice::sig_camera_lost);
+        QVERIFY(rig.open(true));
+        rig.camera->set_frame_faults(0, 1); // every frame number is lost on the way
+        QElapsedTimer clock;
+        clock.start();
+        rig.driver->send_software_trigger_once();
+        QVERIFY(rig.driver->is_open());
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 3000);
+        const qint64 limit = rig.driver->trigger_silence_limit_ms();
+        QVERIFY2(clock.elapsed() >= limit && clock.elapsed() <= limit + 2 * CameraDH::kWatchIntervalMs + 100,
+                 qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(lost.at(0).at(1).toString().contains(QStringLiteral("software trigger went unanswered")));
+        QVERIFY(!rig.driver->is_open());
+    }
+
     // Incomplete frames are counted but not shown; skipped numbers are
     // missing; neither makes the camera lost.
     void faultyFramesCounted()
