@@ -7,13 +7,11 @@
 
 #include <QString>
 
+#include "panel_ui.h"
+
 class CameraDH;
 class QLabel;
 struct CCameraSet;
-
-namespace Ui {
-class Q_OrvCtrl;
-}
 
 namespace orv {
 

@@ -117,9 +117,9 @@ QVariantMap CameraStateView::status_map(CameraDH &cam, const cv::Mat &working) c
     map.insert(QStringLiteral("trigger_mode"), cam.trigger_mode_on());
     if (cam.is_open()) {
         double value = 0.0;
-        if (cam.get_exp_time(value))
+        if (cam.known_exposure(value))
             map.insert(QStringLiteral("exposure_us"), value);
-        if (cam.get_gain(value))
+        if (cam.known_gain(value))
             map.insert(QStringLiteral("gain_db"), value);
     }
     if (!m_frozen_file.isEmpty())

@@ -4,6 +4,8 @@
 // cut from the selection. The page shows the deviation d of a range that
 // the record holds as 100 - d to 100 + d.
 
+#include "panel_ui.h"
+
 #include <QList>
 #include <QString>
 #include <opencv2/core.hpp>
@@ -11,10 +13,6 @@
 #include <functional>
 
 struct CTemplateProperty;
-
-namespace Ui {
-class Q_OrvCtrl;
-}
 
 namespace orv {
 

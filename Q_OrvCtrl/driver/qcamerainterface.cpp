@@ -87,6 +87,7 @@ void CameraDH::open(std::string ip, int mode)
                         .simplified();
     m_lost = false;
     m_exposure_known = false;
+    m_gain_known = false;
     m_trigger_mode_on = false;
     m_counters.reset();
     m_trigger_unanswered = false;
@@ -311,21 +312,48 @@ bool CameraDH::set_gain(double value)
     if (!m_lib_ok)
         return false;
     const orv_sdk::Status status = m_sdk->set_float(dev_handle, orv_sdk::FeatureGain, value);
-    if (status == orv_sdk::Ok)
+    if (status == orv_sdk::Ok) {
         qCDebug(orv_log_camera).noquote() << tr("GX_FLOAT_GAIN ok");
-    else
+        m_gain_db = value;
+        m_gain_known = true;
+    } else {
         lost_by(status, "gain");
+    }
     return status == orv_sdk::Ok;
 }
 
 bool CameraDH::get_gain(double &value)
 {
-    return m_lib_ok && m_sdk->get_float(dev_handle, orv_sdk::FeatureGain, &value) == orv_sdk::Ok;
+    if (!m_lib_ok || m_sdk->get_float(dev_handle, orv_sdk::FeatureGain, &value) != orv_sdk::Ok)
+        return false;
+    m_gain_db = value;
+    m_gain_known = true;
+    return true;
+}
+
+bool CameraDH::known_exposure(double &value)
+{
+    if (!m_exposure_known && opened)
+        m_exposure_known = get_exp_time(m_exposure_us);
+    value = m_exposure_us;
+    return m_exposure_known;
+}
+
+bool CameraDH::known_gain(double &value)
+{
+    if (!m_gain_known && opened)
+        get_gain(m_gain_db);
+    value = m_gain_db;
+    return m_gain_known;
 }
 
 bool CameraDH::get_exp_time(double &value)
 {
-    return m_lib_ok && m_sdk->get_float(dev_handle, orv_sdk::FeatureExposureTime, &value) == orv_sdk::Ok;
+    if (!m_lib_ok || m_sdk->get_float(dev_handle, orv_sdk::FeatureExposureTime, &value) != orv_sdk::Ok)
+        return false;
+    m_exposure_us = value;
+    m_exposure_known = true;
+    return true;
 }
 
 void CameraDH::send_software_trigger_once()

@@ -90,6 +90,11 @@ public:
     bool set_gain(double value);
     // The gain the camera reports; false when it cannot be read back.
     bool get_gain(double &value);
+    // The exposure and gain as last set or read since the open, read from
+    // the camera only when not known yet: a status query must not wait on
+    // a camera that has just gone silent.
+    bool known_exposure(double &value);
+    bool known_gain(double &value);
     // Trigger mode as last switched successfully (free run: false).
     bool trigger_mode_on() const { return m_trigger_mode_on; }
     // The source last chosen successfully.
@@ -162,4 +167,6 @@ private:
     std::uint64_t m_records_at_trigger = 0;
     double m_exposure_us = 0.0; // as last read or set
     bool m_exposure_known = false;
+    double m_gain_db = 0.0;
+    bool m_gain_known = false;
 };
