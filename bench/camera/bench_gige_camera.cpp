@@ -14,6 +14,7 @@
 // prints one figure per line and exits 1 when a target is missed.
 
 #include <gv_simulator.h>
+#include <panel_camera.h>
 #include <plugin_panel.h>
 #include <process_memory.h>
 
@@ -132,17 +133,8 @@ int bench_lost(int rounds)
     return ok ? 0 : 1;
 }
 
-QString info_of(QWidget *panel)
-{
-    return panel->findChild<QLabel *>(QStringLiteral("label_test_info"))->text();
-}
-
-QVariantMap status_of(QWidget *panel)
-{
-    QVariantMap map;
-    QMetaObject::invokeMethod(panel, "camera_status", Qt::DirectConnection, Q_RETURN_ARG(QVariantMap, map));
-    return map;
-}
+using panel::camera_status;
+using panel::info_text;
 
 int bench_soak(int rounds)
 {
@@ -158,8 +150,8 @@ int bench_soak(int rounds)
     }
     auto *open = panel->findChild<QPushButton *>(QStringLiteral("pushButton_cam_open"));
     const auto streaming = [&] {
-        const qulonglong before = status_of(panel.get()).value("delivered").toULongLong();
-        return QTest::qWaitFor([&] { return status_of(panel.get()).value("delivered").toULongLong() >= before + 3; }, 5000);
+        const qulonglong before = camera_status(panel.get()).value("delivered").toULongLong();
+        return QTest::qWaitFor([&] { return camera_status(panel.get()).value("delivered").toULongLong() >= before + 3; }, 5000);
     };
     QTest::mouseClick(open, Qt::LeftButton);
     if (!open->isChecked() || !streaming()) {
@@ -173,9 +165,9 @@ int bench_soak(int rounds)
         sim.kill();
         QElapsedTimer clock;
         clock.start();
-        const bool said = QTest::qWaitFor([&] { return info_of(panel.get()) == QString::fromUtf8("相机连接中断"); }, 5000);
+        const bool said = QTest::qWaitFor([&] { return info_text(panel.get()) == QString::fromUtf8("相机连接中断"); }, 5000);
         lost.ms.push_back(double(clock.elapsed()));
-        if (!said || open->isChecked() || status_of(panel.get()).value("state") != QStringLiteral("LOST")) {
+        if (!said || open->isChecked() || camera_status(panel.get()).value("state") != QStringLiteral("LOST")) {
             std::fprintf(stderr, "round %d: the loss was not said right\n", n);
             ++wrong;
         }
@@ -185,7 +177,7 @@ int bench_soak(int rounds)
         bool live = false;
         for (int attempt = 0; attempt < 20 && !live; ++attempt) {
             QTest::mouseClick(open, Qt::LeftButton);
-            live = open->isChecked() && status_of(panel.get()).value("state") == QStringLiteral("LIVE");
+            live = open->isChecked() && camera_status(panel.get()).value("state") == QStringLiteral("LIVE");
             if (!live)
                 QTest::qWait(250);
         }

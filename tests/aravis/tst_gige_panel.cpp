@@ -4,6 +4,7 @@
 #include "gige_main.h"
 #include "gv_simulator.h"
 #include "log_capture.h"
+#include "panel_camera.h"
 #include "panel_fixture.h"
 
 #include <QCheckBox>
@@ -14,26 +15,13 @@
 
 namespace {
 
-QString info(QWidget *w)
-{
-    return w->findChild<QLabel *>(QStringLiteral("label_test_info"))->text();
-}
-
-bool open_down(QWidget *w)
-{
-    return w->findChild<QPushButton *>(QStringLiteral("pushButton_cam_open"))->isChecked();
-}
-
-QVariantMap status(QWidget *w)
-{
-    QVariantMap map;
-    QMetaObject::invokeMethod(w, "camera_status", Qt::DirectConnection, Q_RETURN_ARG(QVariantMap, map));
-    return map;
-}
+using panel::camera_status;
+using panel::info_text;
+using panel::open_button_down;
 
 qulonglong delivered(QWidget *w)
 {
-    return status(w).value(QStringLiteral("delivered")).toULongLong();
+    return camera_status(w).value(QStringLiteral("delivered")).toULongLong();
 }
 
 } // namespace
@@ -61,9 +49,9 @@ private slots:
         QScopedPointer<QWidget> w(panel::create());
         QVERIFY(w);
         panel::click(w.data(), "pushButton_cam_open");
-        QVERIFY(open_down(w.data()));
+        QVERIFY(open_button_down(w.data()));
         QVERIFY(panel::wait_for_pictures(w.data(), 5));
-        QVariantMap live = status(w.data());
+        QVariantMap live = camera_status(w.data());
         QCOMPARE(live.value("state").toString(), QStringLiteral("LIVE"));
         QVERIFY(live.value("camera").toString().contains(QStringLiteral("GP-FLOW")));
         QVERIFY(live.value("width").toInt() > 0 && live.value("height").toInt() > 0);
@@ -71,12 +59,12 @@ private slots:
         auto *exposure = w->findChild<QLineEdit *>(QStringLiteral("lineEdit_cam_exp"));
         exposure->setText(QStringLiteral("2000"));
         panel::click(w.data(), "pushButton_cam_set");
-        QCOMPARE(info(w.data()), QString::fromUtf8("相机曝光2000us，保存值100us"));
-        QCOMPARE(status(w.data()).value("exposure_us").toDouble(), 2000.0);
+        QCOMPARE(info_text(w.data()), QString::fromUtf8("相机曝光2000us，保存值100us"));
+        QCOMPARE(camera_status(w.data()).value("exposure_us").toDouble(), 2000.0);
 
         w->findChild<QCheckBox *>(QStringLiteral("checkBox_cam_trigger_on"))->click();
-        QCOMPARE(info(w.data()), QString::fromUtf8("相机触发模式，等待软触发"));
-        QCOMPARE(status(w.data()).value("state").toString(), QStringLiteral("TRIGGER"));
+        QCOMPARE(info_text(w.data()), QString::fromUtf8("相机触发模式，等待软触发"));
+        QCOMPARE(camera_status(w.data()).value("state").toString(), QStringLiteral("TRIGGER"));
         QTest::qWait(500);
         const qulonglong before = delivered(w.data());
         QTest::qWait(500);
@@ -89,9 +77,9 @@ private slots:
         QCOMPARE(delivered(w.data()), before + 3);
 
         panel::click(w.data(), "pushButton_cam_close");
-        QVERIFY(!open_down(w.data()));
-        QCOMPARE(status(w.data()).value("state").toString(), QStringLiteral("CLOSED"));
-        QCOMPARE(info(w.data()), QString::fromUtf8("相机已关闭"));
+        QVERIFY(!open_button_down(w.data()));
+        QCOMPARE(camera_status(w.data()).value("state").toString(), QStringLiteral("CLOSED"));
+        QCOMPARE(info_text(w.data()), QString::fromUtf8("相机已关闭"));
     }
 
     // The camera killed mid-stream: within 2 s the panel says so and 打开
@@ -108,18 +96,18 @@ private slots:
         sim.kill();
         QElapsedTimer clock;
         clock.start();
-        QTRY_COMPARE_WITH_TIMEOUT(info(w.data()), QString::fromUtf8("相机连接中断"), 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(info_text(w.data()), QString::fromUtf8("相机连接中断"), 4000);
         QVERIFY2(clock.elapsed() <= 2000, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(!open_down(w.data()));
-        QCOMPARE(status(w.data()).value("state").toString(), QStringLiteral("LOST"));
+        QVERIFY(!open_button_down(w.data()));
+        QCOMPARE(camera_status(w.data()).value("state").toString(), QStringLiteral("LOST"));
         const QStringList said = log.lines().filter(QStringLiteral("camera lost: "));
         QCOMPARE(said.size(), 1);
         QVERIFY(said.front().contains(QStringLiteral("GP-LOST")));
 
         QVERIFY(sim.start());
         panel::click(w.data(), "pushButton_cam_open");
-        QVERIFY(open_down(w.data()));
-        QCOMPARE(status(w.data()).value("state").toString(), QStringLiteral("LIVE"));
+        QVERIFY(open_button_down(w.data()));
+        QCOMPARE(camera_status(w.data()).value("state").toString(), QStringLiteral("LIVE"));
         QVERIFY(panel::wait_for_pictures(w.data(), 5));
     }
 };

@@ -5,6 +5,7 @@
 
 #include "learn_steps.h"
 #include "log_capture.h"
+#include "panel_camera.h"
 
 #include <virtual_camera/virtual_camera.h>
 
@@ -38,15 +39,10 @@ struct PanelOnCamera {
         orv_sdk::set_default_sdk(nullptr);
     }
     QWidget *w() const { return panel.data(); }
-    QString info() const { return w()->findChild<QLabel *>(QStringLiteral("label_test_info"))->text(); }
-    bool open_down() const { return w()->findChild<QPushButton *>(QStringLiteral("pushButton_cam_open"))->isChecked(); }
-    QVariantMap status() const
-    {
-        QVariantMap map;
-        QMetaObject::invokeMethod(w(), "camera_status", Qt::DirectConnection, Q_RETURN_ARG(QVariantMap, map));
-        return map;
-    }
-    QString state() const { return status().value(QStringLiteral("state")).toString(); }
+    QString info() const { return panel::info_text(w()); }
+    bool open_down() const { return panel::open_button_down(w()); }
+    QVariantMap status() const { return panel::camera_status(w()); }
+    QString state() const { return panel::camera_state(w()); }
     QString call(const char *slot) const
     {
         QString refusal;
