@@ -43,6 +43,14 @@ struct PanelOnCamera {
     bool open_down() const { return panel::open_button_down(w()); }
     QVariantMap status() const { return panel::camera_status(w()); }
     QString state() const { return panel::camera_state(w()); }
+    // `count` more of the camera's frames put on the display (a redraw of
+    // the status line alone does not count).
+    bool frames_shown(qulonglong count) const
+    {
+        const qulonglong before = status().value(QStringLiteral("shown")).toULongLong();
+        return QTest::qWaitFor([&] { return status().value(QStringLiteral("shown")).toULongLong() >= before + count; },
+                               5000);
+    }
     QString call(const char *slot) const
     {
         QString refusal;
@@ -100,7 +108,7 @@ private slots:
         panel::click(p.w(), "pushButton_cam_open");
         QVERIFY(p.open_down());
         QCOMPARE(p.state(), QStringLiteral("LIVE"));
-        QVERIFY(panel::wait_for_pictures(p.w(), 30));
+        QVERIFY(p.frames_shown(30));
         QTRY_VERIFY_WITH_TIMEOUT(p.status().value("fps_received").toDouble() >= 15.0, 3000);
         const QVariantMap live = p.status();
         QCOMPARE(live.value("width").toInt(), 1292);
@@ -137,8 +145,10 @@ private slots:
         // 打开 ends the frozen picture; 关闭 then dims the last frame.
         panel::click(p.w(), "pushButton_cam_open");
         QCOMPARE(p.state(), QStringLiteral("TRIGGER"));
+        const qulonglong shown_before = p.status().value("shown").toULongLong();
         panel::click(p.w(), "pushButton_software_trigger_once");
-        QVERIFY(panel::wait_for_pictures(p.w(), 1));
+        // A camera frame on the display again, not only the status line redrawn.
+        QTRY_VERIFY_WITH_TIMEOUT(p.status().value("shown").toULongLong() > shown_before, 3000);
         const double lit = mean_grey(panel::shown_image(p.w()).copy(100, 100, 200, 200));
         panel::click(p.w(), "pushButton_cam_close");
         QCOMPARE(p.state(), QStringLiteral("CLOSED"));
@@ -158,7 +168,7 @@ private slots:
         PanelOnCamera p(25.0);
         p.camera->set_frame_faults(0, 0);
         panel::click(p.w(), "pushButton_cam_open");
-        QVERIFY(panel::wait_for_pictures(p.w(), 2));
+        QVERIFY(p.frames_shown(2));
         p.call("close_camera");
         const QImage with_line = status_corner(p.w());
         QVERIFY(p.w()->setProperty("statusLineVisible", false));
@@ -180,7 +190,7 @@ private slots:
         PanelOnCamera p(25.0);
         LogCapture log;
         panel::click(p.w(), "pushButton_cam_open");
-        QVERIFY(panel::wait_for_pictures(p.w(), 5));
+        QVERIFY(p.frames_shown(5));
 
         p.camera->set_lost(true);
         QElapsedTimer clock;
@@ -202,7 +212,7 @@ private slots:
         panel::click(p.w(), "pushButton_cam_open");
         QVERIFY(p.open_down());
         QCOMPARE(p.state(), QStringLiteral("LIVE"));
-        QVERIFY(panel::wait_for_pictures(p.w(), 5));
+        QVERIFY(p.frames_shown(5));
         QCOMPARE(p.status().value("lost").toULongLong(), 0ull);
     }
 
@@ -214,7 +224,7 @@ private slots:
         panel::write_template_file(panel::three_templates());
         PanelOnCamera q(50.0); // reads the list this test wrote
         panel::click(q.w(), "pushButton_cam_open");
-        QVERIFY(panel::wait_for_pictures(q.w(), 3));
+        QVERIFY(q.frames_shown(3));
         QVERIFY(panel::learn(q.w(), 0, QPoint(100, 100), QPoint(220, 200)));
         q.w()->findChild<QTabWidget *>(QStringLiteral("tabWidget_ctrl"))->setCurrentIndex(0);
         q.camera->set_lost(true);
@@ -245,8 +255,8 @@ private slots:
         PanelOnCamera a(25.0), b(25.0);
         panel::click(a.w(), "pushButton_cam_open");
         panel::click(b.w(), "pushButton_cam_open");
-        QVERIFY(panel::wait_for_pictures(a.w(), 3));
-        QVERIFY(panel::wait_for_pictures(b.w(), 3));
+        QVERIFY(a.frames_shown(3));
+        QVERIFY(b.frames_shown(3));
         a.camera->set_lost(true);
         QTRY_COMPARE_WITH_TIMEOUT(a.state(), QStringLiteral("LOST"), 3000);
         const qulonglong shown = b.status().value("shown").toULongLong();
@@ -297,7 +307,7 @@ private slots:
         QFETCH(int, mode);
         PanelOnCamera p(50.0);
         panel::click(p.w(), "pushButton_cam_open");
-        QVERIFY(panel::wait_for_pictures(p.w(), 2));
+        QVERIFY(p.frames_shown(2));
         auto *box = p.w()->findChild<QCheckBox *>(QStringLiteral("checkBox_cam_trigger_on"));
         auto *combo = p.w()->findChild<QComboBox *>(QStringLiteral("comboBox_cam_trigger_mode"));
         // Each change acts: the last one leaves the row's settings.
