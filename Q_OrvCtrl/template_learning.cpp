@@ -14,6 +14,9 @@
 
 #include <orv_log.h>
 
+#include <QFile>
+#include <QFileInfo>
+
 namespace orv {
 
 namespace {
@@ -26,6 +29,16 @@ int selected_row(const Ui::Q_OrvCtrl &ui)
 void say(QLabel *info, const char *utf8)
 {
     show_info_line(info, QString::fromUtf8(utf8));
+}
+
+// The mask beside a bitmap just saved: written, or a stale one removed.
+bool save_template_mask(const cv::Mat &mask, const QString &path)
+{
+    const bool saved = mask.empty() ? !QFileInfo::exists(path) || QFile::remove(path)
+                                    : write_image_file(mask, path, ".png");
+    if (!saved)
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("template mask %1 not saved, template list unchanged").arg(path);
+    return saved;
 }
 
 } // namespace
@@ -70,8 +83,9 @@ void open_learning_page(Ui::Q_OrvCtrl &ui)
         show_select_notice();
 }
 
-bool save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list, const QString &app_path,
-                        const std::function<cv::Mat()> &cut)
+bool save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list,
+                        const QList<TemplateSearchSettings> &settings, const QString &app_path,
+                        const std::function<cv::Mat()> &cut, const std::function<cv::Mat(cv::Size)> &mask)
 {
     if (!fields_acceptable({ui.lineEdit_learn_thresh, ui.lineEdit_learn_free, ui.lineEdit_learn_scale},
                            ui.label_test_info))
@@ -104,10 +118,14 @@ bool save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list, const
             say(ui.label_test_info, "模板图像保存失败，模板未更新");
             return false;
         }
+        if (!save_template_mask(mask(img.size()), template_mask_path(app_path, row))) {
+            say(ui.label_test_info, "屏蔽区域保存失败，模板未更新");
+            return false;
+        }
     }
     if (row_ok)
         list[row] = learnt;
-    const bool list_saved = write_template_pro_list(list, template_list_path(app_path));
+    const bool list_saved = write_template_pro_list(list, settings, template_list_path(app_path));
     say(ui.label_test_info, !list_saved    ? "模板列表保存失败"
                             : !row_ok      ? "未选择模板，未保存"
                             : !has_picture ? "模板参数已保存，无选区，图像未更新"

@@ -5,6 +5,7 @@
 // the record holds as 100 - d to 100 + d.
 
 #include "panel_ui.h"
+#include "template_search_settings.h"
 
 #include <QList>
 #include <QString>
@@ -27,13 +28,16 @@ CTemplateProperty learning_page_record(const Ui::Q_OrvCtrl &ui, const QList<CTem
 // 学习: the learning page opens for a selected template.
 void open_learning_page(Ui::Q_OrvCtrl &ui);
 
-// 保存. The bitmap `cut()` gives is saved before the list, and the record
-// changes only once its bitmap is saved: a template never searches with a
-// picture it was not learnt from. A name the list file could not keep is
-// refused up front. True when the list was written (or its writing failed)
-// and the info line says so; false when a refusal stopped the save.
-bool save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list, const QString &app_path,
-                        const std::function<cv::Mat()> &cut);
+// 保存. The bitmap `cut()` gives is saved before the list, then its mask
+// (`mask(size)`, empty for none: a mask left from before is removed), and
+// the record changes only once both are saved: a template never searches
+// with a picture or mask it was not learnt with. A name the list file
+// could not keep is refused up front. The list file keeps `settings`.
+// True when the list was written (or its writing failed) and the info
+// line says so; false when a refusal stopped the save.
+bool save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list,
+                        const QList<TemplateSearchSettings> &settings, const QString &app_path,
+                        const std::function<cv::Mat()> &cut, const std::function<cv::Mat(cv::Size)> &mask);
 
 // The selected template's record and row; false, with a line, when no row
 // or one past the list is selected.

@@ -46,8 +46,17 @@ std::vector<std::pair<std::string, int>> repeated_keys(const cv::FileNode &root)
 
 bool read_template_pro_list(QList<CTemplateProperty> &list, const QString &path)
 {
+    QList<TemplateSearchSettings> unused;
+    return read_template_pro_list(list, unused, path);
+}
+
+bool read_template_pro_list(QList<CTemplateProperty> &list, QList<TemplateSearchSettings> &settings,
+                            const QString &path)
+{
     list.clear();
+    settings.clear();
     QList<CTemplateProperty> loaded;
+    QList<TemplateSearchSettings> loaded_settings;
     int count = 0;
     std::vector<std::pair<std::string, int>> repeated;
     const bool parsed = read_storage(path, [&](cv::FileStorage &fs) {
@@ -59,6 +68,7 @@ bool read_template_pro_list(QList<CTemplateProperty> &list, const QString &path)
             CTemplateProperty record;
             record.read(fs[record_key(i)]);
             loaded.append(record);
+            loaded_settings.append(read_search_settings(fs[record_key(i)], record_key(i)));
         }
     });
     if (!parsed) {
@@ -77,6 +87,7 @@ bool read_template_pro_list(QList<CTemplateProperty> &list, const QString &path)
                                   .arg(QString::fromStdString(key.first))
                                   .arg(key.second);
     list = loaded;
+    settings = loaded_settings;
     if (!list.isEmpty())
         qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_template_pro ok\n");
     return true;
@@ -84,23 +95,38 @@ bool read_template_pro_list(QList<CTemplateProperty> &list, const QString &path)
 
 bool build_template_list(const QList<CTemplateProperty> &list, const QString &path, QByteArray &bytes)
 {
-    return build_storage(path, [&list](cv::FileStorage &fs) {
+    return build_template_list(list, {}, path, bytes);
+}
+
+bool build_template_list(const QList<CTemplateProperty> &list, const QList<TemplateSearchSettings> &settings,
+                         const QString &path, QByteArray &bytes)
+{
+    return build_storage(path, [&](cv::FileStorage &fs) {
         fs << "TemplateCount" << list.size();
         for (int i = 0; i < list.size(); ++i) {
-            fs << record_key(i);
-            list[i].write(fs);
+            fs << record_key(i) << "{";
+            list[i].write_keys(fs);
+            if (i < settings.size())
+                write_search_settings(fs, settings[i]);
+            fs << "}";
         }
     }, bytes);
 }
 
 bool write_template_pro_list(const QList<CTemplateProperty> &list, const QString &path)
 {
+    return write_template_pro_list(list, {}, path);
+}
+
+bool write_template_pro_list(const QList<CTemplateProperty> &list, const QList<TemplateSearchSettings> &settings,
+                             const QString &path)
+{
     if (list.isEmpty()) {
         qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list empty\n");
         return false;
     }
     QByteArray bytes;
-    if (!build_template_list(list, path, bytes) || !save_file(path, bytes)) {
+    if (!build_template_list(list, settings, path, bytes) || !save_file(path, bytes)) {
         qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list open error\n");
         return false;
     }
@@ -111,6 +137,14 @@ bool write_template_pro_list(const QList<CTemplateProperty> &list, const QString
 cv::Mat read_template_img(const QString &path)
 {
     return read_picture(path, PictureBmp, PictureColour::Grey).image;
+}
+
+cv::Mat read_template_mask(const QString &path, QString *reason)
+{
+    const PictureRead read = read_picture(path, PicturePng, PictureColour::Grey);
+    if (reason)
+        *reason = read.missing ? QString() : read.reason;
+    return read.image;
 }
 
 bool write_image_file(const cv::Mat &img, const QString &path, const char *format)

@@ -1,11 +1,15 @@
 #pragma once
 // The operator's edits of the template list: a new template, a new name, a
-// template removed. Each edit changes the list file and the bitmaps
-// together, as one change (file_set_commit.h), and the list in memory only
-// once the files are done. Bitmap i always belongs to list position i.
+// template removed. Each edit changes the list file, the bitmaps and the
+// don't-care masks together, as one change (file_set_commit.h), and the
+// list and its search settings in memory only once the files are done.
+// Bitmap i ("i.bmp") and mask i ("i_mask.png") always belong to list
+// position i; `settings` holds each template's search settings, one per
+// record (a shorter list is taken as padded with none).
 
 #include "ctemplateproperty.h"
 #include "q_orvrecords_export.h"
+#include "template_search_settings.h"
 
 #include <QList>
 #include <QString>
@@ -27,15 +31,29 @@ enum class TemplateEdit {
 Q_ORVRECORDS_EXPORT CTemplateProperty new_template_record(const std::string &name);
 
 // Appends a template named `name` (blanks at either end dropped) without a
-// bitmap; a stale bitmap at its position is removed.
-Q_ORVRECORDS_EXPORT TemplateEdit append_template(QList<CTemplateProperty> &list, const QString &app_dir,
+// bitmap, mask or search settings; a stale bitmap or mask at its position
+// is removed.
+Q_ORVRECORDS_EXPORT TemplateEdit append_template(QList<CTemplateProperty> &list,
+                                                 QList<TemplateSearchSettings> &settings, const QString &app_dir,
                                                  const QString &name);
 
 // Renames the template at `row`; its own name is not taken.
-Q_ORVRECORDS_EXPORT TemplateEdit rename_template(QList<CTemplateProperty> &list, const QString &app_dir,
+Q_ORVRECORDS_EXPORT TemplateEdit rename_template(QList<CTemplateProperty> &list,
+                                                 QList<TemplateSearchSettings> &settings, const QString &app_dir,
                                                  int row, const QString &name);
 
-// Removes the template at `row`; the bitmaps after it move down by one.
+// Removes the template at `row`; the bitmaps and masks after it move down
+// by one, with their search settings.
+Q_ORVRECORDS_EXPORT TemplateEdit remove_template(QList<CTemplateProperty> &list,
+                                                 QList<TemplateSearchSettings> &settings, const QString &app_dir,
+                                                 int row);
+
+// The same three edits keeping the search settings the list file holds
+// for the list's templates.
+Q_ORVRECORDS_EXPORT TemplateEdit append_template(QList<CTemplateProperty> &list, const QString &app_dir,
+                                                 const QString &name);
+Q_ORVRECORDS_EXPORT TemplateEdit rename_template(QList<CTemplateProperty> &list, const QString &app_dir,
+                                                 int row, const QString &name);
 Q_ORVRECORDS_EXPORT TemplateEdit remove_template(QList<CTemplateProperty> &list, const QString &app_dir,
                                                  int row);
 

@@ -10,6 +10,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <string>
+
 namespace orv {
 
 // Minimum score when the record's `length` is 0.
@@ -29,6 +31,8 @@ struct SearchRequest
     SearchParams params;
     bool centroid = false;      // report the grey-level centroid (cen_type 1)
     double asked_scale_min = 1; // the record's scale start, before clamping
+    // Why the options were refused, for the log; empty otherwise.
+    std::string refusal;
 };
 
 // Checks the images and the record and fills `out`. Returns found when the
@@ -37,7 +41,9 @@ struct SearchRequest
 // a scale range wholly below kMinInstanceSide; `out` is then unspecified.
 // A range reaching below it starts at it (params.scale_min above
 // asked_scale_min). `instances` is how many the caller reports at most.
+// The options (orv_match.h) are checked last: a refused region, mask or
+// limit gives refused with `out.refusal` saying why.
 OrvSearchStatus make_request(const cv::Mat &temp, const cv::Mat &img, const CTemplateProperty &pro, int instances,
-                             SearchRequest &out);
+                             const OrvSearchOptions &options, SearchRequest &out);
 
 } // namespace orv
