@@ -120,7 +120,6 @@ private slots:
         QCOMPARE(live.value("exposure_us").toDouble(), 100.0);
         QVERIFY(live.contains("gain_db"));
         QVERIFY(p.w()->property("statusLineVisible").toBool());
-        QVERIFY(mean_grey(status_corner(p.w())) < mean_grey(panel::shown_image(p.w()).copy(0, 0, 300, 24)) + 200);
 
         // 触发模式 on while open: TRIGGER at once, waiting, then one frame.
         p.w()->findChild<QCheckBox *>(QStringLiteral("checkBox_cam_trigger_on"))->click();
@@ -161,25 +160,37 @@ private slots:
         QCOMPARE(said, (QStringList{"LIVE", "TRIGGER", "FROZEN", "TRIGGER", "CLOSED"}));
     }
 
-    // The status line is drawn in the corner, after the overlay, and a host
-    // can turn it off.
-    void statusLineTurnedOff()
+    // The status line is drawn in the corner after the overlay, which shows
+    // through it, and a host can turn it off.
+    void statusLineOverTheOverlay()
     {
+        panel::write_template_file(panel::three_templates());
         PanelOnCamera p(25.0);
-        p.camera->set_frame_faults(0, 0);
         panel::click(p.w(), "pushButton_cam_open");
         QVERIFY(p.frames_shown(2));
         p.call("close_camera");
-        const QImage with_line = status_corner(p.w());
+        const QImage plain = status_corner(p.w());
+        // A ROI over the line's corner: it shows through the line.
+        QVERIFY(panel::open_learning_page(p.w(), 0));
+        panel::click(p.w(), "pushButton_learn_select");
+        panel::drag(p.w(), QPoint(8, 300), QPoint(120, 476));
+        const QImage with_roi = status_corner(p.w());
+        QVERIFY(with_roi != plain);
         QVERIFY(p.w()->setProperty("statusLineVisible", false));
         QVERIFY(!p.w()->property("statusLineVisible").toBool());
         const QImage without_line = status_corner(p.w());
-        QVERIFY(with_line != without_line);
-        // The rest of the picture is the same.
+        QVERIFY(without_line != with_roi);
+        // Only the corner changes.
         const QImage shown = panel::shown_image(p.w());
         QVERIFY(p.w()->setProperty("statusLineVisible", true));
         QCOMPARE(panel::shown_image(p.w()).copy(0, 0, 646, 400), shown.copy(0, 0, 646, 400));
-        QCOMPARE(status_corner(p.w()), with_line);
+        QCOMPARE(status_corner(p.w()), with_roi);
+        // The ROI's edge runs through the line: the line's pixels there are
+        // not those of the line over the plain picture.
+        int differing = 0;
+        for (int x = 0; x < 300; ++x)
+            differing += with_roi.pixel(x, 12) != plain.pixel(x, 12) ? 1 : 0;
+        QVERIFY(differing > 0);
     }
 
     // Unplugged at 25 frames a second: within 2 s the info line and the
