@@ -20,6 +20,7 @@
 #include "roi_selection.h"
 #include "search_options_panel.h"
 #include "search_presenter.h"
+#include "search_runner.h"
 #include "setting_paths.h"
 #include "template_files.h"
 #include "template_learning.h"
@@ -35,6 +36,7 @@
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 
 #include <initializer_list>
@@ -60,6 +62,7 @@ Q_OrvCtrl::Q_OrvCtrl(QWidget *parent)
     , m_temp_model(nullptr)
     , m_cam(nullptr)
     , m_process(nullptr)
+    , m_search_runner(std::make_unique<orv::SearchRunner>())
     , m_search_pt(0.0f, 0.0f)
     , m_frame_shown(0)
     , m_overlay(std::make_unique<orv::DisplayOverlay>([this] { orv::show_composed(frame_display()); }))
@@ -106,6 +109,8 @@ Q_OrvCtrl::Q_OrvCtrl(QWidget *parent)
 
 Q_OrvCtrl::~Q_OrvCtrl()
 {
+    // First: a search still running presents nothing to a panel half gone.
+    m_search_runner.reset();
     if (m_cam->is_open()) {
         m_cam->stop();
         m_cam->close();
@@ -506,15 +511,24 @@ void Q_OrvCtrl::on_pushButton_temp_search_clicked()
     }
     if (row >= m_temp_list.size())
         return;
-    search(row);
+    search_row(row, false);
 }
 
 QVariantList Q_OrvCtrl::search(int row)
 {
+    QPointer<Q_OrvCtrl> alive(this);
+    const QVariantList list = search_row(row, true);
+    // A search off the GUI thread waited in an event loop, which may have
+    // deleted this panel.
+    return alive ? list : QVariantList();
+}
+
+QVariantList Q_OrvCtrl::search_row(int row, bool wait)
+{
     if (row < 0 || row >= m_temp_list.size()) {
         cv::Mat none;
         CTemplateProperty rec;
-        return search_template(none, rec, OrvSearchOptions(), orv::SearchFailure::no_template, row);
+        return search_template(none, rec, OrvSearchOptions(), orv::SearchFailure::no_template, row, wait);
     }
     read_template_img(m_mat_temp, row);
     qCDebug(orv_log_panel).noquote() << size_line("m_mat_temp", m_mat_temp);
@@ -522,17 +536,21 @@ QVariantList Q_OrvCtrl::search(int row)
     OrvSearchOptions options;
     if (!orv::stored_search_options(*m_options, m_app_path, row, options)) {
         cv::Mat none;
-        return search_template(none, m_temp_list[row], options, orv::SearchFailure::bad_mask, row);
+        return search_template(none, m_temp_list[row], options, orv::SearchFailure::bad_mask, row, wait);
     }
-    return search_template(m_mat_temp, m_temp_list[row], options, orv::SearchFailure::no_bitmap, row);
+    return search_template(m_mat_temp, m_temp_list[row], options, orv::SearchFailure::no_bitmap, row, wait);
 }
 
 QVariantList Q_OrvCtrl::search_template(cv::Mat &temp, CTemplateProperty &rec, const OrvSearchOptions &options,
-                                        orv::SearchFailure missing, int row)
+                                        orv::SearchFailure missing, int row, bool wait)
 {
-    orv::SearchOutcome outcome = orv::run_search(*m_process, temp, m_mat_img, rec, options, missing);
-    outcome.row = row;
-    return orv::present_search(outcome, temp.size(), frame_display(), ui->label_test_info, m_search_pt, *this);
+    const cv::Size size = temp.size();
+    const auto present = [this, size, row](orv::SearchOutcome outcome) {
+        outcome.row = row;
+        return orv::present_search(outcome, size, frame_display(), ui->label_test_info, m_search_pt, *this);
+    };
+    return m_search_runner->search(*m_process, temp, m_mat_img, rec, options, missing, ui->label_test_info, present,
+                                   wait);
 }
 
 void Q_OrvCtrl::on_pushButton_temp_open_clicked()
