@@ -2,6 +2,7 @@
 
 #include "ccameraset.h"
 #include "display_overlay.h"
+#include "picture_status_line.h"
 #include "h_common_pro.h"
 #include "picture_render.h"
 #include "picture_status_line.h"
@@ -22,6 +23,7 @@ namespace orv {
 namespace {
 
 constexpr int kMaxShowSide = 4096;
+const QColor kDimming(0, 0, 0, 110);
 
 // The status line's zoom: display pixels per camera pixel, in percent.
 QString zoom_text(const PictureViewTransform &view)
@@ -99,13 +101,15 @@ void show_view(const FrameDisplay &display)
 void compose_display(const FrameDisplay &display)
 {
     display.pixmap.convertFromImage(display.shown);
-    if (display.pixmap.isNull())
-        return;
     const bool status = display.status.enabled() && !display.status.text().isEmpty();
-    if (!display.overlay.has_drawing() && !status)
+    if (display.pixmap.isNull() || (!display.overlay.has_drawing() && !status && !display.dimmed))
         return;
     QPainter painter(&display.pixmap);
-    display.overlay.paint(painter, display.view.camera_to_display(), display.pixmap.size());
+    // No frame comes any more: the picture says so before anything is read off it.
+    if (display.dimmed)
+        painter.fillRect(display.pixmap.rect(), kDimming);
+    if (display.overlay.has_drawing())
+        display.overlay.paint(painter, display.view.camera_to_display(), display.pixmap.size());
     // After the overlay, in the corner of the picture that is shown.
     const QRect picture = display.view.picture_rect().toAlignedRect() & QRect(QPoint(0, 0), display.pixmap.size());
     display.status.paint(painter, picture);

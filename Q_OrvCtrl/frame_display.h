@@ -41,7 +41,8 @@ struct FrameDisplay
     DisplayOverlay &overlay;
     QLabel &label;
     PictureViewTransform &view;
-    PictureStatusLine &status;
+    PictureStatusLine &status; // drawn last, into the picture's corner
+    bool dimmed;               // the camera is closed or lost: the last frame is dimmed
 };
 
 // Copies the picture at `img` into `working`: the driver's frame matrix
@@ -59,7 +60,8 @@ void show_frame(const FrameDisplay &display, const CCameraSet &set);
 void show_view(const FrameDisplay &display);
 
 // Refills the pixmap from the converted picture with the overlay painted on
-// it; show_composed also puts it on the display label.
+// it, dimmed when the camera is closed or lost, and the status line over
+// both; show_composed also puts it on the display label.
 void compose_display(const FrameDisplay &display);
 void show_composed(const FrameDisplay &display);
 // show_composed once a picture has been shown: before, there is nothing to

@@ -76,16 +76,20 @@ void PictureStatusLine::paint(QPainter &p, const QRect &picture) const
     const QString line = text();
     if (!m_enabled || line.isEmpty() || picture.isEmpty())
         return;
-    p.save();
-    p.setFont(status_font());
-    const QFontMetrics metrics(p.font());
-    const int width = std::min(metrics.horizontalAdvance(line) + 2 * kPad, picture.width());
-    const QRect box(picture.left(), picture.bottom() + 1 - metrics.height() - 2 * kPad, width,
-                    metrics.height() + 2 * kPad);
-    p.fillRect(box, kBackdrop);
-    p.setPen(kText);
-    p.drawText(box.adjusted(kPad, kPad, -kPad, -kPad), Qt::AlignLeft | Qt::AlignVCenter, line);
-    p.restore();
+    if (line != m_drawn_text || picture.width() != m_drawn_width) {
+        const QFont font = status_font();
+        const QFontMetrics metrics(font);
+        const int width = std::min(metrics.horizontalAdvance(line) + 2 * kPad, picture.width());
+        m_drawn = QImage(width, metrics.height() + 2 * kPad, QImage::Format_ARGB32_Premultiplied);
+        m_drawn.fill(kBackdrop);
+        QPainter text(&m_drawn);
+        text.setFont(font);
+        text.setPen(kText);
+        text.drawText(m_drawn.rect().adjusted(kPad, kPad, -kPad, -kPad), Qt::AlignLeft | Qt::AlignVCenter, line);
+        m_drawn_text = line;
+        m_drawn_width = picture.width();
+    }
+    p.drawImage(QPoint(picture.left(), picture.bottom() + 1 - m_drawn.height()), m_drawn);
 }
 
 } // namespace orv

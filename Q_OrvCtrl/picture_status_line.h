@@ -5,6 +5,7 @@
 // the pointer ("pixel"), each a segment of its own, joined by "  ·  " in
 // that order of keys. Hosts switch it off.
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -35,6 +36,11 @@ public:
 private:
     QVector<std::pair<QString, QString>> m_segments; // in key order
     bool m_enabled = true;
+    // The line as last drawn: text is laid out only when it changes, each
+    // frame only blends this small image in.
+    mutable QImage m_drawn;
+    mutable QString m_drawn_text;
+    mutable int m_drawn_width = -1;
 };
 
 } // namespace orv

@@ -5,6 +5,9 @@
 #   docs/panel_zoom.png      the demo zoomed to 4x, the pixel read-out under
 #                            the pointer, the fiducials found in every frame
 #   docs/panel_zoom-instances.png  its instance table
+#   docs/state_live.png, state_trigger.png, state_frozen.png,
+#   state_closed.png, state_lost.png
+#                            the panel in each camera state (orv_state_pictures)
 #   <build>/screenshots/designer_preview_control.png, ..._learning.png
 #                            Qt Designer's preview of the example form, both
 #                            pages
@@ -23,6 +26,7 @@ demo() { xvfb-run -a -s "$screen" "$build/bin/orv_demo" --auto-open --frames 10 
 demo --screenshot "$root/docs/panel_control.png"
 demo --learning-page --screenshot "$root/docs/panel_learning.png"
 demo --search 0 --zoom 12 --instances --screenshot "$root/docs/panel_zoom.png"
+xvfb-run -a -s "$screen" "$build/bin/orv_state_pictures" "$root/docs"
 
 out=$build/screenshots
 rm -rf "$out"

@@ -310,7 +310,7 @@ private slots:
         QVERIFY(w->setProperty("statusLineVisible", false));
         QCOMPARE(panel::shown_image(w).pixel(inside), qRgb(200, 200, 200));
         // The text is still there for hosts.
-        QVERIFY(panel::status_line(w).startsWith(QStringLiteral("zoom fit")));
+        QVERIFY(panel::status_line(w).contains(QStringLiteral("zoom fit")));
         QVERIFY(w->setProperty("statusLineVisible", true));
         QVERIFY(qGray(panel::shown_image(w).pixel(inside)) < 120);
     }

@@ -146,6 +146,8 @@ private slots:
             QStringLiteral("sig_mouse_mose(QPoint)"),
             QStringLiteral("sig_search_done(bool,QVariantList)"),
             QStringLiteral("sig_camera_pixel(QPoint,QVariantList)"),
+            QStringLiteral("sig_search_result(QVariantMap)"),
+            QStringLiteral("sig_camera_state(QString)"),
             QStringLiteral("on_pushButton_test_clicked()"),
             QStringLiteral("sl_show_roi_rc()"),
             QStringLiteral("on_pushButton_learn_select_clicked()"),
@@ -171,6 +173,12 @@ private slots:
             QStringLiteral("open_picture(QString)"),
             QStringLiteral("show_instance_table()"),
             QStringLiteral("highlight_instance(int)"),
+            QStringLiteral("open_camera()"),
+            QStringLiteral("close_camera()"),
+            QStringLiteral("trigger()"),
+            QStringLiteral("set_exposure(int)"),
+            QStringLiteral("set_gain(double)"),
+            QStringLiteral("camera_status()"),
             QStringLiteral("arm_search_region()"),
             QStringLiteral("set_search_region(int,QRect)"),
             QStringLiteral("set_time_limit(int,int)"),
@@ -182,7 +190,7 @@ private slots:
             QStringLiteral("search_region(int)"),
             QStringLiteral("time_limit(int)"),
         };
-        const int signal_count = 3;
+        const int signals_count = 5;
         // Methods a host reaches by name, after the slots.
         const int host_methods = 5;
         // The slots of the form come first and stay private; those for hosts follow.
@@ -191,13 +199,13 @@ private slots:
         for (int i = mo->methodOffset(); i < mo->methodCount(); ++i)
             actual << QString::fromLatin1(mo->method(i).methodSignature());
         QCOMPARE(actual, expected);
-        for (int i = mo->methodOffset(); i < mo->methodOffset() + signal_count; ++i) {
+        for (int i = mo->methodOffset(); i < mo->methodOffset() + signals_count; ++i) {
             QCOMPARE(mo->method(i).methodType(), QMetaMethod::Signal);
             QCOMPARE(mo->method(i).access(), QMetaMethod::Public);
         }
-        for (int i = mo->methodOffset() + signal_count; i < mo->methodCount() - host_methods; ++i) {
+        for (int i = mo->methodOffset() + signals_count; i < mo->methodCount() - host_methods; ++i) {
             QCOMPARE(mo->method(i).methodType(), QMetaMethod::Slot);
-            const bool form_slot = i < mo->methodOffset() + signal_count + form_slots;
+            const bool form_slot = i < mo->methodOffset() + signals_count + form_slots;
             QCOMPARE(mo->method(i).access(), form_slot ? QMetaMethod::Private : QMetaMethod::Public);
         }
         // Hosts without our headers reach the search, its settings and the
