@@ -382,7 +382,12 @@ void Q_OrvCtrl::on_pushButton_learn_save_clicked()
     const auto mask = [this](cv::Size size) {
         return orv::mask_from_shapes(m_options->mask_shapes, m_roi_rc, m_scale, size);
     };
-    if (!orv::save_learning_page(*ui, m_temp_list, m_options->settings, m_app_path, cut, mask))
+    const auto has_feature = [this](const cv::Mat &temp, const CTemplateProperty &rec) {
+        cv::Mat t = temp;
+        CTemplateProperty r = rec;
+        return m_process->q_has_feature(t, r);
+    };
+    if (!orv::save_learning_page(*ui, m_temp_list, m_options->settings, m_app_path, cut, mask, has_feature))
         return;
     m_overlay->hide_roi();
     m_overlay->show_mask_shapes({});

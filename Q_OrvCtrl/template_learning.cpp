@@ -2,6 +2,7 @@
 #include "ui_q_orvctrl.h"
 
 #include "ctemplateproperty.h"
+#include "feature_reasons.h"
 #include "grey_image.h"
 #include "info_line.h"
 #include "input_validators.h"
@@ -85,7 +86,8 @@ void open_learning_page(Ui::Q_OrvCtrl &ui)
 
 bool save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list,
                         const QList<TemplateSearchSettings> &settings, const QString &app_path,
-                        const std::function<cv::Mat()> &cut, const std::function<cv::Mat(cv::Size)> &mask)
+                        const std::function<cv::Mat()> &cut, const std::function<cv::Mat(cv::Size)> &mask,
+                        const FeatureCheck &has_feature)
 {
     if (!fields_acceptable({ui.lineEdit_learn_thresh, ui.lineEdit_learn_free, ui.lineEdit_learn_scale},
                            ui.label_test_info))
@@ -108,6 +110,18 @@ bool save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list,
     }
     const cv::Mat img = cut();
     const bool has_picture = img.rows >= 2;
+    if (row_ok) {
+        // A template that was never learnt has nothing to check yet.
+        const cv::Mat temp = has_picture ? grey_image(img) : read_template_img(template_bitmap_path(app_path, row));
+        if (!temp.empty() && !has_feature(temp, learnt)) {
+            const QString reason = feature_missing_text(learnt.cen_type);
+            qCDebug(orv_log_panel).noquote() << QStringLiteral("template %1 not saved: cen_type %2 finds no feature")
+                                                    .arg(row)
+                                                    .arg(int(learnt.cen_type));
+            show_info_line(ui.label_test_info, reason + QString::fromUtf8("，未保存"));
+            return false;
+        }
+    }
     if (!has_picture) {
         qCDebug(orv_log_panel).noquote() << QStringLiteral("write_template_img fail");
     } else if (row_ok) {
