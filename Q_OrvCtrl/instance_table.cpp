@@ -16,7 +16,8 @@ struct Column
 };
 
 const Column kColumns[] = {
-    {"x", "x", 2}, {"y", "y", 2}, {"angle", "角度", 2}, {"scale", "尺度", 3}, {"score", "分数", 3},
+    {"x", "x", 2},         {"y", "y", 2},           {"angle", "角度", 2},      {"scale", "尺度", 3},
+    {"score", "分数", 3}, {"coverage", "覆盖", 3}, {"fit_error", "拟合px", 3}, {"clutter", "杂乱", 3},
 };
 
 } // namespace
@@ -43,7 +44,7 @@ InstanceTable::InstanceTable(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_table);
-    resize(380, 240);
+    resize(560, 240);
 }
 
 void InstanceTable::show_matches(const QString &name, const QVariantList &matches)

@@ -57,10 +57,15 @@ void ask_delete_template(const QPointer<Q_OrvCtrl> &panel, int row, const QStrin
 void ask_search_settings(const QPointer<Q_OrvCtrl> &panel, int row, const QString &name)
 {
     const QVariantMap now = panel->search_settings(row);
+    const int limit = panel->time_limit(row);
     SearchSettingsDialog dialog(name, now.value(QStringLiteral("count")).toInt(),
-                                now.value(QStringLiteral("length")).toInt(), panel);
-    if (dialog.exec() == QDialog::Accepted && panel)
-        notice_unless_done(panel->set_search_settings(row, dialog.count(), dialog.min_score()));
+                                now.value(QStringLiteral("length")).toInt(), limit, panel);
+    if (dialog.exec() != QDialog::Accepted || !panel)
+        return;
+    QString refused = panel->set_search_settings(row, dialog.count(), dialog.min_score());
+    if (refused.isEmpty() && panel && dialog.time_limit_ms() != limit)
+        refused = panel->set_time_limit(row, dialog.time_limit_ms());
+    notice_unless_done(refused);
 }
 
 void ask_save_picture(const QPointer<Q_OrvCtrl> &panel)

@@ -37,8 +37,6 @@ QString pose_text(const OrvMatch &m)
                             percent(m.score));
     if (m.inverted)
         text += tr(", inverted");
-    text += tr(", coverage %1 %, fit %2 px, clutter %3 %")
-                .arg(percent(m.coverage), QString::number(m.fit_error, 'f', 2), percent(m.clutter));
     return text;
 }
 

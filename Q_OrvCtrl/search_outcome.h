@@ -42,8 +42,7 @@ struct SearchOutcome
     int row = -1;                  // the template's list row; -1 for a trial search
 };
 
-// For example "fiducial: x 815.49 y 283.44, 12.3°, 100.2 %, score 97 %,
-// coverage 98 %, fit 0.05 px, clutter 2 %, 6.1 ms",
+// For example "fiducial: x 815.49 y 283.44, 12.3°, 100.2 %, score 97 %, 6.1 ms",
 // or "fiducial: not found, no match above the minimum score (best 41 %)",
 // or "fiducial: not found, inputs refused: template 8 x 8 pixels: ...".
 QString outcome_line(const SearchOutcome &outcome);

@@ -1,6 +1,7 @@
 #include "search_settings_dialog.h"
 
 #include "template_list_editor.h"
+#include "template_search_settings.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -22,20 +23,26 @@ QString shown(int value, int bottom, int top)
 
 } // namespace
 
-SearchSettingsDialog::SearchSettingsDialog(const QString &name, int count, int min_score, QWidget *parent)
+SearchSettingsDialog::SearchSettingsDialog(const QString &name, int count, int min_score, int time_limit_ms,
+                                           QWidget *parent)
     : QDialog(parent)
     , m_count(new QLineEdit(this))
     , m_min_score(new QLineEdit(this))
+    , m_time_limit(new QLineEdit(this))
 {
     setWindowTitle(QString::fromUtf8("搜索参数 – %1").arg(name));
     m_count->setObjectName(QStringLiteral("lineEdit_search_count"));
     m_min_score->setObjectName(QStringLiteral("lineEdit_search_min_score"));
+    m_time_limit->setObjectName(QStringLiteral("lineEdit_search_time_limit"));
     m_count->setValidator(new QIntValidator(1, kMaxSearchCount, m_count));
     m_min_score->setValidator(new QIntValidator(0, 100, m_min_score));
+    m_time_limit->setValidator(new QIntValidator(0, kMaxTimeLimitMs, m_time_limit));
     m_count->setText(shown(count, 1, kMaxSearchCount));
     m_min_score->setText(shown(min_score, 0, 100));
+    m_time_limit->setText(shown(time_limit_ms, 0, kMaxTimeLimitMs));
     m_count->setToolTip(QString::fromUtf8("1–%1；1 只报告最佳").arg(kMaxSearchCount));
     m_min_score->setToolTip(QString::fromUtf8("0–100；0 即 50"));
+    m_time_limit->setToolTip(QString::fromUtf8("0–%1；0 不限时").arg(kMaxTimeLimitMs));
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
@@ -43,10 +50,12 @@ SearchSettingsDialog::SearchSettingsDialog(const QString &name, int count, int m
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_count, &QLineEdit::textChanged, this, &SearchSettingsDialog::check_fields);
     connect(m_min_score, &QLineEdit::textChanged, this, &SearchSettingsDialog::check_fields);
+    connect(m_time_limit, &QLineEdit::textChanged, this, &SearchSettingsDialog::check_fields);
 
     auto *form = new QFormLayout(this);
     form->addRow(QString::fromUtf8("实例数量"), m_count);
     form->addRow(QString::fromUtf8("最低分数（%）"), m_min_score);
+    form->addRow(QString::fromUtf8("时间限制（ms）"), m_time_limit);
     form->addRow(buttons);
     check_fields();
 }
@@ -61,9 +70,15 @@ int SearchSettingsDialog::min_score() const
     return m_min_score->text().toInt();
 }
 
+int SearchSettingsDialog::time_limit_ms() const
+{
+    return m_time_limit->text().toInt();
+}
+
 void SearchSettingsDialog::check_fields()
 {
-    m_ok->setEnabled(m_count->hasAcceptableInput() && m_min_score->hasAcceptableInput());
+    m_ok->setEnabled(m_count->hasAcceptableInput() && m_min_score->hasAcceptableInput()
+                     && m_time_limit->hasAcceptableInput());
 }
 
 } // namespace orv

@@ -153,6 +153,50 @@ private slots:
         QCOMPARE(now.value(QStringLiteral("length")).toInt(), stored_score);
     }
 
+    // The time limit is kept beside the eleven keys: the dialog's other
+    // fields, saved through the list edit, must not drop it.
+    void search_settings_time_limit()
+    {
+        const auto limit_of = [&](int row) {
+            int ms = -1;
+            QMetaObject::invokeMethod(w, "time_limit", Qt::DirectConnection, Q_RETURN_ARG(int, ms), Q_ARG(int, row));
+            return ms;
+        };
+        const auto type = [&](const QString &count, const QString &limit, panel::DialogTyping **seen) {
+            panel::ModalSteps steps;
+            steps.choose(QString::fromUtf8("搜索参数…"));
+            auto *typing = new panel::DialogTyping({{QStringLiteral("lineEdit_search_count"), count},
+                                                   {QStringLiteral("lineEdit_search_time_limit"), limit}});
+            panel::right_click(list()->viewport(), list()->visualRect(list()->model()->index(1, 0)).center());
+            const bool done = QTest::qWaitFor([&] { return steps.done() && typing->done(); }, 5000);
+            QTest::qWait(20);
+            *seen = typing;
+            return done && typing->ok_was_enabled();
+        };
+        panel::DialogTyping *first = nullptr;
+        QVERIFY(type(QStringLiteral("2"), QStringLiteral("20"), &first));
+        QScopedPointer<panel::DialogTyping> own_first(first);
+        QCOMPARE(first->shown().at(QStringLiteral("lineEdit_search_time_limit")), QStringLiteral("0"));
+        QCOMPARE(limit_of(1), 20);
+        QCOMPARE(settings_in_file(1).first, 2);
+
+        panel::DialogTyping *second = nullptr;
+        QVERIFY(type(QStringLiteral("3"), QStringLiteral("20"), &second));
+        QScopedPointer<panel::DialogTyping> own_second(second);
+        QCOMPARE(second->shown().at(QStringLiteral("lineEdit_search_time_limit")), QStringLiteral("20"));
+        QCOMPARE(settings_in_file(1).first, 3);
+        cv::FileStorage fs(panel::setting_file(QStringLiteral("orv_template_setting.xml")).toStdString(),
+                           cv::FileStorage::READ);
+        QCOMPARE(int(fs["t1"]["time_limit_ms"]), 20);
+        QCOMPARE(limit_of(0), 0);
+
+        // Above the longest limit: OK stays off and nothing changes.
+        panel::DialogTyping *third = nullptr;
+        QVERIFY(!type(QStringLiteral("3"), QStringLiteral("700000"), &third));
+        delete third;
+        QCOMPARE(limit_of(1), 20);
+    }
+
     void search_settings_refused_for_hosts_data()
     {
         QTest::addColumn<int>("row");
@@ -208,7 +252,7 @@ private slots:
         auto *rows = table->findChild<QTableWidget *>(QStringLiteral("tableWidget_instances"));
         QVERIFY(rows);
         QCOMPARE(rows->rowCount(), 3);
-        QCOMPARE(rows->columnCount(), 5);
+        QCOMPARE(rows->columnCount(), 8);
         for (int i = 0; i < 3; ++i) {
             const QVariantMap m = matches[i].toMap();
             QCOMPARE(rows->item(i, 0)->text(), QString::number(m[QStringLiteral("x")].toDouble(), 'f', 2));
@@ -216,6 +260,10 @@ private slots:
             QCOMPARE(rows->item(i, 2)->text(), QString::number(m[QStringLiteral("angle")].toDouble(), 'f', 2));
             QCOMPARE(rows->item(i, 3)->text(), QString::number(m[QStringLiteral("scale")].toDouble(), 'f', 3));
             QCOMPARE(rows->item(i, 4)->text(), QString::number(m[QStringLiteral("score")].toDouble(), 'f', 3));
+            // Why a match may be weak stands beside it.
+            QCOMPARE(rows->item(i, 5)->text(), QString::number(m[QStringLiteral("coverage")].toDouble(), 'f', 3));
+            QCOMPARE(rows->item(i, 6)->text(), QString::number(m[QStringLiteral("fit_error")].toDouble(), 'f', 3));
+            QCOMPARE(rows->item(i, 7)->text(), QString::number(m[QStringLiteral("clutter")].toDouble(), 'f', 3));
         }
 
         // A row clicked: that instance stands out on the picture, the others not.
