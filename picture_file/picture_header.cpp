@@ -116,6 +116,33 @@ bool jpeg_size(const ByteView &b, PictureHeader &h)
     }
 }
 
+// Where the first scan's entropy-coded data starts, or -1.
+qint64 jpeg_scan_start(const ByteView &b)
+{
+    qint64 at = 2;
+    for (;;) {
+        std::uint32_t byte = 0;
+        if (!b.u8(at, byte) || byte != 0xFF)
+            return -1;
+        std::uint32_t marker = 0xFF;
+        while (marker == 0xFF) {
+            if (!b.u8(++at, marker))
+                return -1;
+        }
+        ++at;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;
+        if (marker == 0xD8 || marker == 0xD9)
+            return -1;
+        std::uint32_t length = 0;
+        if (!b.uint(at, 2, true, length) || length < 2)
+            return -1;
+        at += length;
+        if (marker == 0xDA)
+            return at;
+    }
+}
+
 // The first directory, the one OpenCV decodes. Tiles are bounded like the
 // picture, since the decoder allocates one whole tile.
 bool tiff_size(const ByteView &b, PictureHeader &h, bool big_endian)
@@ -164,6 +191,15 @@ bool tiff_size(const ByteView &b, PictureHeader &h, bool big_endian)
 }
 
 } // namespace
+
+bool jpeg_data_complete(const QByteArray &bytes)
+{
+    // Inside entropy-coded data every 0xFF byte is followed by 0x00 or a
+    // restart marker, so the end marker cannot appear there by chance; an
+    // embedded thumbnail's end lies before the first scan.
+    const qint64 scan = jpeg_scan_start(ByteView(bytes));
+    return scan >= 0 && bytes.indexOf(QByteArray("\xFF\xD9", 2), static_cast<int>(scan)) >= 0;
+}
 
 QString picture_format_name(PictureFormat format)
 {

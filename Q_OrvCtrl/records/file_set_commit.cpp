@@ -2,9 +2,12 @@
 
 #include "storage_document.h"
 
+#include <picture_file.h>
+
 #include <orv_log.h>
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -44,7 +47,7 @@ QByteArray journal_bytes(const std::vector<Entry> &entries)
     return bytes;
 }
 
-bool parse_journal(const QByteArray &bytes, std::vector<Entry> &entries)
+bool parse_journal(const QByteArray &bytes, const OwnedFile &owned, std::vector<Entry> &entries)
 {
     for (const QByteArray &line : bytes.split('\n')) {
         if (line.isEmpty())
@@ -53,7 +56,7 @@ bool parse_journal(const QByteArray &bytes, std::vector<Entry> &entries)
         const QString name = text.mid(4);
         if (text.size() < 5 || !QStringLiteral("01").contains(text[0]) || text[1] != QLatin1Char(' ')
             || !QStringLiteral("01").contains(text[2]) || text[3] != QLatin1Char(' ')
-            || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+            || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || !owned(name))
             return false;
         entries.push_back({name, text[0] == QLatin1Char('1'), text[2] == QLatin1Char('1')});
     }
@@ -101,30 +104,64 @@ QString swap_in(const QString &dir, const QString &journal, const std::vector<En
     return QString();
 }
 
+// The ".new" and ".old" copies of owned files that no journal accounts
+// for: a crash left them. Removing them never touches a current file.
+void remove_leftovers(const QString &dir, const OwnedFile &owned)
+{
+    const QStringList copies = QDir(dir).entryList({QStringLiteral("*.new"), QStringLiteral("*.old")},
+                                                   QDir::Files | QDir::System | QDir::Hidden);
+    for (const QString &copy : copies) {
+        if (!owned(copy.left(copy.size() - 4)))
+            continue;
+        if (QFile::remove(dir + QLatin1Char('/') + copy))
+            qCDebug(orv_log_panel).noquote() << QStringLiteral("recover_file_set removed the leftover %1").arg(copy);
+    }
+}
+
+bool refuse_journal(const QString &journal, const QString &reason, QString *why)
+{
+    qCDebug(orv_log_panel).noquote() << QStringLiteral("recover_file_set %1 %2, journal kept, files left as they are")
+                                            .arg(journal, reason);
+    if (why)
+        *why = reason;
+    return false;
+}
+
 } // namespace
 
-bool recover_file_set(const QString &dir, const QString &journal_name)
+bool recover_file_set(const QString &dir, const QString &journal_name, const OwnedFile &owned, QString *why)
 {
     const QString journal = Paths(dir, journal_name).target();
-    if (!QFileInfo::exists(journal))
+    if (!QFileInfo::exists(journal)) {
+        remove_leftovers(dir, owned);
         return true;
+    }
     QByteArray bytes;
     std::vector<Entry> entries;
-    if (!load_file(journal, bytes) || !parse_journal(bytes, entries)) {
-        qCDebug(orv_log_panel).noquote() << QStringLiteral("recover_file_set %1 unreadable, files left as they are").arg(journal);
-        return false;
-    }
-    if (!put_back(dir, entries) || !QFile::remove(journal)) {
-        qCDebug(orv_log_panel).noquote() << QStringLiteral("recover_file_set cannot put back %1, journal kept").arg(journal);
-        return false;
-    }
+    const FileLoad load = load_bounded_file(journal, kMaxJournalSize, bytes);
+    if (load == FileLoad::TooLarge)
+        return refuse_journal(journal, QStringLiteral("larger than %1 bytes").arg(kMaxJournalSize), why);
+    if (load != FileLoad::Loaded)
+        return refuse_journal(journal, QStringLiteral("unreadable"), why);
+    if (!parse_journal(bytes, owned, entries))
+        return refuse_journal(journal, QStringLiteral("names a file no edit makes, or is damaged"), why);
+    if (!put_back(dir, entries) || !QFile::remove(journal))
+        return refuse_journal(journal, QStringLiteral("cannot be put back (is the directory writable?)"), why);
     qCDebug(orv_log_panel).noquote() << QStringLiteral("recover_file_set put back an unfinished change of %1").arg(journal);
+    remove_leftovers(dir, owned);
     return true;
 }
 
-bool commit_file_set(const QString &dir, const QString &journal_name, const std::vector<FileChange> &changes)
+bool commit_file_set(const QString &dir, const QString &journal_name, const std::vector<FileChange> &changes,
+                     const OwnedFile &owned)
 {
-    if (!recover_file_set(dir, journal_name))
+    for (const FileChange &c : changes) {
+        if (!owned(c.name) || c.name.contains(QLatin1Char('/'))) {
+            qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set %1 is not a file of this change, nothing changed").arg(c.name);
+            return false;
+        }
+    }
+    if (!recover_file_set(dir, journal_name, owned))
         return false;
     const QString journal = Paths(dir, journal_name).target();
 

@@ -1,7 +1,9 @@
 #include "storage_document.h"
 
+#include "file_sync.h"
 #include "picture_file.h"
 
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <opencv2/core.hpp>
@@ -16,8 +18,31 @@ namespace {
 std::atomic<SaveFault> g_save_fault{SaveFault::None};
 std::atomic<int> g_save_fault_spare{0};
 
+// Whether every blank-separated word of an element's text is an integer
+// literal as OpenCV reads one, and one of them lies outside 32 bits: the
+// parser would wrap it (4294967301 reads as 5).
+bool holds_wide_integer(const QString &text)
+{
+    static const QRegularExpression literal(QStringLiteral("^([+-]?)(0[xX][0-9a-fA-F]+|[0-9]+)$"));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    bool wide = false;
+    for (const QString &word : text.split(blanks, Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = literal.match(word);
+        if (!m.hasMatch())
+            return false;
+        const QString digits = m.captured(2);
+        const bool hex = digits.size() > 1 && (digits[1] == QLatin1Char('x') || digits[1] == QLatin1Char('X'));
+        bool ok = false;
+        const qulonglong magnitude = hex ? digits.midRef(2).toULongLong(&ok, 16) : digits.toULongLong(&ok, 10);
+        const qulonglong limit = m.captured(1) == QLatin1String("-") ? 0x80000000ull : 0x7fffffffull;
+        wide = wide || !ok || magnitude > limit;
+    }
+    return wide;
+}
+
 // OpenCV's parsers recurse once per level and read past some damaged XML
-// headers; they only get well-formed XML of modest depth.
+// headers; they only get well-formed XML of modest depth, and no integer
+// they would wrap.
 bool is_sound_xml(const QByteArray &bytes)
 {
     QXmlStreamReader xml(bytes);
@@ -28,6 +53,8 @@ bool is_sound_xml(const QByteArray &bytes)
             return false;
         if (token == QXmlStreamReader::EndElement)
             --depth;
+        if (token == QXmlStreamReader::Characters && !xml.isWhitespace() && holds_wide_integer(xml.text().toString()))
+            return false;
     }
     return !xml.hasError();
 }
@@ -60,9 +87,9 @@ bool save_fault_strikes(SaveFault step)
     return true;
 }
 
-bool load_file(const QString &path, QByteArray &bytes)
+bool load_file(const QString &path, QByteArray &bytes, qint64 limit)
 {
-    return load_bounded_file(path, kMaxDocumentSize, bytes) == FileLoad::Loaded;
+    return load_bounded_file(path, limit, bytes) == FileLoad::Loaded;
 }
 
 bool save_file(const QString &path, const QByteArray &bytes)
@@ -77,7 +104,13 @@ bool save_file(const QString &path, const QByteArray &bytes)
         file.cancelWriting();
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
+    // write() only fills Qt's buffer: a full disk shows at the flush, whose
+    // failure QSaveFile::commit would rename in anyway. So the content is
+    // flushed, synced and measured on disk before the rename.
+    bool written = file.write(bytes) == bytes.size() && sync_file(file);
+    if (written && save_fault_strikes(SaveFault::ShortWrite))
+        written = file.resize(bytes.size() / 2);
+    if (!written || file.size() != bytes.size()) {
         file.cancelWriting();
         return false;
     }
@@ -86,10 +119,10 @@ bool save_file(const QString &path, const QByteArray &bytes)
     return file.commit();
 }
 
-bool read_storage(const QString &path, const std::function<void(cv::FileStorage &)> &read)
+bool read_storage(const QString &path, const std::function<void(cv::FileStorage &)> &read, qint64 limit)
 {
     QByteArray bytes;
-    if (!load_file(path, bytes) || bytes.isEmpty() || !is_sound_xml(bytes))
+    if (!load_file(path, bytes, limit) || bytes.isEmpty() || !is_sound_xml(bytes))
         return false;
     try {
         cv::FileStorage fs(bytes.toStdString(), cv::FileStorage::READ | cv::FileStorage::MEMORY);

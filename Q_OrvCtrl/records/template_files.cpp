@@ -49,6 +49,7 @@ bool read_template_pro_list(QList<CTemplateProperty> &list, const QString &path)
     list.clear();
     QList<CTemplateProperty> loaded;
     int count = 0;
+    int missing = -1; // the first record the count names and the file lacks
     std::vector<std::pair<std::string, int>> repeated;
     const bool parsed = read_storage(path, [&](cv::FileStorage &fs) {
         repeated = repeated_keys(fs.root());
@@ -56,8 +57,13 @@ bool read_template_pro_list(QList<CTemplateProperty> &list, const QString &path)
         if (count > kMaxTemplateCount)
             return;
         for (int i = 0; i < count; ++i) {
+            const cv::FileNode node = fs[record_key(i)];
+            if (node.empty()) {
+                missing = i;
+                return;
+            }
             CTemplateProperty record;
-            record.read(fs[record_key(i)]);
+            record.read(node);
             loaded.append(record);
         }
     });
@@ -69,6 +75,12 @@ bool read_template_pro_list(QList<CTemplateProperty> &list, const QString &path)
         qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_template_pro TemplateCount %1 above %2 refused\n")
                                   .arg(count)
                                   .arg(kMaxTemplateCount);
+        return false;
+    }
+    if (missing >= 0) {
+        qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_template_pro TemplateCount %1 without record t%2 refused\n")
+                                  .arg(count)
+                                  .arg(missing);
         return false;
     }
     for (const auto &key : repeated)
@@ -113,22 +125,35 @@ cv::Mat read_template_img(const QString &path)
     return read_picture(path, PictureBmp, PictureColour::Grey).image;
 }
 
-bool write_image_file(const cv::Mat &img, const QString &path, const char *format)
+bool write_image_file(const cv::Mat &img, const QString &path, const char *format, QString *refusal)
 {
+    const auto refuse = [refusal](const QString &why) {
+        if (refusal)
+            *refusal = why;
+        return false;
+    };
+    if (img.empty())
+        return false;
+    const QString too_large = picture_size_refusal(img.cols, img.rows);
+    if (!too_large.isEmpty())
+        return refuse(too_large);
     std::vector<uchar> encoded;
     try {
-        if (img.empty() || !cv::imencode(format, img, encoded))
+        if (!cv::imencode(format, img, encoded))
             return false;
     } catch (const cv::Exception &) {
         return false;
     }
+    const QString file_too_large = picture_file_size_refusal(static_cast<qint64>(encoded.size()));
+    if (!file_too_large.isEmpty())
+        return refuse(file_too_large);
     return save_file(path, QByteArray(reinterpret_cast<const char *>(encoded.data()),
                                       static_cast<int>(encoded.size())));
 }
 
-bool write_template_img(const cv::Mat &img, const QString &path)
+bool write_template_img(const cv::Mat &img, const QString &path, QString *refusal)
 {
-    return img.rows >= 2 && write_image_file(img, path, ".bmp");
+    return img.rows >= 2 && write_image_file(img, path, ".bmp", refusal);
 }
 
 } // namespace orv

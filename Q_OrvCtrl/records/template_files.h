@@ -38,11 +38,14 @@ Q_ORVRECORDS_EXPORT bool write_template_pro_list(const QList<CTemplateProperty> 
 Q_ORVRECORDS_EXPORT cv::Mat read_template_img(const QString &path);
 
 // Writes `img` encoded in `format` (".bmp", ".png") in one step. Returns
-// whether the file was replaced. Logs nothing.
-Q_ORVRECORDS_EXPORT bool write_image_file(const cv::Mat &img, const QString &path, const char *format);
+// whether the file was replaced. A picture the picture reader would refuse
+// (its sides, or the encoded file's size) is not written, and `refusal`,
+// when given, says why with the reader's limits. Logs nothing.
+Q_ORVRECORDS_EXPORT bool write_image_file(const cv::Mat &img, const QString &path, const char *format,
+                                          QString *refusal = nullptr);
 
-// Writes `img` as a BMP file in one step; an image of fewer than 2 rows is
-// not written. Returns whether the file was replaced. Logs nothing.
-Q_ORVRECORDS_EXPORT bool write_template_img(const cv::Mat &img, const QString &path);
+// Writes `img` as a BMP file in one step, as write_image_file; an image of
+// fewer than 2 rows is not written. Returns whether the file was replaced.
+Q_ORVRECORDS_EXPORT bool write_template_img(const cv::Mat &img, const QString &path, QString *refusal = nullptr);
 
 } // namespace orv

@@ -9,6 +9,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <vector>
 
@@ -21,6 +22,11 @@ const QString kJournal = QStringLiteral("orv_template_setting.journal");
 QString bitmap_name(int index)
 {
     return QFileInfo(template_bitmap_path(QString(), index)).fileName();
+}
+
+QString list_file_name()
+{
+    return QFileInfo(template_list_path(QString())).fileName();
 }
 
 bool name_taken(const QList<CTemplateProperty> &list, const std::string &name, int except_row)
@@ -55,7 +61,7 @@ TemplateEdit commit(QList<CTemplateProperty> &list, const QList<CTemplatePropert
     if (!build_template_list(next, list_path, bytes))
         return TemplateEdit::SaveFailed;
     bitmaps.push_back({QFileInfo(list_path).fileName(), bytes});
-    if (!commit_file_set(setting_dir(app_dir), kJournal, bitmaps))
+    if (!commit_file_set(setting_dir(app_dir), kJournal, bitmaps, is_template_file_name))
         return TemplateEdit::SaveFailed;
     list = next;
     return TemplateEdit::Done;
@@ -133,9 +139,18 @@ TemplateEdit remove_template(QList<CTemplateProperty> &list, const QString &app_
     return commit(list, next, app_dir, bitmaps);
 }
 
-bool recover_template_files(const QString &app_dir)
+bool is_template_file_name(const QString &name)
 {
-    return recover_file_set(setting_dir(app_dir), kJournal);
+    static const QRegularExpression numbered(QStringLiteral("^(0|[1-9][0-9]{0,4})(\\.bmp|_mask\\.png)$"));
+    if (name == list_file_name())
+        return true;
+    const QRegularExpressionMatch m = numbered.match(name);
+    return m.hasMatch() && m.captured(1).toInt() <= kMaxTemplateCount;
+}
+
+bool recover_template_files(const QString &app_dir, QString *why)
+{
+    return recover_file_set(setting_dir(app_dir), kJournal, is_template_file_name, why);
 }
 
 } // namespace orv

@@ -39,8 +39,14 @@ Q_ORVRECORDS_EXPORT TemplateEdit rename_template(QList<CTemplateProperty> &list,
 Q_ORVRECORDS_EXPORT TemplateEdit remove_template(QList<CTemplateProperty> &list, const QString &app_dir,
                                                  int row);
 
+// Whether an edit may name the file: the list file, a numbered bitmap
+// "N.bmp" or its don't-care mask "N_mask.png", N at most kMaxTemplateCount.
+Q_ORVRECORDS_EXPORT bool is_template_file_name(const QString &name);
+
 // Finishes, by putting the old files back, an edit that a dying process
-// left halfway. Call before reading the list. True when nothing is left.
-Q_ORVRECORDS_EXPORT bool recover_template_files(const QString &app_dir);
+// left halfway. Call before reading the list. True when nothing is left;
+// false, with `why` set, when the journal is refused or cannot be applied:
+// the files on disk may then be half of an edit.
+Q_ORVRECORDS_EXPORT bool recover_template_files(const QString &app_dir, QString *why = nullptr);
 
 } // namespace orv

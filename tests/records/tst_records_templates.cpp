@@ -358,7 +358,8 @@ private slots:
         QCOMPARE(log.lines(), QStringList());
     }
 
-    // A count beyond any real list is refused instead of read.
+    // A count beyond any real list is refused instead of read; one at the
+    // bound is read when every record it names is there.
     void count_bound_data()
     {
         QTest::addColumn<qint64>("count");
@@ -373,8 +374,10 @@ private slots:
         QFETCH(bool, accepted);
         SettingDir dir;
         const QString path = orv::template_list_path(dir.app());
-        QVERIFY(record_files::write_bytes(path, record_files::storage(
-            count_entry(QByteArray::number(count)) + record_map("t0", stored_name("first")))));
+        QByteArray body = count_entry(QByteArray::number(count)) + record_map("t0", stored_name("first"));
+        for (int i = 1; i < std::min<qint64>(count, orv::kMaxTemplateCount); ++i)
+            body += record_map(qPrintable(QStringLiteral("t%1").arg(i)), stored("grad_th", i));
+        QVERIFY(record_files::write_bytes(path, record_files::storage(body)));
         QList<CTemplateProperty> list{record(1)};
         LogCapture log;
         QCOMPARE(orv::read_template_pro_list(list, path), accepted);
@@ -382,12 +385,40 @@ private slots:
             QCOMPARE(qint64(list.size()), count);
             QCOMPARE(list.first().name, std::string("first"));
             QVERIFY(list.last().name.empty());
-            QCOMPARE(fields(list.last()), (QList<qint64>{0, 0, 0, 100, 100, 100, 100, 0, 0, 0}));
+            QCOMPARE(list.last().grad_th, int(count) - 1);
             QCOMPARE(log.lines(), QStringList{kReadOk});
         } else {
             QVERIFY(list.isEmpty());
             QCOMPARE(log.lines(), QStringList{refusal(count)});
         }
+    }
+
+    // A count the records do not back would make nameless templates out of
+    // nothing: the file is refused, naming the first record missing.
+    void count_without_its_records_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("line");
+        const QString line = QStringLiteral("read_template_pro TemplateCount %1 without record t%2 refused\n");
+        QTest::newRow("the bound, no record") << count_entry(QByteArray::number(orv::kMaxTemplateCount))
+                                              << line.arg(orv::kMaxTemplateCount).arg(0);
+        QTest::newRow("two, one record") << count_entry("2") + record_map("t0", stored_name("a")) << line.arg(2).arg(1);
+        QTest::newRow("three, t1 missing")
+            << count_entry("3") + record_map("t0", stored_name("a")) + record_map("t2", stored_name("c"))
+            << line.arg(3).arg(1);
+    }
+    void count_without_its_records()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, line);
+        SettingDir dir;
+        const QString path = orv::template_list_path(dir.app());
+        QVERIFY(record_files::write_bytes(path, record_files::storage(body)));
+        QList<CTemplateProperty> list{record(1)};
+        LogCapture log;
+        QVERIFY(!orv::read_template_pro_list(list, path));
+        QVERIFY(list.isEmpty());
+        QCOMPARE(log.lines(), QStringList{line});
     }
 
     void missing_file_empties_the_list()
@@ -434,6 +465,10 @@ private slots:
         QTest::newRow("deeply nested JSON") << nested_json("TemplateCount", kDeepNesting) << kReadError;
         QTest::newRow("huge count") << template_list_file("2000000000", 2) << refusal(2000000000);
         QTest::newRow("count just above the bound") << template_list_file("10001", 1) << refusal(10001);
+        // The parser would wrap these to 5 and to 1.
+        QTest::newRow("angle past 32 bits")
+            << QByteArray(good).replace("<degree_start>10<", "<degree_start>4294967301<") << kReadError;
+        QTest::newRow("count past 32 bits") << template_list_file("4294967297", 2) << kReadError;
     }
     void damaged_files()
     {
