@@ -1,6 +1,8 @@
 #pragma once
 // Pictures for the virtual camera from an image file or a folder of images.
 
+#include "orv_camera_sdk_export.h"
+
 #include <opencv2/core.hpp>
 
 #include <cstddef>
@@ -24,7 +26,7 @@ constexpr std::size_t kMaxSourcePixels = std::size_t(96) * 1000 * 1000;
 // hold `pixel_budget` decoded pixels. Files the picture reader refuses are
 // logged with its reason and skipped; an empty result means nothing usable
 // was found.
-std::vector<cv::Mat> load_source_images(const std::string &path, int width, int height,
+ORV_CAMERA_SDK_EXPORT std::vector<cv::Mat> load_source_images(const std::string &path, int width, int height,
                                         std::size_t limit = 100, std::size_t pixel_budget = kMaxSourcePixels);
 
 } // namespace orv_sdk

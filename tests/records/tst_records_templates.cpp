@@ -623,6 +623,39 @@ private slots:
         QCOMPARE(file_bytes(path), old_file);
     }
 
+    // A bitmap the picture reader would refuse is never saved: the save
+    // says which of the reader's limits it passes, and the old file stays.
+    // One within them reads back.
+    void bitmaps_the_reader_refuses_are_not_written_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("one column past the side") << 2 << 8193 << QStringLiteral("8193 x 2 pixels, above 8192 x 8192 or empty");
+        QTest::newRow("9164 x 8962 from a 10000 x 10000 frame")
+            << 8962 << 9164 << QStringLiteral("9164 x 8962 pixels, above 8192 x 8192 or empty");
+        QTest::newRow("8192 x 8192, a file past the size") << 8192 << 8192 << QStringLiteral("larger than 67108864 bytes");
+        QTest::newRow("8192 x 2") << 2 << 8192 << QString();
+    }
+    void bitmaps_the_reader_refuses_are_not_written()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, cols);
+        QFETCH(QString, refusal);
+        SettingDir dir;
+        const QString path = orv::template_bitmap_path(dir.app(), 0);
+        QVERIFY(orv::write_template_img(cv::Mat(5, 5, CV_8UC1, cv::Scalar(77)), path));
+        const QByteArray old_file = file_bytes(path);
+        QString why;
+        QCOMPARE(orv::write_template_img(cv::Mat(rows, cols, CV_8UC1, cv::Scalar(3)), path, &why), refusal.isEmpty());
+        QCOMPARE(why, refusal);
+        if (refusal.isEmpty()) {
+            QCOMPARE(orv::read_template_img(path).size(), cv::Size(cols, rows));
+        } else {
+            QCOMPARE(file_bytes(path), old_file);
+        }
+    }
+
 };
 
 QTEST_GUILESS_MAIN(TestTemplates)

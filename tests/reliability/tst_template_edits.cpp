@@ -8,6 +8,7 @@
 #include "record_files.h"
 #include "save_faults.h"
 
+#include <file_set_commit.h>
 #include <setting_paths.h>
 #include <template_files.h>
 #include <template_list_editor.h>
@@ -118,6 +119,11 @@ private slots:
     void failed_delete_keeps_everything_data();
     void failed_delete_keeps_everything();
     void abandoned_delete_is_put_back();
+    void foreign_journal_is_refused_data();
+    void foreign_journal_is_refused();
+    void journal_of_own_files_is_applied_data();
+    void journal_of_own_files_is_applied();
+    void leftover_copies_are_removed();
 };
 
 void TemplateEditsTest::edit_keeps_files_consistent_data()
@@ -293,10 +299,9 @@ void TemplateEditsTest::abandoned_delete_is_put_back()
                                    .arg(m_dir->file(QStringLiteral("orv_template_setting.journal")))),
                      1);
         }
-        // Staged copies of a change that never began are harmless leftovers.
-        auto now = snapshot();
-        for (auto it = now.begin(); it != now.end();)
-            it = it->first.endsWith(QLatin1String(".new")) ? now.erase(it) : std::next(it);
+        // Staged copies of a change that never began are removed with the
+        // rest once no journal is left.
+        const auto now = snapshot();
         QVERIFY2(now == before, qPrintable(QStringLiteral("spare %1: %2").arg(spare).arg(m_dir->entries().join(' '))));
         QCOMPARE(on_disk(), kStart);
         QVERIFY(list_in_memory_is(kStart));
@@ -305,6 +310,88 @@ void TemplateEditsTest::abandoned_delete_is_put_back()
     QCOMPARE(recovered, 6);
     QCOMPARE(on_disk(), (Slots{{"alpha", 10}, {"gamma", -1}, {"delta", 40}}));
     QCOMPARE(m_dir->entries(), (QStringList{"0.bmp", "2.bmp", "orv_template_setting.xml"}));
+}
+
+void TemplateEditsTest::foreign_journal_is_refused_data()
+{
+    QTest::addColumn<QByteArray>("journal");
+    QTest::addColumn<QString>("reason");
+    const QString foreign = QStringLiteral("names a file no edit makes, or is damaged");
+    QTest::newRow("the settings file and another") << QByteArray("1 1 sys_setting.xml\n1 0 notes.txt\n") << foreign;
+    QTest::newRow("a bitmap, then the settings file")
+        << QByteArray("1 1 0.bmp\n1 1 sys_setting.xml\n") << foreign;
+    QTest::newRow("a name like a bitmap") << QByteArray("1 0 0.bmpx\n") << foreign;
+    QTest::newRow("a number with a leading zero") << QByteArray("1 0 01.bmp\n") << foreign;
+    QTest::newRow("a position past any list") << QByteArray("1 0 10001.bmp\n") << foreign;
+    QTest::newRow("the journal itself") << QByteArray("1 0 orv_template_setting.journal\n") << foreign;
+    QTest::newRow("a path out of the directory") << QByteArray("1 1 ../0.bmp\n") << foreign;
+    QTest::newRow("a bad flag") << QByteArray("2 1 0.bmp\n") << foreign;
+    QTest::newRow("10 MB of own names") << QByteArray("1 0 0.bmp\n").repeated(1024 * 1024)
+                                        << QStringLiteral("larger than %1 bytes").arg(orv::kMaxJournalSize);
+}
+
+// A journal no edit of the panel could have written changes nothing, not
+// even its own files, and stays for the operator to look at.
+void TemplateEditsTest::foreign_journal_is_refused()
+{
+    QFETCH(QByteArray, journal);
+    QFETCH(QString, reason);
+    const QString journal_path = m_dir->file(QStringLiteral("orv_template_setting.journal"));
+    for (const char *name : {"sys_setting.xml", "sys_setting.xml.old", "notes.txt", "0.bmp.old", "0.bmp.new"})
+        QVERIFY(record_files::write_bytes(m_dir->file(QLatin1String(name)), QByteArray("keep ") + name));
+    QVERIFY(record_files::write_bytes(journal_path, journal));
+    const auto before = snapshot();
+
+    LogCapture log;
+    QString why;
+    QVERIFY(!orv::recover_template_files(m_dir->app(), &why));
+    QCOMPARE(why, reason);
+    QCOMPARE(log.count(QStringLiteral("recover_file_set %1 %2, journal kept, files left as they are").arg(journal_path, reason)), 1);
+    QVERIFY(snapshot() == before);
+    // No edit goes through while it stays.
+    QCOMPARE(orv::append_template(m_list, m_dir->app(), QStringLiteral("epsilon")), orv::TemplateEdit::SaveFailed);
+    QVERIFY(snapshot() == before);
+}
+
+void TemplateEditsTest::journal_of_own_files_is_applied_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a bitmap") << QStringLiteral("1.bmp");
+    QTest::newRow("a mask") << QStringLiteral("1_mask.png");
+    QTest::newRow("the list file") << QStringLiteral("orv_template_setting.xml");
+    QTest::newRow("the last position") << QStringLiteral("10000.bmp");
+}
+
+// A change of the panel's own files killed after its first file went
+// aside: recovery puts that file back and settles the journal.
+void TemplateEditsTest::journal_of_own_files_is_applied()
+{
+    QFETCH(QString, name);
+    const QString target = m_dir->file(name);
+    QVERIFY(record_files::write_bytes(target + QStringLiteral(".old"), "the old content"));
+    QFile::remove(target);
+    QVERIFY(record_files::write_bytes(m_dir->file(QStringLiteral("orv_template_setting.journal")),
+                                      "1 1 " + name.toUtf8() + "\n"));
+    QVERIFY(orv::recover_template_files(m_dir->app()));
+    QCOMPARE(file_bytes(target), QByteArray("the old content"));
+    QVERIFY(!QFile::exists(target + QStringLiteral(".old")));
+    QVERIFY(!QFile::exists(m_dir->file(QStringLiteral("orv_template_setting.journal"))));
+}
+
+// With no journal, ".new" and ".old" copies of the panel's own files are
+// what a crash left; they go, and nothing else does.
+void TemplateEditsTest::leftover_copies_are_removed()
+{
+    const auto current = snapshot();
+    const QStringList own{"0.bmp.new", "0.bmp.old", "3_mask.png.new", "orv_template_setting.xml.old", "9.bmp.old"};
+    const QStringList foreign{"sys_setting.xml.new", "notes.old", "0.bmp.older", "x0.bmp.new"};
+    for (const QString &name : own + foreign)
+        QVERIFY(record_files::write_bytes(m_dir->file(name), name.toUtf8()));
+    QVERIFY(orv::recover_template_files(m_dir->app()));
+    auto expected = current;
+    for (const QString &name : foreign)
+        expected[name] = name.toUtf8();
+    QVERIFY2(snapshot() == expected, qPrintable(m_dir->entries().join(' ')));
 }
 
 QTEST_GUILESS_MAIN(TemplateEditsTest)

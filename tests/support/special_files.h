@@ -3,6 +3,7 @@
 // watchdog for readers that would block on them forever.
 
 #include <QFile>
+#include <QMetaType>
 #include <QString>
 #include <QtGlobal>
 
@@ -73,3 +74,5 @@ inline bool returns_promptly(const std::function<void()> &read, const QString &p
 }
 
 } // namespace orv_test
+
+Q_DECLARE_METATYPE(orv_test::SpecialFile)
