@@ -44,15 +44,14 @@ std::vector<std::pair<std::string, int>> repeated_keys(const cv::FileNode &root)
 
 } // namespace
 
-bool read_template_pro_list(QList<CTemplateProperty> &list, const QString &path)
+TemplateListFile parse_template_list(const QString &path)
 {
-    list.clear();
+    TemplateListFile file;
     QList<CTemplateProperty> loaded;
     int count = 0;
     int missing = -1; // the first record the count names and the file lacks
-    std::vector<std::pair<std::string, int>> repeated;
     const bool parsed = read_storage(path, [&](cv::FileStorage &fs) {
-        repeated = repeated_keys(fs.root());
+        file.repeated = repeated_keys(fs.root());
         count = int_field(fs["TemplateCount"]);
         if (count > kMaxTemplateCount)
             return;
@@ -68,27 +67,38 @@ bool read_template_pro_list(QList<CTemplateProperty> &list, const QString &path)
         }
     });
     if (!parsed) {
-        qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_template_pro open error\n");
+        file.refusal = QCoreApplication::translate("Q_OrvCtrl", "read_template_pro open error\n");
+    } else if (count > kMaxTemplateCount) {
+        file.refusal = QCoreApplication::translate("Q_OrvCtrl", "read_template_pro TemplateCount %1 above %2 refused\n")
+                           .arg(count)
+                           .arg(kMaxTemplateCount);
+    } else if (missing >= 0) {
+        file.refusal = QCoreApplication::translate("Q_OrvCtrl", "read_template_pro TemplateCount %1 without record t%2 refused\n")
+                           .arg(count)
+                           .arg(missing);
+    } else {
+        file.read = true;
+        file.list = loaded;
+    }
+    if (!file.read)
+        file.repeated.clear();
+    return file;
+}
+
+bool read_template_pro_list(QList<CTemplateProperty> &list, const QString &path)
+{
+    list.clear();
+    const TemplateListFile file = parse_template_list(path);
+    if (!file.read) {
+        qCDebug(orv_log_panel).noquote() << file.refusal;
         return false;
     }
-    if (count > kMaxTemplateCount) {
-        qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_template_pro TemplateCount %1 above %2 refused\n")
-                                  .arg(count)
-                                  .arg(kMaxTemplateCount);
-        return false;
-    }
-    if (missing >= 0) {
-        qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_template_pro TemplateCount %1 without record t%2 refused\n")
-                                  .arg(count)
-                                  .arg(missing);
-        return false;
-    }
-    for (const auto &key : repeated)
+    for (const auto &key : file.repeated)
         qCDebug(orv_log_panel).noquote() << QCoreApplication::translate(
                                   "Q_OrvCtrl", "read_template_pro %1 found %2 times: the first is used, a save keeps only it\n")
                                   .arg(QString::fromStdString(key.first))
                                   .arg(key.second);
-    list = loaded;
+    list = file.list;
     if (!list.isEmpty())
         qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_template_pro ok\n");
     return true;
@@ -125,7 +135,7 @@ cv::Mat read_template_img(const QString &path)
     return read_picture(path, PictureBmp, PictureColour::Grey).image;
 }
 
-bool write_image_file(const cv::Mat &img, const QString &path, const char *format, QString *refusal)
+bool encode_image(const cv::Mat &img, const char *format, QByteArray &bytes, QString *refusal)
 {
     const auto refuse = [refusal](const QString &why) {
         if (refusal)
@@ -147,13 +157,25 @@ bool write_image_file(const cv::Mat &img, const QString &path, const char *forma
     const QString file_too_large = picture_file_size_refusal(static_cast<qint64>(encoded.size()));
     if (!file_too_large.isEmpty())
         return refuse(file_too_large);
-    return save_file(path, QByteArray(reinterpret_cast<const char *>(encoded.data()),
-                                      static_cast<int>(encoded.size())));
+    bytes = QByteArray(reinterpret_cast<const char *>(encoded.data()), static_cast<int>(encoded.size()));
+    return true;
+}
+
+bool write_image_file(const cv::Mat &img, const QString &path, const char *format, QString *refusal)
+{
+    QByteArray bytes;
+    return encode_image(img, format, bytes, refusal) && save_file(path, bytes);
+}
+
+bool encode_template_img(const cv::Mat &img, QByteArray &bytes, QString *refusal)
+{
+    return img.rows >= 2 && encode_image(img, ".bmp", bytes, refusal);
 }
 
 bool write_template_img(const cv::Mat &img, const QString &path, QString *refusal)
 {
-    return img.rows >= 2 && write_image_file(img, path, ".bmp", refusal);
+    QByteArray bytes;
+    return encode_template_img(img, bytes, refusal) && save_file(path, bytes);
 }
 
 } // namespace orv

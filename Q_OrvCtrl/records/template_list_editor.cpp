@@ -51,6 +51,27 @@ TemplateEdit check_name(const QList<CTemplateProperty> &list, const QString &nam
     return name_taken(list, stored, except_row) ? TemplateEdit::NameTaken : TemplateEdit::Done;
 }
 
+// Whether the files on disk are the ones `list` was read from and edited.
+TemplateEdit check_files(const QList<CTemplateProperty> &list, const QString &app_dir)
+{
+    if (!recover_template_files(app_dir))
+        return TemplateEdit::JournalRefused;
+    const QString list_path = template_list_path(app_dir);
+    const QFileInfo info(list_path);
+    if (!info.exists() && !info.isSymLink())
+        return TemplateEdit::Done; // a list not saved yet, or a file removed to start anew
+    const TemplateListFile file = parse_template_list(list_path);
+    if (!file.read) {
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("%1 refused by the reader, no edit written").arg(list_path);
+        return TemplateEdit::ListRefused;
+    }
+    if (file.list != list) {
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("%1 changed since it was read, no edit written").arg(list_path);
+        return TemplateEdit::ListChanged;
+    }
+    return TemplateEdit::Done;
+}
+
 // Writes `list` and the bitmap changes as one change; `list` becomes the
 // panel's list only when that is done.
 TemplateEdit commit(QList<CTemplateProperty> &list, const QList<CTemplateProperty> &next, const QString &app_dir,
@@ -86,6 +107,9 @@ CTemplateProperty new_template_record(const std::string &name)
 
 TemplateEdit append_template(QList<CTemplateProperty> &list, const QString &app_dir, const QString &name)
 {
+    const TemplateEdit files = check_files(list, app_dir);
+    if (files != TemplateEdit::Done)
+        return files;
     if (list.size() >= kMaxTemplateCount)
         return TemplateEdit::ListFull;
     std::string stored;
@@ -103,6 +127,9 @@ TemplateEdit append_template(QList<CTemplateProperty> &list, const QString &app_
 
 TemplateEdit rename_template(QList<CTemplateProperty> &list, const QString &app_dir, int row, const QString &name)
 {
+    const TemplateEdit files = check_files(list, app_dir);
+    if (files != TemplateEdit::Done)
+        return files;
     if (row < 0 || row >= list.size())
         return TemplateEdit::NoSuchRow;
     std::string stored;
@@ -116,6 +143,9 @@ TemplateEdit rename_template(QList<CTemplateProperty> &list, const QString &app_
 
 TemplateEdit remove_template(QList<CTemplateProperty> &list, const QString &app_dir, int row)
 {
+    const TemplateEdit files = check_files(list, app_dir);
+    if (files != TemplateEdit::Done)
+        return files;
     if (row < 0 || row >= list.size())
         return TemplateEdit::NoSuchRow;
     QList<CTemplateProperty> next = list;
@@ -137,6 +167,48 @@ TemplateEdit remove_template(QList<CTemplateProperty> &list, const QString &app_
             bitmaps.push_back(change);
     }
     return commit(list, next, app_dir, bitmaps);
+}
+
+TemplateEdit save_learnt_template(QList<CTemplateProperty> &list, const QString &app_dir, int row,
+                                  const CTemplateProperty &shown, const CTemplateProperty &learnt,
+                                  const cv::Mat &bitmap, QString *refusal)
+{
+    const TemplateEdit files = check_files(list, app_dir);
+    if (files != TemplateEdit::Done)
+        return files;
+    if (row < 0 || row >= list.size())
+        return TemplateEdit::NoSuchRow;
+    if (!(list[row] == shown))
+        return TemplateEdit::RecordChanged;
+    std::string stored;
+    const TemplateEdit checked = check_name(list, QString::fromStdString(learnt.name), row, stored);
+    if (checked != TemplateEdit::Done)
+        return checked;
+    std::vector<FileChange> bitmaps;
+    if (!bitmap.empty()) {
+        QByteArray bytes;
+        QString why;
+        if (!encode_template_img(bitmap, bytes, &why)) {
+            if (refusal)
+                *refusal = why;
+            return why.isEmpty() ? TemplateEdit::SaveFailed : TemplateEdit::BitmapRefused;
+        }
+        bitmaps.push_back({bitmap_name(row), bytes});
+    }
+    QList<CTemplateProperty> next = list;
+    next[row] = learnt;
+    next[row].name = stored;
+    return commit(list, next, app_dir, bitmaps);
+}
+
+int template_row(const QList<CTemplateProperty> &list, const QString &name)
+{
+    const std::string wanted = name.trimmed().toStdString();
+    for (int i = 0; i < list.size(); ++i) {
+        if (list[i].name == wanted)
+            return i;
+    }
+    return -1;
 }
 
 bool is_template_file_name(const QString &name)

@@ -34,6 +34,11 @@ CTemplateProperty learnt(const std::string &name, int grad_th)
     return t;
 }
 
+CTemplateProperty learnt_record()
+{
+    return learnt("zeta", 3);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Slots)
@@ -124,6 +129,12 @@ private slots:
     void journal_of_own_files_is_applied_data();
     void journal_of_own_files_is_applied();
     void leftover_copies_are_removed();
+    void edit_over_a_refused_or_changed_list_is_refused_data();
+    void edit_over_a_refused_or_changed_list_is_refused();
+    void learnt_template_is_saved_data();
+    void learnt_template_is_saved();
+    void learnt_template_save_is_refused_data();
+    void learnt_template_save_is_refused();
 };
 
 void TemplateEditsTest::edit_keeps_files_consistent_data()
@@ -349,7 +360,7 @@ void TemplateEditsTest::foreign_journal_is_refused()
     QCOMPARE(log.count(QStringLiteral("recover_file_set %1 %2, journal kept, files left as they are").arg(journal_path, reason)), 1);
     QVERIFY(snapshot() == before);
     // No edit goes through while it stays.
-    QCOMPARE(orv::append_template(m_list, m_dir->app(), QStringLiteral("epsilon")), orv::TemplateEdit::SaveFailed);
+    QCOMPARE(orv::append_template(m_list, m_dir->app(), QStringLiteral("epsilon")), orv::TemplateEdit::JournalRefused);
     QVERIFY(snapshot() == before);
 }
 
@@ -392,6 +403,129 @@ void TemplateEditsTest::leftover_copies_are_removed()
     for (const QString &name : foreign)
         expected[name] = name.toUtf8();
     QVERIFY2(snapshot() == expected, qPrintable(m_dir->entries().join(' ')));
+}
+
+void TemplateEditsTest::edit_over_a_refused_or_changed_list_is_refused_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<orv::TemplateEdit>("refusal");
+    for (const char *edit : {"new", "rename", "delete", "learn"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, a field the reader refuses").arg(edit)))
+            << edit << "refused" << orv::TemplateEdit::ListRefused;
+        QTest::newRow(qPrintable(QStringLiteral("%1, the file changed by another").arg(edit)))
+            << edit << "changed" << orv::TemplateEdit::ListChanged;
+    }
+}
+
+// The panel read a list the reader refused (and shows it empty), or the
+// file changed after it was read: an edit would write the panel's list over
+// the file. It is refused and no file changes, bitmaps included.
+void TemplateEditsTest::edit_over_a_refused_or_changed_list_is_refused()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, damage);
+    QFETCH(orv::TemplateEdit, refusal);
+    QByteArray list_file = file_bytes(list_path());
+    if (damage == QLatin1String("refused")) {
+        list_file.replace("<count>7</count>", "<count>1.5</count>");
+        m_list.clear(); // what the panel holds after the refusal
+    } else {
+        QList<CTemplateProperty> other = m_list;
+        other[0].name = "changed by another";
+        QVERIFY(orv::write_template_pro_list(other, list_path()));
+        list_file = file_bytes(list_path());
+    }
+    QVERIFY(record_files::write_bytes(list_path(), list_file));
+    const auto before = snapshot();
+    const QList<CTemplateProperty> memory = m_list;
+
+    orv::TemplateEdit result;
+    if (edit == QLatin1String("learn")) {
+        CTemplateProperty learnt = memory.value(0, learnt_record());
+        learnt.grad_th = 55;
+        QList<CTemplateProperty> list = memory.isEmpty() ? QList<CTemplateProperty>{learnt_record()} : memory;
+        result = orv::save_learnt_template(list, m_dir->app(), 0, list[0], learnt,
+                                           cv::Mat(6, 6, CV_8UC1, cv::Scalar(5)));
+    } else {
+        result = apply(edit, 0, QStringLiteral("epsilon"));
+    }
+    QCOMPARE(result, refusal);
+    QVERIFY(snapshot() == before);
+    QCOMPARE(m_list, memory);
+}
+
+void TemplateEditsTest::learnt_template_is_saved_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("with_bitmap");
+    QTest::addColumn<Slots>("expected");
+    QTest::newRow("a new picture and a new name") << " gamma2 " << true
+        << Slots{{"alpha", 10}, {"beta", 20}, {"gamma2", 66}, {"delta", 40}};
+    QTest::newRow("its own name, no picture") << "gamma" << false << kStart;
+}
+
+// The learnt record and its bitmap are saved together at the row shown.
+void TemplateEditsTest::learnt_template_is_saved()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, with_bitmap);
+    QFETCH(Slots, expected);
+    CTemplateProperty learnt = m_list[2];
+    learnt.name = name.toStdString();
+    learnt.grad_th = 61;
+    const cv::Mat bitmap = with_bitmap ? cv::Mat(9, 7, CV_8UC1, cv::Scalar(66)) : cv::Mat();
+    QCOMPARE(orv::save_learnt_template(m_list, m_dir->app(), 2, m_list[2], learnt, bitmap), orv::TemplateEdit::Done);
+    QCOMPARE(on_disk(), expected);
+    QVERIFY(list_in_memory_is(expected));
+    QList<CTemplateProperty> back;
+    QVERIFY(orv::read_template_pro_list(back, list_path()));
+    QCOMPARE(back[2].grad_th, 61);
+    QCOMPARE(back, m_list);
+}
+
+void TemplateEditsTest::learnt_template_save_is_refused_data()
+{
+    QTest::addColumn<QString>("underneath");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("bitmap_cols");
+    QTest::addColumn<orv::TemplateEdit>("refusal");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("renamed by the host") << "rename" << "beta" << 6 << orv::TemplateEdit::RecordChanged << QString();
+    QTest::newRow("a row above removed by the host") << "delete" << "beta" << 6 << orv::TemplateEdit::RecordChanged
+                                                     << QString();
+    QTest::newRow("another's name") << "" << "delta" << 6 << orv::TemplateEdit::NameTaken << QString();
+    QTest::newRow("another's name with blanks") << "" << " alpha " << 6 << orv::TemplateEdit::NameTaken << QString();
+    QTest::newRow("an empty name") << "" << "  " << 6 << orv::TemplateEdit::EmptyName << QString();
+    QTest::newRow("a bitmap the reader refuses") << "" << "beta" << 8193 << orv::TemplateEdit::BitmapRefused
+                                                 << QStringLiteral("8193 x 4 pixels, above 8192 x 8192 or empty");
+}
+
+// The page shows "beta" at row 1. Whatever refuses the save, no file changes.
+void TemplateEditsTest::learnt_template_save_is_refused()
+{
+    QFETCH(QString, underneath);
+    QFETCH(QString, name);
+    QFETCH(int, bitmap_cols);
+    QFETCH(orv::TemplateEdit, refusal);
+    QFETCH(QString, reason);
+    const CTemplateProperty shown = m_list[1];
+    if (underneath == QLatin1String("rename"))
+        QCOMPARE(orv::rename_template(m_list, m_dir->app(), 1, QStringLiteral("beta by the host")), orv::TemplateEdit::Done);
+    else if (underneath == QLatin1String("delete"))
+        QCOMPARE(orv::remove_template(m_list, m_dir->app(), 0), orv::TemplateEdit::Done);
+    const auto before = snapshot();
+    const QList<CTemplateProperty> memory = m_list;
+    CTemplateProperty learnt = shown;
+    learnt.name = name.toStdString();
+    learnt.grad_th = 88;
+    QString why;
+    QCOMPARE(orv::save_learnt_template(m_list, m_dir->app(), 1, shown, learnt,
+                                       cv::Mat(4, bitmap_cols, CV_8UC1, cv::Scalar(9)), &why),
+             refusal);
+    QCOMPARE(why, reason);
+    QVERIFY(snapshot() == before);
+    QCOMPARE(m_list, memory);
 }
 
 QTEST_GUILESS_MAIN(TemplateEditsTest)
