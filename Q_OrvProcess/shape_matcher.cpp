@@ -1,16 +1,16 @@
 #include "shape_matcher.h"
 
 #include "angles.h"
-#include "between_level.h"
-#include "coarse_rows.h"
-#include "coarse_search.h"
-#include "image_pyramid.h"
-#include "instances.h"
-#include "model_cache.h"
-#include "pyramid_levels.h"
-#include "refinement.h"
-#include "response_maps.h"
-#include "tracking.h"
+#include "fit/refinement.h"
+#include "model/model_cache.h"
+#include "pyramid/image_pyramid.h"
+#include "pyramid/pyramid_levels.h"
+#include "scan/between_level.h"
+#include "scan/coarse_rows.h"
+#include "scan/coarse_search.h"
+#include "scan/response_maps.h"
+#include "select/instances.h"
+#include "track/tracking.h"
 
 #include <algorithm>
 #include <cmath>

@@ -50,7 +50,7 @@ struct SearchResult
     double best_score = 0;
     // Poses times top-level pixels of the coarse scans (0 when no model).
     double scan_work = 0;
-    // Found instances, best first, no two overlapping (instances.h).
+    // Found instances, best first, no two overlapping (select/instances.h).
     // Empty unless `outcome` is found.
     std::vector<MatchResult> matches;
 };
@@ -65,7 +65,7 @@ public:
 
     // Up to params.max_count instances scoring at least params.min_score,
     // with at least that share of their points closely aligned
-    // (kCloseAgreement, refinement.h).
+    // (kCloseAgreement, fit/refinement.h).
     SearchResult search(const cv::Mat &temp, const cv::Mat &img, const SearchParams &params);
 
     // The best instance only: true and `best` written when one is found.

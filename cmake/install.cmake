@@ -55,8 +55,8 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/share/h_common_pro.h
   ${PROJECT_SOURCE_DIR}/camera_sdk/camera_sdk.h
   ${PROJECT_SOURCE_DIR}/camera_sdk/provider_config.h
-  ${PROJECT_SOURCE_DIR}/Q_OrvProcess/q_orvprocess.h
-  ${PROJECT_SOURCE_DIR}/Q_OrvProcess/orv_match.h
+  ${PROJECT_SOURCE_DIR}/Q_OrvProcess/include/q_orvprocess.h
+  ${PROJECT_SOURCE_DIR}/Q_OrvProcess/include/orv_match.h
   ${CMAKE_BINARY_DIR}/include/q_orvctrl_export.h
   ${CMAKE_BINARY_DIR}/include/q_orvrecords_export.h
   ${CMAKE_BINARY_DIR}/include/q_orvshare_export.h

@@ -3,8 +3,8 @@
 // direct sum, and the whole scan gives the candidate list of a direct
 // raster search, on random maps full of ties.
 
-#include <coarse_rows.h>
-#include <coarse_search.h>
+#include <scan/coarse_rows.h>
+#include <scan/coarse_search.h>
 
 #include <QtTest>
 

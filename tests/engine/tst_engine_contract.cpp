@@ -4,10 +4,10 @@
 
 #include "engine_fixture.h"
 
-#include <model_cache.h>
+#include <model/model_cache.h>
+#include <model/shape_model.h>
 #include <q_orvprocess.h>
 #include <shape_matcher.h>
-#include <shape_model.h>
 
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>

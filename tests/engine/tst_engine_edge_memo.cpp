@@ -3,8 +3,8 @@
 
 #include "synthetic_scene.h"
 
-#include <edge_memo.h>
-#include <edge_points.h>
+#include <model/edge_memo.h>
+#include <model/edge_points.h>
 
 #include <QtTest>
 

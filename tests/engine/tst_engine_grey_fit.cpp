@@ -8,7 +8,7 @@
 #include "drawn_objects.h"
 #include "engine_fixture.h"
 
-#include <intensity_fit.h>
+#include <fit/intensity_fit.h>
 #include <shape_matcher.h>
 
 #include <QtTest>

@@ -5,8 +5,8 @@
 // whole pyramid level, the other pieces between levels too, each smallest
 // instance at exactly that size.
 
-#include <between_level.h>
-#include <pyramid_levels.h>
+#include <pyramid/pyramid_levels.h>
+#include <scan/between_level.h>
 
 #include <QtTest>
 

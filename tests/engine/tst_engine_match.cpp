@@ -4,8 +4,8 @@
 
 #include "engine_fixture.h"
 
-#include <instances.h>
 #include <q_orvprocess.h>
+#include <select/instances.h>
 
 
 #include <QElapsedTimer>

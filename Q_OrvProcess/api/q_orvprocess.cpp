@@ -1,0 +1,117 @@
+#include "q_orvprocess.h"
+
+#include "api/search_request.h"
+#include "api/self_test.h"
+#include "shape_matcher.h"
+
+#include <orv_log.h>
+
+#include <exception>
+
+namespace {
+
+OrvSearchStatus status_of(orv::SearchOutcome outcome)
+{
+    switch (outcome) {
+    case orv::SearchOutcome::found: return OrvSearchStatus::found;
+    case orv::SearchOutcome::below_min_score: return OrvSearchStatus::below_min_score;
+    case orv::SearchOutcome::too_large: return OrvSearchStatus::template_too_large;
+    case orv::SearchOutcome::too_few_edges: return OrvSearchStatus::too_few_edges;
+    case orv::SearchOutcome::too_wide: return OrvSearchStatus::refused;
+    }
+    return OrvSearchStatus::refused;
+}
+
+OrvMatch to_match(const orv::MatchResult &r, bool centroid)
+{
+    OrvMatch m;
+    m.centre = cv::Point2f(float(r.centre.x), float(r.centre.y));
+    m.point = centroid ? cv::Point2f(float(r.centroid.x), float(r.centroid.y)) : m.centre;
+    m.angle = r.angle;
+    m.scale = r.scale;
+    m.score = r.score;
+    m.inverted = r.inverted;
+    return m;
+}
+
+} // namespace
+
+struct Q_OrvProcess::Impl
+{
+    orv::ShapeMatcher matcher;
+    OrvSearchReport report;
+
+    // Runs one search for up to `instances` instances; the report tells
+    // how it ended, `out` is written only when something was found. Log
+    // lines start with `entry`, the member the host called.
+    bool run(const char *entry, const cv::Mat &temp, const cv::Mat &img, const CTemplateProperty &pro,
+             int instances, std::vector<OrvMatch> &out);
+};
+
+bool Q_OrvProcess::Impl::run(const char *entry, const cv::Mat &temp, const cv::Mat &img, const CTemplateProperty &pro,
+                             int instances, std::vector<OrvMatch> &out)
+{
+    const QLatin1String name(entry);
+    report = OrvSearchReport();
+    orv::SearchRequest request;
+    report.status = orv::make_request(temp, img, pro, instances, request);
+    if (report.status != OrvSearchStatus::found)
+        return false;
+    if (request.params.scale_min > request.asked_scale_min)
+        qCDebug(orv_log_engine).noquote() << QStringLiteral("%1 scale from %2 %: smaller instances are not searched")
+                                  .arg(name)
+                                  .arg(request.params.scale_min * 100, 0, 'f', 1);
+    try {
+        const orv::SearchResult r = matcher.search(temp, img, request.params);
+        report.status = status_of(r.outcome);
+        if (r.outcome == orv::SearchOutcome::too_wide)
+            qCDebug(orv_log_engine).noquote()
+                << QStringLiteral("%1 search too wide: %2 poses x pixels, at most %3")
+                       .arg(name)
+                       .arg(r.scan_work, 0, 'g', 3)
+                       .arg(orv::kMaxScanWork, 0, 'g', 3);
+        if (r.outcome == orv::SearchOutcome::found || r.outcome == orv::SearchOutcome::below_min_score)
+            report.best_score = r.best_score;
+        if (r.matches.empty())
+            return false;
+        std::vector<OrvMatch> found;
+        found.reserve(r.matches.size());
+        for (const orv::MatchResult &m : r.matches)
+            found.push_back(to_match(m, request.centroid));
+        out = std::move(found);
+        return true;
+    } catch (const std::exception &e) {
+        // cv::Exception and std::bad_alloc alike: the search just fails.
+        qCDebug(orv_log_engine).noquote() << QStringLiteral("%1 fail: %2").arg(name, QString::fromLocal8Bit(e.what()));
+    }
+    report = OrvSearchReport();
+    return false;
+}
+
+Q_OrvProcess::Q_OrvProcess() : d(std::make_unique<Impl>()) {}
+
+Q_OrvProcess::~Q_OrvProcess() = default;
+
+bool Q_OrvProcess::q_image_position(cv::Mat &temp, cv::Mat &img, CTemplateProperty &pro, cv::Point_<float> &pos)
+{
+    std::vector<OrvMatch> found;
+    if (!d->run("q_image_position", temp, img, pro, 1, found))
+        return false;
+    pos = found.front().point;
+    return true;
+}
+
+bool Q_OrvProcess::q_image_match(cv::Mat &temp, cv::Mat &img, CTemplateProperty &pro, std::vector<OrvMatch> &out)
+{
+    return d->run("q_image_match", temp, img, pro, pro.count, out);
+}
+
+OrvSearchReport Q_OrvProcess::q_last_report() const
+{
+    return d->report;
+}
+
+int Q_OrvProcess::test()
+{
+    return orv::run_self_test();
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The one place where the panel's inputs are checked and its record turned
+// into the core's parameters, for q_image_position and q_image_match alike.
+
+#include "orv_match.h"
+#include "pyramid/pyramid_levels.h"
+#include "search_params.h"
+
+#include <ctemplateproperty.h>
+
+#include <opencv2/core.hpp>
+
+namespace orv {
+
+// Minimum score when the record's `length` is 0.
+constexpr double kDefaultMinScore = 0.5;
+// Instances reported at most; a larger `count` asks for this many, and a
+// `count` below 1 for one.
+constexpr int kMaxInstances = 100;
+
+// Smallest instance searched: its smaller side, in pixels, twice the
+// pyramid's smallest top-level size. Smaller ones would be scanned at full
+// resolution over every pose, the costliest scan there is, for instances
+// the coarse scan hardly tells from clutter.
+constexpr double kMinInstanceSide = 2 * orv::kMinTopSide;
+
+struct SearchRequest
+{
+    SearchParams params;
+    bool centroid = false;      // report the grey-level centroid (cen_type 1)
+    double asked_scale_min = 1; // the record's scale start, before clamping
+};
+
+// Checks the images and the record and fills `out`. Returns found when the
+// search may run, template_too_large for a template wider or taller than
+// the image, and refused for anything else q_orvprocess.h lists, including
+// a scale range wholly below kMinInstanceSide; `out` is then unspecified.
+// A range reaching below it starts at it (params.scale_min above
+// asked_scale_min). `instances` is how many the caller reports at most.
+OrvSearchStatus make_request(const cv::Mat &temp, const cv::Mat &img, const CTemplateProperty &pro, int instances,
+                             SearchRequest &out);
+
+} // namespace orv

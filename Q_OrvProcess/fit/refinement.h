@@ -1,0 +1,30 @@
+#pragma once
+// Sub-pixel pose of the best level-0 candidate: a parabola through the
+// scores either side in position, angle and scale, then a least-squares fit
+// of the similarity transform against sub-pixel image edges found along
+// the model's normals.
+
+#include "model/shape_model.h"
+#include "pose.h"
+#include "pyramid/image_pyramid.h"
+#include "track/tracking.h"
+
+namespace orv {
+
+// Refines `cand` (a level-0 candidate at whole pixels) in place. `gradient`
+// is the level-0 unit gradient field; `image` the level-0 picture.
+void refine_pose(const cv::Mat &image, UnitGradient &gradient, const ShapeModel &model, Candidate &cand,
+                 double angle_step, double scale_step, const TrackLimits &limits);
+
+// The score of `cand` at its sub-pixel pose over all the refinement points:
+// several times more points than the tracked score, so a chance alignment
+// in clutter scores lower and the decision is steadier. `close`, when
+// given, receives the share of those points whose image direction agrees
+// with the model's to within kCloseAgreement.
+float verify_score(UnitGradient &gradient, const ShapeModel &model, const Candidate &cand, float *close = nullptr);
+
+// Cosine of about 25 degrees, a little more than a direction bin of the
+// coarse scan spans.
+constexpr float kCloseAgreement = 0.9f;
+
+} // namespace orv

@@ -1,0 +1,43 @@
+#pragma once
+// The last few models built, keyed by the template's pixels and the
+// parameters that shape a model, so repeated searches skip the build.
+
+#include "model/shape_model.h"
+
+#include <opencv2/core.hpp>
+
+#include <list>
+#include <memory>
+
+namespace orv {
+
+class ModelCache
+{
+public:
+    // The model of `temp` for these parameters: from the cache when an entry
+    // has the same pixels and parameters, otherwise made and remembered.
+    // Null when no model can be built from the template. Each distinct
+    // model is built once: one deeper than the template's own pyramid is
+    // the one of that depth deepened, or that same model.
+    std::shared_ptr<const ShapeModel> get(const cv::Mat &temp, int grad_threshold, int levels);
+
+    size_t size() const { return m_entries.size(); }
+    // Models built from the template's pixels, not counting those deepened.
+    size_t builds() const { return m_builds; }
+
+private:
+    struct Entry
+    {
+        cv::Mat pixels; // own continuous copy
+        int grad_threshold;
+        int levels;
+        std::shared_ptr<const ShapeModel> model;
+    };
+    // One model per pyramid depth, so a wide scale range of one template
+    // fits whole; otherwise seven templates.
+    static constexpr size_t kCapacity = kMaxLevel + 1;
+    std::list<Entry> m_entries; // most recently used first
+    size_t m_builds = 0;
+};
+
+} // namespace orv

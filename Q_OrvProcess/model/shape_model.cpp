@@ -1,0 +1,183 @@
+#include "model/shape_model.h"
+
+#include "model/edge_points.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orv {
+
+namespace {
+
+// Point budgets: the top level is scanned everywhere (its coarse score sums
+// at most 63 responses of 4 into one byte), the lower levels only around
+// candidates, and the fit uses many points for accuracy.
+constexpr size_t kTopPoints = 63;
+constexpr size_t kMidPoints = 120;
+constexpr size_t kLevelZeroPoints = 200;
+constexpr size_t kRefinePoints = 1200;
+constexpr size_t kMinPoints = 12;
+
+float automatic_threshold(const cv::Mat &grad)
+{
+    std::vector<float> mags;
+    mags.reserve(size_t(grad.total()));
+    for (int y = 1; y < grad.rows - 1; ++y) {
+        const cv::Vec2f *row = grad.ptr<cv::Vec2f>(y);
+        for (int x = 1; x < grad.cols - 1; ++x)
+            mags.push_back(std::sqrt(row[x][0] * row[x][0] + row[x][1] * row[x][1]));
+    }
+    if (mags.empty())
+        return 0;
+    const size_t k = mags.size() * 95 / 100;
+    std::nth_element(mags.begin(), mags.begin() + k, mags.end());
+    return std::clamp(0.3f * mags[k], 3.f, 40.f);
+}
+
+cv::Point2f grey_centroid(const cv::Mat &temp, cv::Point2f centre)
+{
+    const cv::Moments m = cv::moments(temp, false);
+    if (m.m00 <= 0)
+        return cv::Point2f(0, 0);
+    return cv::Point2f(float(m.m10 / m.m00) - centre.x, float(m.m01 / m.m00) - centre.y);
+}
+
+std::vector<ModelPoint> to_model_points(const std::vector<EdgePixel> &edges, cv::Point2f centre,
+                                        float &radius)
+{
+    std::vector<ModelPoint> points;
+    points.reserve(edges.size());
+    radius = 0;
+    for (const EdgePixel &e : edges) {
+        const ModelPoint p{e.pos.x - centre.x, e.pos.y - centre.y, e.dir.x, e.dir.y};
+        radius = std::max(radius, std::sqrt(p.x * p.x + p.y * p.y));
+        points.push_back(p);
+    }
+    return points;
+}
+
+} // namespace
+
+int own_depth(cv::Size size)
+{
+    int top = 0;
+    const double side = std::min(size.width, size.height);
+    while (top < kMaxLevel && side / double(2 << top) >= kMinTopSide)
+        ++top;
+    return top;
+}
+
+void deepen_model(ShapeModel &model, int levels)
+{
+    // Deeper levels, for instances larger than the template, are the
+    // deepest one shrunk: its points at half the distance per level.
+    while (model.top_level() < levels) {
+        LevelModel half = model.levels.back();
+        for (ModelPoint &p : half.points) {
+            p.x *= 0.5f;
+            p.y *= 0.5f;
+        }
+        half.radius *= 0.5f;
+        model.levels.push_back(std::move(half));
+    }
+}
+
+bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, ShapeModel &out)
+{
+    CV_Assert(temp.type() == CV_8UC1 && !temp.empty());
+    ShapeModel model;
+    model.size = temp.size();
+    const cv::Point2f centre((temp.cols - 1) * 0.5f, (temp.rows - 1) * 0.5f);
+
+    // The template's own pyramid only while it keeps a useful size.
+    const int top = std::min(levels, own_depth(temp.size()));
+
+    std::vector<cv::Mat> pyramid{temp};
+    for (int l = 1; l <= top; ++l) {
+        cv::Mat down;
+        cv::pyrDown(pyramid.back(), down);
+        pyramid.push_back(down);
+    }
+
+    std::vector<EdgePixel> level_zero_edges;
+    bool lost = false; // a level of the template's pyramid had too few edges
+    for (int l = 0; l <= top; ++l) {
+        const cv::Mat grad = gradient_field(pyramid[size_t(l)]);
+        float thr = float(grad_threshold);
+        if (grad_threshold == 0) {
+            thr = l == 0 ? automatic_threshold(grad) : model.model_threshold;
+            if (l == 0)
+                model.model_threshold = thr;
+        } else if (l == 0) {
+            model.model_threshold = thr;
+        }
+        if (thr <= 0)
+            return false;
+        std::vector<EdgePixel> edges = thin_edges(grad, thr, 1);
+        // Fine texture fades up the pyramid; an automatic threshold may
+        // follow it down, a threshold the operator chose may not.
+        while (grad_threshold == 0 && edges.size() < 4 * kMinPoints && thr > 1.f) {
+            thr *= 0.5f;
+            edges = thin_edges(grad, thr, 1);
+        }
+        if (edges.size() < kMinPoints) {
+            if (l == 0)
+                return false;
+            lost = true;
+            break;
+        }
+        const size_t cap = l == 0 ? kLevelZeroPoints : (l == top ? kTopPoints : kMidPoints);
+        const float scale = 1.f / float(1 << l);
+        const cv::Point2f level_centre(centre.x * scale, centre.y * scale);
+        LevelModel level;
+        level.points = to_model_points(spread_subset(edges, cap), level_centre, level.radius);
+        // An edge the template shows only at a lowered threshold must not be
+        // cut from the image by the level-0 one.
+        level.image_threshold = grad_threshold > 0 ? float(grad_threshold)
+                                                   : std::max(2.f, 0.25f * model.model_threshold)
+                                                         * (thr / model.model_threshold);
+        model.levels.push_back(std::move(level));
+        if (l == 0)
+            level_zero_edges = std::move(edges);
+    }
+    // A template whose edges fade up its own pyramid ends where they do.
+    if (!lost)
+        deepen_model(model, levels);
+    // The top must still fit the coarse scan's byte sums.
+    LevelModel &top_model = model.levels.back();
+    if (top_model.points.size() > kTopPoints) {
+        std::vector<EdgePixel> again;
+        for (const ModelPoint &p : top_model.points)
+            again.push_back({cv::Point2f(p.x, p.y), cv::Point2f(p.dx, p.dy), 0.f, cv::Point()});
+        // Points are already strongest first; spreading keeps the order.
+        top_model.points = to_model_points(spread_subset(again, kTopPoints), cv::Point2f(0, 0),
+                                           top_model.radius);
+    }
+
+    // The fit uses only edges that read no pixel of the template's outer
+    // frame of two: in the image other pixels surround the object there, and
+    // the fit needs edges the image reproduces exactly.
+    const cv::Rect inner(2, 2, temp.cols - 4, temp.rows - 4);
+    level_zero_edges.erase(std::remove_if(level_zero_edges.begin(), level_zero_edges.end(),
+                                          [&](const EdgePixel &e) { return !inner.contains(e.pixel); }),
+                           level_zero_edges.end());
+    float unused = 0;
+    model.refine = to_model_points(spread_subset(level_zero_edges, kRefinePoints), centre, unused);
+    model.grey = grey_samples(temp, 1, kGreySampleCap);
+    model.pixels = temp.clone();
+    model.centroid = grey_centroid(temp, centre);
+    out = std::move(model);
+    return true;
+}
+
+size_t model_bytes(const ShapeModel &model)
+{
+    size_t total = sizeof(ShapeModel) + model.refine.size() * sizeof(ModelPoint);
+    for (const LevelModel &l : model.levels)
+        total += sizeof(LevelModel) + l.points.size() * sizeof(ModelPoint);
+    return total + model.grey.samples.size() * sizeof(GreySamples::Sample) + model.pixels.total();
+}
+
+} // namespace orv
