@@ -17,7 +17,10 @@ namespace orv {
 
 namespace {
 
-const QString kJournal = QStringLiteral("orv_template_setting.journal");
+QString journal_name()
+{
+    return QFileInfo(template_journal_path(QString())).fileName();
+}
 
 QString bitmap_name(int index)
 {
@@ -82,7 +85,7 @@ TemplateEdit commit(QList<CTemplateProperty> &list, const QList<CTemplatePropert
     if (!build_template_list(next, list_path, bytes))
         return TemplateEdit::SaveFailed;
     bitmaps.push_back({QFileInfo(list_path).fileName(), bytes});
-    if (!commit_file_set(setting_dir(app_dir), kJournal, bitmaps, is_template_file_name))
+    if (!commit_file_set(setting_dir(app_dir), journal_name(), bitmaps, is_template_file_name))
         return TemplateEdit::SaveFailed;
     list = next;
     return TemplateEdit::Done;
@@ -222,7 +225,7 @@ bool is_template_file_name(const QString &name)
 
 bool recover_template_files(const QString &app_dir, QString *why)
 {
-    return recover_file_set(setting_dir(app_dir), kJournal, is_template_file_name, why);
+    return recover_file_set(setting_dir(app_dir), journal_name(), is_template_file_name, why);
 }
 
 } // namespace orv
