@@ -3,6 +3,8 @@
 #include "picture_file.h"
 #include "template_files.h"
 
+#include <orv_log.h>
+
 #include <QDateTime>
 #include <QFileInfo>
 
@@ -48,6 +50,26 @@ QString new_picture_path(const QString &dir)
 {
     return dir + QStringLiteral("/image_%1.png")
                      .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz")));
+}
+
+QString save_working_image(const cv::Mat &img, const QString &path)
+{
+    const QString target = QFileInfo(path).isDir() ? new_picture_path(path) : path;
+    const QString refusal = write_picture_file(img, target);
+    if (!refusal.isEmpty()) {
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("save_picture refused: %1").arg(refusal);
+        return refusal;
+    }
+    qCDebug(orv_log_panel).noquote() << QStringLiteral("save_picture ok %1").arg(target);
+    return QString();
+}
+
+QString read_picture_to_show(const QString &path, const cv::Mat &working, cv::Mat &picture)
+{
+    const QString refusal = read_picture_file(path, working.channels() == 3 ? 3 : 1, picture);
+    if (!refusal.isEmpty())
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("open_picture refused: %1").arg(refusal);
+    return refusal;
 }
 
 } // namespace orv

@@ -22,4 +22,12 @@ QString write_picture_file(const cv::Mat &img, const QString &path);
 // A new file name in `dir` for a kept picture, from the current time.
 QString new_picture_path(const QString &dir);
 
+// 保存图像: writes `img` to `path`, or to a new file in the directory
+// `path` names, and logs what came of it.
+QString save_working_image(const cv::Mat &img, const QString &path);
+
+// 打开图像: reads `path` into `picture` in the kind of the camera's frames in
+// `working` (grey before any), logging a refusal.
+QString read_picture_to_show(const QString &path, const cv::Mat &working, cv::Mat &picture);
+
 } // namespace orv

@@ -24,9 +24,6 @@
 #include <memory>
 
 class CameraDH;
-namespace orv {
-enum class TemplateEdit;
-}
 class Q_OrvProcess;
 class QPixmap;
 class QStandardItemModel;
@@ -34,6 +31,9 @@ class QStandardItemModel;
 namespace orv {
 class DisplayOverlay;
 enum class SearchFailure;
+struct FrameDisplay;
+struct RoiSelection;
+struct TemplateListView;
 }
 
 QT_BEGIN_NAMESPACE
@@ -132,22 +132,13 @@ private:
     void get_temp_img_from_learn_tab(cv::Mat &img);
     bool get_temp_property_index(CTemplateProperty &rec, int &index);
 
-    // Helpers of the slots above.
-    void show_working_image_unscaled();
-    bool camera_roi_of_selection(cv::Rect &rc);
-    void set_roi_from_drag(const QPoint &snapped, int shorten);
-    void show_roi_readout();
-    void show_template_row_readout();
-    void show_select_notice();
+    // The search button's, search(int)'s and the trial search's one road:
+    // `missing` tells why an empty template is empty.
     QVariantList search_template(cv::Mat &temp, CTemplateProperty &rec, orv::SearchFailure missing);
-    // Refills the display pixmap from the current picture with the overlay
-    // painted on it; show_composed also puts it on the display.
-    void compose_display();
-    void show_composed();
-    void clear_search_result();
-    QString finish_template_edit(const char *command, orv::TemplateEdit result, const QString &name, int select);
-    void show_exposure_readout();
-    void say_camera_closed();
+    // The members each job works on, by reference.
+    orv::FrameDisplay frame_display();
+    orv::RoiSelection roi_selection();
+    orv::TemplateListView template_list_view();
 
     Ui::Q_OrvCtrl *ui;
     cv::Mat m_mat_img;

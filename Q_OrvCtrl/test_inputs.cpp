@@ -1,10 +1,17 @@
 #include "test_inputs.h"
 
+#include "ctemplateproperty.h"
 #include "picture_file.h"
+#include "q_orvctrl.h"
+#include "storage_document.h"
+#include "template_files.h"
 
 #include <orv_log.h>
 
 #include <QtGlobal>
+
+#include <algorithm>
+#include <vector>
 
 namespace orv {
 
@@ -48,6 +55,22 @@ cv::Mat read_test_image(const QString &app_dir)
     if (read.image.empty() && !read.missing)
         qCDebug(orv_log_panel).noquote() << QStringLiteral("test image %1 refused: %2").arg(path, read.reason);
     return read.image;
+}
+
+void read_and_discard_template_list(const QString &path)
+{
+    int count = 0;
+    read_storage(path, [&count](cv::FileStorage &fs) {
+        count = static_cast<int>(fs["TemplateCount"]);
+        if (count > kMaxTemplateCount)
+            return;
+        std::vector<CTemplateProperty> records(static_cast<std::size_t>(std::max(count, 0)));
+        for (int i = 0; i < count; ++i)
+            records[static_cast<std::size_t>(i)].read(fs[QStringLiteral("t%1").arg(i).toStdString()]);
+    });
+    if (count > kMaxTemplateCount)
+        qCDebug(orv_log_panel).noquote()
+            << Q_OrvCtrl::tr("test_template_list TemplateCount %1 above %2 refused\n").arg(count).arg(kMaxTemplateCount);
 }
 
 } // namespace orv

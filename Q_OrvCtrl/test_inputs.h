@@ -20,4 +20,9 @@ QString test_template_list_path(const QString &app_dir);
 // the reason.
 cv::Mat read_test_image(const QString &app_dir);
 
+// Action 4: reads a second copy of a template list and discards it. A
+// missing or damaged file reads nothing; so does an over-large count, with
+// a line.
+void read_and_discard_template_list(const QString &path);
+
 } // namespace orv

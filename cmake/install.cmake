@@ -20,7 +20,7 @@ else()
   set(_orv_origin $ORIGIN)
 endif()
 
-set(_orv_libraries q_orvctrl q_orvrecords q_orvshare q_orvprocess orv_camera_sdk orv_log orv_picture_file)
+set(_orv_libraries q_orvctrl q_orvdriver q_orvrecords q_orvshare q_orvprocess orv_camera_sdk orv_log orv_picture_file)
 # The libraries find each other beside themselves.
 set_target_properties(${_orv_libraries} PROPERTIES INSTALL_RPATH "${_orv_origin}")
 install(TARGETS ${_orv_libraries} EXPORT Q_OrvCtrlTargets
@@ -45,19 +45,20 @@ install(TARGETS q_orvctrlplugin LIBRARY DESTINATION ${ORV_DESIGNER_PLUGIN_DIR})
 # application driving the camera layer or the engine needs.
 install(FILES
   ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/q_orvctrl.h
-  ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/qcamerainterface.h
-  ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/frame_handover.h
-  ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/records/ccameraset.h
-  ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/records/ctemplateproperty.h
-  ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/records/setting_paths.h
-  ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/records/camera_settings_file.h
-  ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/records/template_files.h
+  ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/driver/qcamerainterface.h
+  ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/driver/frame_handover.h
+  ${PROJECT_SOURCE_DIR}/records/ccameraset.h
+  ${PROJECT_SOURCE_DIR}/records/ctemplateproperty.h
+  ${PROJECT_SOURCE_DIR}/records/setting_paths.h
+  ${PROJECT_SOURCE_DIR}/records/camera_settings_file.h
+  ${PROJECT_SOURCE_DIR}/records/template_files.h
   ${PROJECT_SOURCE_DIR}/share/h_common_pro.h
   ${PROJECT_SOURCE_DIR}/camera_sdk/camera_sdk.h
   ${PROJECT_SOURCE_DIR}/camera_sdk/provider_config.h
   ${PROJECT_SOURCE_DIR}/Q_OrvProcess/include/q_orvprocess.h
   ${PROJECT_SOURCE_DIR}/Q_OrvProcess/include/orv_match.h
   ${CMAKE_BINARY_DIR}/include/q_orvctrl_export.h
+  ${CMAKE_BINARY_DIR}/include/q_orvdriver_export.h
   ${CMAKE_BINARY_DIR}/include/q_orvrecords_export.h
   ${CMAKE_BINARY_DIR}/include/q_orvshare_export.h
   ${CMAKE_BINARY_DIR}/include/q_orvprocess_export.h

@@ -50,7 +50,9 @@ done
 # Every header the panel's header reaches is installed beside it.
 echo '#include <q_orvctrl.h>
 #include <qcamerainterface.h>
+#include <frame_handover.h>
 #include <q_orvprocess.h>
+#include <ctemplateproperty.h>
 #include <h_common_pro.h>
 #include <template_files.h>
 #include <camera_settings_file.h>
@@ -68,8 +70,10 @@ readelf -d "$plugin" | grep 'R.*PATH' | grep -qE '[[:]/' && fail "the plug-in's 
 # The installed plug-in finds the installed libraries, not the build tree's.
 LD_LIBRARY_PATH= ldd "$plugin" >"$work/ldd.log" 2>&1 || { cat "$work/ldd.log" >&2; fail "ldd $plugin"; }
 grep -q 'not found' "$work/ldd.log" && { cat "$work/ldd.log" >&2; fail "the installed plug-in misses a library"; }
-grep -q "libq_orvctrl\.so.* => $root/" "$work/ldd.log" \
-  || { cat "$work/ldd.log" >&2; fail "the plug-in does not take the installed widget library"; }
+for lib in q_orvctrl q_orvdriver q_orvrecords q_orvprocess; do
+  grep -q "lib$lib\.so.* => $root/" "$work/ldd.log" \
+    || { cat "$work/ldd.log" >&2; fail "the plug-in does not take the installed lib$lib"; }
+done
 
 # The example, built as an integrator builds it.
 logged "$work/example.configure.log" "$cmake" -S "$source/examples/panel_window" -B "$work/example" -G Ninja \

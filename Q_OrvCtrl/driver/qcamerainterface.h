@@ -4,7 +4,7 @@
 // SDK's acquisition thread.
 
 #include "frame_handover.h"
-#include "q_orvctrl_export.h"
+#include "q_orvdriver_export.h"
 
 #include <camera_sdk.h>
 
@@ -24,7 +24,7 @@ enum QCameraControl_Type {
     Type_QC_Gain = 3,
 };
 
-class Q_ORVCTRL_EXPORT CameraDH : public QObject
+class Q_ORVDRIVER_EXPORT CameraDH : public QObject
 {
     Q_OBJECT
 

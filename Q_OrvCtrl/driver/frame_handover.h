@@ -9,7 +9,7 @@
 // run on any thread. A matrix pointer handed out stays valid for the
 // object's whole life, whatever reshape() does later.
 
-#include "q_orvctrl_export.h"
+#include "q_orvdriver_export.h"
 
 #include <opencv2/core.hpp>
 
@@ -19,7 +19,7 @@
 #include <mutex>
 #include <vector>
 
-class Q_ORVCTRL_EXPORT FrameHandover
+class Q_ORVDRIVER_EXPORT FrameHandover
 {
 public:
     enum class Take {

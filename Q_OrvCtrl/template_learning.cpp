@@ -1,0 +1,136 @@
+#include "template_learning.h"
+#include "ui_q_orvctrl.h"
+
+#include "ctemplateproperty.h"
+#include "grey_image.h"
+#include "info_line.h"
+#include "input_validators.h"
+#include "q_orvctrl.h"
+#include "saturating_int.h"
+#include "setting_paths.h"
+#include "storage_document.h"
+#include "template_files.h"
+#include "template_list_view.h"
+
+#include <orv_log.h>
+
+namespace orv {
+
+namespace {
+
+int selected_row(const Ui::Q_OrvCtrl &ui)
+{
+    return ui.listView_temp->currentIndex().row();
+}
+
+void say(QLabel *info, const char *utf8)
+{
+    show_info_line(info, QString::fromUtf8(utf8));
+}
+
+} // namespace
+
+void show_learning_page(Ui::Q_OrvCtrl &ui, const CTemplateProperty &rec)
+{
+    ui.lineEdit_learn_name->setText(QString::fromStdString(rec.name));
+    ui.comboBox_learn_pos_mode->setCurrentIndex(rec.cen_type);
+    ui.lineEdit_learn_thresh->setText(QString::number(rec.grad_th));
+    ui.lineEdit_learn_free->setText(QString::number(saturating_sub(100, rec.degree_start)));
+    ui.lineEdit_learn_scale->setText(QString::number(saturating_sub(100, rec.scale_start)));
+    ui.checkBox_learn_positive->setChecked(rec.positive != 0);
+}
+
+void read_learning_page(const Ui::Q_OrvCtrl &ui, CTemplateProperty &rec)
+{
+    rec.name = ui.lineEdit_learn_name->text().toStdString();
+    rec.cen_type = static_cast<eTemplateCenType>(ui.comboBox_learn_pos_mode->currentIndex());
+    rec.grad_th = ui.lineEdit_learn_thresh->text().toInt(nullptr, 10);
+    const int degree = ui.lineEdit_learn_free->text().toInt(nullptr, 10);
+    rec.degree_start = saturating_sub(100, degree);
+    rec.degree_end = saturating_add(100, degree);
+    const int scale = ui.lineEdit_learn_scale->text().toInt(nullptr, 10);
+    rec.scale_start = saturating_sub(100, scale);
+    rec.scale_end = saturating_add(100, scale);
+    rec.positive = ui.checkBox_learn_positive->isChecked() ? 1 : 0;
+}
+
+CTemplateProperty learning_page_record(const Ui::Q_OrvCtrl &ui, const QList<CTemplateProperty> &list)
+{
+    const int row = selected_row(ui);
+    CTemplateProperty rec = row >= 0 && row < list.size() ? list[row] : CTemplateProperty();
+    read_learning_page(ui, rec);
+    return rec;
+}
+
+void open_learning_page(Ui::Q_OrvCtrl &ui)
+{
+    if (selected_row(ui) >= 0)
+        ui.tabWidget_ctrl->setTabEnabled(1, true);
+    else
+        show_select_notice();
+}
+
+bool save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list, const QString &app_path,
+                        const std::function<cv::Mat()> &cut)
+{
+    if (!fields_acceptable({ui.lineEdit_learn_thresh, ui.lineEdit_learn_free, ui.lineEdit_learn_scale},
+                           ui.label_test_info))
+        return false;
+    const int row = selected_row(ui);
+    const bool row_ok = row >= 0 && row < list.size();
+    CTemplateProperty learnt;
+    if (row_ok) {
+        learnt = list[row];
+        read_learning_page(ui, learnt);
+        if (!storable_text(learnt.name)) {
+            qCDebug(orv_log_panel).noquote()
+                << QStringLiteral("template name of %1 bytes refused: the list file keeps at most %2, "
+                                  "without control characters or enclosing double quotes")
+                       .arg(learnt.name.size())
+                       .arg(kMaxTextBytes);
+            say(ui.label_test_info, "模板名称无效，未保存");
+            return false;
+        }
+    }
+    const cv::Mat img = cut();
+    const bool has_picture = img.rows >= 2;
+    if (!has_picture) {
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("write_template_img fail");
+    } else if (row_ok) {
+        const QString bitmap = template_bitmap_path(app_path, row);
+        if (!write_template_img(grey_image(img), bitmap)) {
+            qCDebug(orv_log_panel).noquote()
+                << QStringLiteral("write_template_img %1 not saved, template list unchanged").arg(bitmap);
+            say(ui.label_test_info, "模板图像保存失败，模板未更新");
+            return false;
+        }
+    }
+    if (row_ok)
+        list[row] = learnt;
+    const bool list_saved = write_template_pro_list(list, template_list_path(app_path));
+    say(ui.label_test_info, !list_saved    ? "模板列表保存失败"
+                            : !row_ok      ? "未选择模板，未保存"
+                            : !has_picture ? "模板参数已保存，无选区，图像未更新"
+                                           : "模板已保存");
+    return true;
+}
+
+bool selected_template(const Ui::Q_OrvCtrl &ui, const QList<CTemplateProperty> &list, CTemplateProperty &rec,
+                       int &index)
+{
+    const int row = selected_row(ui);
+    if (row < 0) {
+        qCDebug(orv_log_panel).noquote() << Q_OrvCtrl::tr("get_temp_property_index ind<0\n");
+        return false;
+    }
+    if (row < list.size()) {
+        rec = list[row];
+        index = row;
+        qCDebug(orv_log_panel).noquote() << Q_OrvCtrl::tr("get_temp_property_index ok\n");
+        return true;
+    }
+    qCDebug(orv_log_panel).noquote() << Q_OrvCtrl::tr("get_temp_property_index size<ind\n");
+    return false;
+}
+
+} // namespace orv

@@ -1,0 +1,54 @@
+#include "template_list_view.h"
+
+#include "ctemplateproperty.h"
+#include "panel_menus.h"
+#include "q_orvctrl.h"
+
+#include <orv_log.h>
+
+#include <QListView>
+#include <QStandardItemModel>
+
+namespace orv {
+
+void show_template_list(const TemplateListView &shown, const QList<CTemplateProperty> &list)
+{
+    if (list.isEmpty())
+        return;
+    const bool first = !shown.model;
+    if (first)
+        shown.model = new QStandardItemModel(&shown.owner);
+    shown.model->clear();
+    for (const CTemplateProperty &rec : list)
+        shown.model->appendRow(new QStandardItem(QString::fromStdString(rec.name)));
+    shown.view.setModel(shown.model);
+    if (first)
+        QObject::connect(shown.view.selectionModel(), &QItemSelectionModel::currentChanged, &shown.owner,
+                         shown.current_changed);
+    qCDebug(orv_log_panel).noquote() << Q_OrvCtrl::tr("show_template_pro_list \n");
+}
+
+QString finish_template_edit(const TemplateListView &shown, const QList<CTemplateProperty> &list,
+                             const char *command, TemplateEdit result, const QString &name, int select)
+{
+    const QString refusal = template_edit_text(result, name);
+    if (!refusal.isEmpty()) {
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("%1 refused: %2").arg(QLatin1String(command), refusal);
+        return refusal;
+    }
+    // An empty list would leave the view showing the last template.
+    if (list.isEmpty() && shown.model)
+        shown.model->clear();
+    show_template_list(shown, list);
+    const QAbstractItemModel *model = shown.view.model();
+    shown.view.setCurrentIndex(model && select >= 0 ? model->index(select, 0) : QModelIndex());
+    qCDebug(orv_log_panel).noquote() << QStringLiteral("%1 ok").arg(QLatin1String(command));
+    return QString();
+}
+
+void show_select_notice()
+{
+    show_notice(QString::fromUtf8("请选择对象"));
+}
+
+} // namespace orv

@@ -1,0 +1,43 @@
+#pragma once
+// The template list as the operator sees it: the names in listView_temp, and
+// the view after an edit of the list (new, rename, delete), which the list
+// editor has already made in the files.
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QListView;
+class QObject;
+class QStandardItemModel;
+struct CTemplateProperty;
+
+namespace orv {
+
+enum class TemplateEdit;
+
+// The panel's list view with its model, by reference. The model is made on
+// first use, owned by `owner`; from then on every change of the current row
+// runs `current_changed`.
+struct TemplateListView
+{
+    QListView &view;
+    QStandardItemModel *&model;
+    QObject &owner;
+    std::function<void()> current_changed;
+};
+
+// Shows the names of `list`; an empty list leaves the view as it is.
+void show_template_list(const TemplateListView &shown, const QList<CTemplateProperty> &list);
+
+// After an edit: logs and answers the refusal, or shows the list as the
+// files now hold it with row `select` selected (-1: none) and answers an
+// empty text.
+QString finish_template_edit(const TemplateListView &shown, const QList<CTemplateProperty> &list,
+                             const char *command, TemplateEdit result, const QString &name, int select);
+
+// "请选择对象": a command that needs a selected template found none.
+void show_select_notice();
+
+} // namespace orv
