@@ -18,8 +18,6 @@ namespace orv {
 
 namespace {
 
-constexpr int kMaxShowSide = 4096;
-
 cv::Point2f display_to_image_scale(const cv::Mat &img, const CCameraSet &set)
 {
     return cv::Point2f(static_cast<float>(img.cols) / static_cast<float>(set.cam_show_w),
@@ -108,19 +106,6 @@ void show_working_image_unscaled(const FrameDisplay &display, bool grey)
     display.shown = cvMat2QImage(display.working);
     display.pixmap.convertFromImage(display.shown);
     display.label.setPixmap(display.pixmap);
-}
-
-void keep_display_size_usable(CCameraSet &set)
-{
-    if (set.cam_show_w > 0 && set.cam_show_h > 0 && set.cam_show_w <= kMaxShowSide && set.cam_show_h <= kMaxShowSide)
-        return;
-    qCDebug(orv_log_panel).noquote() << QStringLiteral("display size %1 x %2 unusable, using %3 x %4")
-                                            .arg(set.cam_show_w)
-                                            .arg(set.cam_show_h)
-                                            .arg(kDefaultShowWidth)
-                                            .arg(kDefaultShowHeight);
-    set.cam_show_w = kDefaultShowWidth;
-    set.cam_show_h = kDefaultShowHeight;
 }
 
 } // namespace orv

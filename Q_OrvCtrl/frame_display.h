@@ -63,9 +63,4 @@ void clear_search_result(const FrameDisplay &display);
 // first when `grey` asks, with no overlay.
 void show_working_image_unscaled(const FrameDisplay &display, bool grey);
 
-// A display size the settings may name: a bigger one is a damaged file and
-// would make every frame a gigabyte allocation. Others become the default,
-// with a line.
-void keep_display_size_usable(CCameraSet &set);
-
 } // namespace orv

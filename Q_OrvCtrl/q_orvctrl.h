@@ -34,6 +34,7 @@ enum class SearchFailure;
 struct FrameDisplay;
 struct RoiSelection;
 struct TemplateListView;
+struct LearningPageSubject;
 }
 
 QT_BEGIN_NAMESPACE
@@ -166,5 +167,7 @@ private:
     std::unique_ptr<orv::DisplayOverlay> m_overlay;
     // A picture file is shown: the camera's frames are not.
     bool m_picture_frozen;
+    // The template the learning page shows, which its 保存 writes to.
+    std::unique_ptr<orv::LearningPageSubject> m_learning_subject;
     QString m_picture_dir;
 };

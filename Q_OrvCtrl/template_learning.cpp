@@ -10,9 +10,13 @@
 #include "setting_paths.h"
 #include "storage_document.h"
 #include "template_files.h"
+#include "template_list_editor.h"
 #include "template_list_view.h"
+#include "panel_menus.h"
 
 #include <orv_log.h>
+
+#include <QCoreApplication>
 
 namespace orv {
 
@@ -70,49 +74,73 @@ void open_learning_page(Ui::Q_OrvCtrl &ui)
         show_select_notice();
 }
 
+void show_selected_on_learning_page(Ui::Q_OrvCtrl &ui, const QList<CTemplateProperty> &list,
+                                    LearningPageSubject &subject)
+{
+    const int row = selected_row(ui);
+    subject = LearningPageSubject();
+    if (row < 0 || row >= list.size())
+        return;
+    subject.row = row;
+    subject.record = list[row];
+    show_learning_page(ui, subject.record);
+}
+
 bool save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list, const QString &app_path,
-                        const std::function<cv::Mat()> &cut)
+                        LearningPageSubject &subject, const std::function<cv::Mat()> &cut)
 {
     if (!fields_acceptable({ui.lineEdit_learn_thresh, ui.lineEdit_learn_free, ui.lineEdit_learn_scale},
                            ui.label_test_info))
         return false;
-    const int row = selected_row(ui);
-    const bool row_ok = row >= 0 && row < list.size();
-    CTemplateProperty learnt;
-    if (row_ok) {
-        learnt = list[row];
-        read_learning_page(ui, learnt);
-        if (!storable_text(learnt.name)) {
-            qCDebug(orv_log_panel).noquote()
-                << QStringLiteral("template name of %1 bytes refused: the list file keeps at most %2, "
-                                  "without control characters or enclosing double quotes")
-                       .arg(learnt.name.size())
-                       .arg(kMaxTextBytes);
-            say(ui.label_test_info, "模板名称无效，未保存");
-            return false;
-        }
-    }
     const cv::Mat img = cut();
     const bool has_picture = img.rows >= 2;
-    if (!has_picture) {
+    if (!has_picture)
         qCDebug(orv_log_panel).noquote() << QStringLiteral("write_template_img fail");
-    } else if (row_ok) {
-        const QString bitmap = template_bitmap_path(app_path, row);
-        if (!write_template_img(grey_image(img), bitmap)) {
-            qCDebug(orv_log_panel).noquote()
-                << QStringLiteral("write_template_img %1 not saved, template list unchanged").arg(bitmap);
-            say(ui.label_test_info, "模板图像保存失败，模板未更新");
-            return false;
-        }
+    // With no row selected nothing is saved; otherwise the page's own
+    // template, wherever the selection went.
+    if (subject.row < 0 || selected_row(ui) < 0) {
+        say(ui.label_test_info, "未选择模板，未保存");
+        return false;
     }
-    if (row_ok)
-        list[row] = learnt;
-    const bool list_saved = write_template_pro_list(list, template_list_path(app_path));
-    say(ui.label_test_info, !list_saved    ? "模板列表保存失败"
-                            : !row_ok      ? "未选择模板，未保存"
-                            : !has_picture ? "模板参数已保存，无选区，图像未更新"
-                                           : "模板已保存");
-    return true;
+    CTemplateProperty learnt = subject.record;
+    read_learning_page(ui, learnt);
+    QString reason;
+    const TemplateEdit result = save_learnt_template(list, app_path, subject.row, subject.record, learnt,
+                                                     has_picture ? grey_image(img) : cv::Mat(), &reason);
+    const QString name = QString::fromStdString(learnt.name);
+    switch (result) {
+    case TemplateEdit::Done:
+        subject.record = list[subject.row];
+        qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list ok\n");
+        say(ui.label_test_info, has_picture ? "模板已保存" : "模板参数已保存，无选区，图像未更新");
+        return true;
+    case TemplateEdit::BadName:
+        qCDebug(orv_log_panel).noquote()
+            << QStringLiteral("template name of %1 bytes refused: the list file keeps at most %2, "
+                              "without control characters or enclosing double quotes")
+                   .arg(learnt.name.size())
+                   .arg(kMaxTextBytes);
+        say(ui.label_test_info, "模板名称无效，未保存");
+        return false;
+    case TemplateEdit::BitmapSaveFailed:
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("write_template_img %1 not saved, template list unchanged")
+                                                .arg(template_bitmap_path(app_path, subject.row));
+        say(ui.label_test_info, "模板图像保存失败，模板未更新");
+        return false;
+    case TemplateEdit::SaveFailed:
+        qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list open error\n");
+        say(ui.label_test_info, "模板列表保存失败");
+        return false;
+    default:
+        break;
+    }
+    const QString refusal = template_edit_text(result, result == TemplateEdit::RecordChanged
+                                                           ? QString::fromStdString(subject.record.name)
+                                                           : name,
+                                               app_path, reason);
+    qCDebug(orv_log_panel).noquote() << QStringLiteral("learning save refused: %1").arg(refusal);
+    show_info_line(ui.label_test_info, refusal);
+    return false;
 }
 
 bool selected_template(const Ui::Q_OrvCtrl &ui, const QList<CTemplateProperty> &list, CTemplateProperty &rec,

@@ -4,13 +4,13 @@
 // cut from the selection. The page shows the deviation d of a range that
 // the record holds as 100 - d to 100 + d.
 
+#include "ctemplateproperty.h"
+
 #include <QList>
 #include <QString>
 #include <opencv2/core.hpp>
 
 #include <functional>
-
-struct CTemplateProperty;
 
 namespace Ui {
 class Q_OrvCtrl;
@@ -29,13 +29,30 @@ CTemplateProperty learning_page_record(const Ui::Q_OrvCtrl &ui, const QList<CTem
 // 学习: the learning page opens for a selected template.
 void open_learning_page(Ui::Q_OrvCtrl &ui);
 
-// 保存. The bitmap `cut()` gives is saved before the list, and the record
-// changes only once its bitmap is saved: a template never searches with a
-// picture it was not learnt from. A name the list file could not keep is
-// refused up front. True when the list was written (or its writing failed)
-// and the info line says so; false when a refusal stopped the save.
+// The template whose record the page shows: its row, and the record as it
+// was when shown. The host may rename, add or remove templates meanwhile;
+// 保存 writes only to this record.
+struct LearningPageSubject
+{
+    int row = -1;
+    CTemplateProperty record;
+};
+
+// Shows the selected template's record and makes it the page's subject (no
+// subject when none is selected).
+void show_selected_on_learning_page(Ui::Q_OrvCtrl &ui, const QList<CTemplateProperty> &list,
+                                    LearningPageSubject &subject);
+
+// 保存: the subject's record with the page's parameters and the bitmap
+// `cut()` gives, saved as one change (template_list_editor.h), so that a
+// template never searches with a picture it was not learnt from. Refused,
+// no file changed, when the subject's record changed underneath, when the
+// name is empty, another template's or one the list file cannot keep (the
+// texts of 新建模板 and 重命名), or when the picture reader would refuse the
+// bitmap. True when saved; the subject is then the saved record. The info
+// line says what happened.
 bool save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list, const QString &app_path,
-                        const std::function<cv::Mat()> &cut);
+                        LearningPageSubject &subject, const std::function<cv::Mat()> &cut);
 
 // The selected template's record and row; false, with a line, when no row
 // or one past the list is selected.

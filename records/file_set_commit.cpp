@@ -153,16 +153,26 @@ bool recover_file_set(const QString &dir, const QString &journal_name, const Own
 }
 
 bool commit_file_set(const QString &dir, const QString &journal_name, const std::vector<FileChange> &changes,
-                     const OwnedFile &owned)
+                     const OwnedFile &owned, QString *failed)
 {
+    const auto fail = [failed](const QString &name) {
+        if (failed)
+            *failed = name;
+        return false;
+    };
     for (const FileChange &c : changes) {
         if (!owned(c.name) || c.name.contains(QLatin1Char('/'))) {
             qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set %1 is not a file of this change, nothing changed").arg(c.name);
-            return false;
+            return fail(c.name);
+        }
+        const QFileInfo target(Paths(dir, c.name).target());
+        if ((target.exists() || target.isSymLink()) && !target.isFile()) {
+            qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set %1 is not a regular file, nothing changed").arg(c.name);
+            return fail(c.name);
         }
     }
     if (!recover_file_set(dir, journal_name, owned))
-        return false;
+        return fail(journal_name);
     const QString journal = Paths(dir, journal_name).target();
 
     std::vector<Entry> entries;
@@ -173,18 +183,18 @@ bool commit_file_set(const QString &dir, const QString &journal_name, const std:
         if (!remove_if_present(p.backup()) || (e.staged && !save_file(p.staged(), *c.bytes))) {
             qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set cannot stage %1, nothing changed").arg(c.name);
             discard_staged(dir, changes);
-            return false;
+            return fail(c.name);
         }
         entries.push_back(e);
     }
     if (!save_file(journal, journal_bytes(entries))) {
         qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set cannot save %1, nothing changed").arg(journal_name);
         discard_staged(dir, changes);
-        return false;
+        return fail(journal_name);
     }
 
-    const QString failed = swap_in(dir, journal, entries);
-    if (failed.isEmpty()) {
+    const QString swap_failed = swap_in(dir, journal, entries);
+    if (swap_failed.isEmpty()) {
         for (const Entry &e : entries) {
             // A copy left here is dropped by the next change.
             if (e.existed && !remove_if_present(Paths(dir, e.name).backup()))
@@ -193,13 +203,13 @@ bool commit_file_set(const QString &dir, const QString &journal_name, const std:
         return true;
     }
     if (save_fault() == SaveFault::Abandon)
-        return false;
+        return fail(swap_failed);
     if (put_back(dir, entries) && QFile::remove(journal)) {
-        qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set cannot replace %1, every file put back").arg(failed);
-        return false;
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set cannot replace %1, every file put back").arg(swap_failed);
+        return fail(swap_failed);
     }
-    qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set cannot replace %1 nor put back, left for recovery").arg(failed);
-    return false;
+    qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set cannot replace %1 nor put back, left for recovery").arg(swap_failed);
+    return fail(swap_failed);
 }
 
 } // namespace orv

@@ -43,10 +43,13 @@ struct FileChange {
 
 // Applies all changes or none. True when done; false, with the files as
 // they were (or recoverable as above), otherwise, also when a change names
-// a file `owned` refuses. A journal left by an earlier change is recovered
-// first; if that fails nothing is changed.
+// a file `owned` refuses or one that is there but not a regular file. A
+// journal left by an earlier change is recovered first; if that fails
+// nothing is changed. `failed`, when given, receives the name of the file
+// whose step failed (the journal's for the journal and the recovery).
 Q_ORVRECORDS_EXPORT bool commit_file_set(const QString &dir, const QString &journal_name,
-                                         const std::vector<FileChange> &changes, const OwnedFile &owned);
+                                         const std::vector<FileChange> &changes, const OwnedFile &owned,
+                                         QString *failed = nullptr);
 
 // Puts back the files of an unfinished change. True when no journal is left
 // (also when there was none). False, with `why` set, when the journal is

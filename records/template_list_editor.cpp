@@ -78,14 +78,14 @@ TemplateEdit check_files(const QList<CTemplateProperty> &list, const QString &ap
 // Writes `list` and the bitmap changes as one change; `list` becomes the
 // panel's list only when that is done.
 TemplateEdit commit(QList<CTemplateProperty> &list, const QList<CTemplateProperty> &next, const QString &app_dir,
-                    std::vector<FileChange> bitmaps)
+                    std::vector<FileChange> bitmaps, QString *failed = nullptr)
 {
     const QString list_path = template_list_path(app_dir);
     QByteArray bytes;
     if (!build_template_list(next, list_path, bytes))
         return TemplateEdit::SaveFailed;
     bitmaps.push_back({QFileInfo(list_path).fileName(), bytes});
-    if (!commit_file_set(setting_dir(app_dir), journal_name(), bitmaps, is_template_file_name))
+    if (!commit_file_set(setting_dir(app_dir), journal_name(), bitmaps, is_template_file_name, failed))
         return TemplateEdit::SaveFailed;
     list = next;
     return TemplateEdit::Done;
@@ -201,7 +201,9 @@ TemplateEdit save_learnt_template(QList<CTemplateProperty> &list, const QString 
     QList<CTemplateProperty> next = list;
     next[row] = learnt;
     next[row].name = stored;
-    return commit(list, next, app_dir, bitmaps);
+    QString failed;
+    const TemplateEdit result = commit(list, next, app_dir, bitmaps, &failed);
+    return result == TemplateEdit::SaveFailed && failed == bitmap_name(row) ? TemplateEdit::BitmapSaveFailed : result;
 }
 
 int template_row(const QList<CTemplateProperty> &list, const QString &name)

@@ -33,6 +33,7 @@ enum class TemplateEdit {
     ListChanged,    // the list file no longer holds the list in memory
     RecordChanged,  // the record the caller showed is no longer at its row
     BitmapRefused,  // the picture reader would refuse the bitmap
+    BitmapSaveFailed, // as SaveFailed, the bitmap's file being the one that failed
 };
 
 // A new slot: deviations of 10 (degrees and percent), the edge threshold
@@ -61,7 +62,8 @@ Q_ORVRECORDS_EXPORT bool is_template_file_name(const QString &name);
 // caller showed it for editing; when the list holds another record at `row`
 // now (renamed, moved by a removal), nothing is saved. The name follows the
 // rules of rename_template. `refusal` receives the picture reader's reason
-// for a BitmapRefused.
+// for a BitmapRefused. A failure at the bitmap's file is told apart as
+// BitmapSaveFailed; either way no file changed.
 Q_ORVRECORDS_EXPORT TemplateEdit save_learnt_template(QList<CTemplateProperty> &list, const QString &app_dir,
                                                       int row, const CTemplateProperty &shown,
                                                       const CTemplateProperty &learnt, const cv::Mat &bitmap,

@@ -13,6 +13,7 @@
 #include <setting_paths.h>
 #include <storage_document.h>
 
+#include <QSize>
 #include <QTest>
 
 using record_files::SettingDir;
@@ -342,24 +343,25 @@ private slots:
         QCOMPARE(log.lines(), QStringList{read ? QStringLiteral("read_sys_set ok\n") : kReadError});
     }
 
-    // A number of a field the panel cannot show or use is logged, naming
-    // the key, and replaced by the default; a usable record is left alone.
+    // A display size the panel cannot use is logged and replaced by the
+    // default; a trigger or filter value the form has no item for is
+    // logged, naming the key, and kept; a usable record is left alone.
     void values_out_of_range_data()
     {
         QTest::addColumn<QByteArray>("from");
         QTest::addColumn<QByteArray>("to");
         QTest::addColumn<QString>("line");
-        const QString mode = QStringLiteral("sys_setting.xml %1 %2 out of range 0..%3, using %4");
+        const QString mode = QStringLiteral("sys_setting.xml %1 %2 out of range 0..%3, kept");
         QTest::newRow("in range") << QByteArray() << QByteArray() << QString();
         QTest::newRow("cam_mode 3") << QByteArray("<cam_mode>1<") << QByteArray("<cam_mode>3<")
-                                    << mode.arg("cam_mode").arg(3).arg(2).arg(1);
+                                    << mode.arg("cam_mode").arg(3).arg(2);
         QTest::newRow("cam_mode -1") << QByteArray("<cam_mode>1<") << QByteArray("<cam_mode>-1<")
-                                     << mode.arg("cam_mode").arg(-1).arg(2).arg(1);
+                                     << mode.arg("cam_mode").arg(-1).arg(2);
         QTest::newRow("filter_type 7") << QByteArray("<filter_type>0<") << QByteArray("<filter_type>7<")
-                                       << mode.arg("filter_type").arg(7).arg(2).arg(0);
+                                       << mode.arg("filter_type").arg(7).arg(2);
         QTest::newRow("triger_mode_on 2") << QByteArray("<triger_mode_on>0<") << QByteArray("<triger_mode_on>2<")
-                                          << mode.arg("triger_mode_on").arg(2).arg(1).arg(0);
-        const QString size = QStringLiteral("display size %1 x %2 unusable (each side 1..4096, at most 4194304 pixels), using 646 x 482");
+                                          << mode.arg("triger_mode_on").arg(2).arg(1);
+        const QString size = QStringLiteral("display size %1 x %2 unusable, using 646 x 482");
         QTest::newRow("display 3000 x 3000") << QByteArray("<cam_show_w>646<") << QByteArray("<cam_show_w>3000<")
                                              << size.arg(3000).arg(3000);
         QTest::newRow("display 2048 x 2048") << QByteArray("<cam_show_w>646<") << QByteArray("<cam_show_w>2048<")
@@ -383,15 +385,11 @@ private slots:
         LogCapture log;
         QCOMPARE(orv::keep_camera_settings_in_range(set), line.isEmpty());
         QCOMPARE(log.lines(), line.isEmpty() ? QStringList() : QStringList{line});
-        const CCameraSet defaults;
-        QVERIFY(set.cam_mode >= 0 && set.cam_mode < orv::kTriggerModeCount);
-        QVERIFY(set.filter_type >= 0 && set.filter_type < orv::kFilterTypeCount);
-        QVERIFY(set.triger_mode_on == 0 || set.triger_mode_on == 1);
         QVERIFY(qint64(set.cam_show_w) * set.cam_show_h <= orv::kMaxShowPixels);
-        if (line.isEmpty())
-            QCOMPARE(set, as_read);
-        else
-            QVERIFY(set != as_read);
+        const bool display_replaced = line.startsWith(QLatin1String("display size"));
+        QCOMPARE(set == as_read, !display_replaced);
+        if (display_replaced)
+            QCOMPARE(QSize(set.cam_show_w, set.cam_show_h), QSize(646, 482));
     }
 
     // The system never makes the directory.
