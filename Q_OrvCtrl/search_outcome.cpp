@@ -60,6 +60,8 @@ QString reason_text(const SearchOutcome &outcome)
     case SearchFailure::too_few_edges:
         return tr("too few edges in the template");
     case SearchFailure::refused:
+        if (!outcome.refusal.isEmpty())
+            return tr("inputs refused: %1").arg(outcome.refusal);
         return tr("inputs refused");
     }
     return QString();

@@ -33,10 +33,12 @@ struct SearchOutcome
     SearchFailure failure = SearchFailure::none;
     double best_score = -1;        // 0..1 when the engine measured one
     double elapsed_ms = 0;         // the engine's time
+    QString refusal;               // for refused: which input and why
 };
 
 // For example "fiducial: x 815.49 y 283.44, 12.3°, 100.2 %, score 97 %, 6.1 ms",
-// or "fiducial: not found, no match above the minimum score (best 41 %)".
+// or "fiducial: not found, no match above the minimum score (best 41 %)",
+// or "fiducial: not found, inputs refused: template 8 x 8 pixels: ...".
 QString outcome_line(const SearchOutcome &outcome);
 
 // Short text beside a match on the picture: name, score and angle.

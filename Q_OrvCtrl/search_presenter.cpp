@@ -35,6 +35,7 @@ SearchOutcome run_search(Q_OrvProcess &process, cv::Mat &temp, const cv::Mat &pi
         const OrvSearchReport report = process.q_last_report();
         outcome.failure = outcome.matches.empty() ? failure_of(report) : SearchFailure::none;
         outcome.best_score = report.best_score;
+        outcome.refusal = QString::fromStdString(report.refusal);
     }
     return outcome;
 }

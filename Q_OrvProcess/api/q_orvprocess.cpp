@@ -54,7 +54,7 @@ bool Q_OrvProcess::Impl::run(const char *entry, const cv::Mat &temp, const cv::M
     const QLatin1String name(entry);
     report = OrvSearchReport();
     orv::SearchRequest request;
-    report.status = orv::make_request(temp, img, pro, instances, request);
+    report.status = orv::make_request(temp, img, pro, instances, request, report.refusal);
     if (report.status != OrvSearchStatus::found)
         return false;
     if (request.params.scale_min > request.asked_scale_min)
@@ -64,12 +64,13 @@ bool Q_OrvProcess::Impl::run(const char *entry, const cv::Mat &temp, const cv::M
     try {
         const orv::SearchResult r = matcher.search(temp, img, request.params);
         report.status = status_of(r.outcome);
-        if (r.outcome == orv::SearchOutcome::too_wide)
-            qCDebug(orv_log_engine).noquote()
-                << QStringLiteral("%1 search too wide: %2 poses x pixels, at most %3")
-                       .arg(name)
-                       .arg(r.scan_work, 0, 'g', 3)
-                       .arg(orv::kMaxScanWork, 0, 'g', 3);
+        if (r.outcome == orv::SearchOutcome::too_wide) {
+            const QString wide = QStringLiteral("search too wide: %1 poses x pixels, at most %2")
+                                     .arg(r.scan_work, 0, 'g', 3)
+                                     .arg(orv::kMaxScanWork, 0, 'g', 3);
+            qCDebug(orv_log_engine).noquote() << QStringLiteral("%1 %2").arg(name, wide);
+            report.refusal = (wide + QStringLiteral(": narrow the angle or scale range")).toStdString();
+        }
         if (r.outcome == orv::SearchOutcome::found || r.outcome == orv::SearchOutcome::below_min_score)
             report.best_score = r.best_score;
         if (r.matches.empty())

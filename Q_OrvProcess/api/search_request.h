@@ -10,6 +10,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <string>
+
 namespace orv {
 
 // Minimum score when the record's `length` is 0.
@@ -37,7 +39,8 @@ struct SearchRequest
 // a scale range wholly below kMinInstanceSide; `out` is then unspecified.
 // A range reaching below it starts at it (params.scale_min above
 // asked_scale_min). `instances` is how many the caller reports at most.
+// A refusal names the input and the reason in `refusal`.
 OrvSearchStatus make_request(const cv::Mat &temp, const cv::Mat &img, const CTemplateProperty &pro, int instances,
-                             SearchRequest &out);
+                             SearchRequest &out, std::string &refusal);
 
 } // namespace orv

@@ -32,8 +32,12 @@
 //               few closely aligned points (q_orvprocess.h), that share
 //               when it is lower, so a search that found nothing reports
 //               a best score under the minimum; -1 when no search ran.
+//   refusal     for refused: which input, and why, e.g. "template 8 x 8
+//               pixels: ..."; empty otherwise.
 
 #include <opencv2/core/types.hpp>
+
+#include <string>
 
 struct OrvMatch
 {
@@ -51,4 +55,5 @@ struct OrvSearchReport
 {
     OrvSearchStatus status = OrvSearchStatus::refused;
     double best_score = -1;
+    std::string refusal;
 };

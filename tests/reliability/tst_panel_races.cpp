@@ -248,6 +248,22 @@ private slots:
         QVERIFY(setting_files() == before);
     }
 
+    // A trial search with an 8 x 8 selection: the info line says which
+    // input the engine refused and why, not only "inputs refused".
+    void refused_search_says_which_input()
+    {
+        panel::write_template_file(panel::three_templates());
+        QVERIFY(h->make());
+        cv::Mat frame = panel::pattern(964, 1292);
+        QVERIFY(h->show(frame));
+        QVERIFY(panel::open_learning_page(w(), 1));
+        h->click("pushButton_learn_select");
+        panel::drag(w(), QPoint(100, 60), QPoint(104, 64));
+        h->click("pushButton_learn_test");
+        QCOMPARE(h->info(), QStringLiteral("beta: not found, inputs refused: template 8 x 8 pixels: instances of at "
+                                           "least 16 pixels a side need a scale up to 200 %, the range ends at 105 %"));
+    }
+
     // A list file with one field the reader refuses, in the first of 30
     // records: the panel shows no template and says which file; every edit
     // is refused naming it, and the 30 records and the bitmap stay.
