@@ -23,10 +23,13 @@ endif()
 set(_orv_libraries q_orvctrl q_orvdriver q_orvrecords q_orvshare q_orvprocess orv_camera_sdk orv_log orv_picture_file)
 # The libraries find each other beside themselves.
 set_target_properties(${_orv_libraries} PROPERTIES INSTALL_RPATH "${_orv_origin}")
+# Each library's installed headers are those of its include/ folder, with
+# its export header (orv_add_library); they all land beside q_orvctrl.h.
 install(TARGETS ${_orv_libraries} EXPORT Q_OrvCtrlTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/q_orvctrl
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/q_orvctrl)
 
 # The plug-in finds the widget library relative to itself, wherever the tree
@@ -40,30 +43,6 @@ else()
 endif()
 set_target_properties(q_orvctrlplugin PROPERTIES INSTALL_RPATH "${_orv_plugin_rpath}")
 install(TARGETS q_orvctrlplugin LIBRARY DESTINATION ${ORV_DESIGNER_PLUGIN_DIR})
-
-# Every header that q_orvctrl.h reaches, and the ones beside it that an
-# application driving the camera layer or the engine needs.
-install(FILES
-  ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/q_orvctrl.h
-  ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/driver/qcamerainterface.h
-  ${PROJECT_SOURCE_DIR}/Q_OrvCtrl/driver/frame_handover.h
-  ${PROJECT_SOURCE_DIR}/records/ccameraset.h
-  ${PROJECT_SOURCE_DIR}/records/ctemplateproperty.h
-  ${PROJECT_SOURCE_DIR}/records/setting_paths.h
-  ${PROJECT_SOURCE_DIR}/records/camera_settings_file.h
-  ${PROJECT_SOURCE_DIR}/records/template_files.h
-  ${PROJECT_SOURCE_DIR}/share/h_common_pro.h
-  ${PROJECT_SOURCE_DIR}/camera_sdk/camera_sdk.h
-  ${PROJECT_SOURCE_DIR}/camera_sdk/provider_config.h
-  ${PROJECT_SOURCE_DIR}/Q_OrvProcess/include/q_orvprocess.h
-  ${PROJECT_SOURCE_DIR}/Q_OrvProcess/include/orv_match.h
-  ${CMAKE_BINARY_DIR}/include/q_orvctrl_export.h
-  ${CMAKE_BINARY_DIR}/include/q_orvdriver_export.h
-  ${CMAKE_BINARY_DIR}/include/q_orvrecords_export.h
-  ${CMAKE_BINARY_DIR}/include/q_orvshare_export.h
-  ${CMAKE_BINARY_DIR}/include/q_orvprocess_export.h
-  ${CMAKE_BINARY_DIR}/include/orv_camera_sdk_export.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/q_orvctrl)
 
 set(_orv_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Q_OrvCtrl)
 install(EXPORT Q_OrvCtrlTargets NAMESPACE Q_OrvCtrl:: DESTINATION ${_orv_package_dir})

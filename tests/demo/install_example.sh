@@ -62,6 +62,13 @@ qt_flags=$(pkg-config --cflags Qt5Widgets)
 # shellcheck disable=SC2086
 c++ -std=c++17 -fPIC -fsyntax-only -I"$root/include/q_orvctrl" $opencv_flags $qt_flags "$work/headers.cpp" \
   || fail "installed headers do not compile on their own"
+# Each installed header alone, and none of the libraries' other headers
+# reachable from the prefix.
+ls "$root/include/q_orvctrl" >"$work/installed_headers.txt"
+# shellcheck disable=SC2086
+"$(dirname "$0")/host_headers.sh" c++ "$work/installed_headers.txt" "$build/tests/demo/library_folders.txt" \
+  -I"$root/include/q_orvctrl" $opencv_flags $qt_flags >"$work/host_headers.log" 2>&1 \
+  || { cat "$work/host_headers.log" >&2; fail "a host of the prefix sees more or less than the installed headers"; }
 if grep -E 'Designer|UiPlugin' "$root"/lib/cmake/Q_OrvCtrl/*.cmake; then
   fail "the package names Qt Designer's libraries"
 fi

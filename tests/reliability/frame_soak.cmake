@@ -7,4 +7,4 @@ add_library(orv_frame_soak STATIC
 target_include_directories(orv_frame_soak PUBLIC ${CMAKE_CURRENT_LIST_DIR}
   ${PROJECT_SOURCE_DIR}/tests/support)
 target_compile_definitions(orv_frame_soak PUBLIC ORV_PLUGIN_DIR="${ORV_PLUGIN_BUILD_DIR}")
-target_link_libraries(orv_frame_soak PUBLIC orv_camera_sdk orv_log Qt5::Widgets Qt5::UiPlugin Qt5::Test)
+target_link_libraries(orv_frame_soak PUBLIC orv_camera_sdk orv_log_private Qt5::Widgets Qt5::UiPlugin Qt5::Test)
