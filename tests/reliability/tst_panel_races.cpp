@@ -6,6 +6,7 @@
 #include "learn_steps.h"
 #include "log_capture.h"
 #include "modal_steps.h"
+#include "special_files.h"
 
 #include <setting_paths.h>
 #include <template_files.h>
@@ -262,6 +263,27 @@ private slots:
         h->click("pushButton_learn_test");
         QCOMPARE(h->info(), QStringLiteral("beta: not found, inputs refused: template 8 x 8 pixels: instances of at "
                                            "least 16 pixels a side need a scale up to 200 %, the range ends at 105 %"));
+    }
+
+    // A FIFO in place of a file the panel reads as it starts: it starts at
+    // once, as with a file it cannot use, and never waits for a writer.
+    void panel_starts_past_a_fifo_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("the list file") << "orv_template_setting.xml";
+        QTest::newRow("the settings file") << "sys_setting.xml";
+        QTest::newRow("the journal") << "orv_template_setting.journal";
+    }
+    void panel_starts_past_a_fifo()
+    {
+        QFETCH(QString, file);
+        const QString path = panel::setting_file(file);
+        if (!orv_test::make_special_file(orv_test::SpecialFile::Fifo, path))
+            QSKIP("no FIFOs on this platform");
+        orv_test::FifoWatchdog watchdog(path);
+        QVERIFY(h->make());
+        QVERIFY2(watchdog.finish(), "the panel blocked on the FIFO");
+        QCOMPARE(names_shown(), QStringList());
     }
 
     // A list file with one field the reader refuses, in the first of 30

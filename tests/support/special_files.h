@@ -8,6 +8,8 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <future>
 #include <thread>
@@ -72,6 +74,54 @@ inline bool returns_promptly(const std::function<void()> &read, const QString &p
     done.wait();
     return false;
 }
+
+// For readers that must run on this thread (the panel's start): from
+// another thread, a few seconds on, releases any reader still blocked on
+// the FIFO at `path` and notes that it had to. A reader that opened it
+// without blocking, or never opened it, leaves nothing to release.
+class FifoWatchdog
+{
+public:
+    explicit FifoWatchdog(const QString &path) : m_path(QFile::encodeName(path))
+    {
+        m_thread = std::thread([this] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_done_cv.wait_for(lock, std::chrono::seconds(3), [this] { return m_done; }))
+                return;
+#ifdef Q_OS_UNIX
+            // Opening the writing end without blocking succeeds only while
+            // a reader holds the other end open.
+            const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                m_released = true;
+                ::close(fd);
+            }
+#endif
+        });
+    }
+    ~FifoWatchdog() { finish(); }
+
+    // Call once the reader returned; true when it never blocked.
+    bool finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_done_cv.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return !m_released;
+    }
+
+private:
+    QByteArray m_path;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_done_cv;
+    bool m_done = false;
+    bool m_released = false;
+};
 
 } // namespace orv_test
 
