@@ -195,7 +195,13 @@ void Q_OrvCtrl::on_tabWidget_ctrl_currentChanged(int index)
         ui->tabWidget_ctrl->setTabEnabled(1, false);
         show_template_pro_list(m_temp_list);
     } else if (index == 1) {
-        orv::show_selected_on_learning_page(*ui, m_temp_list, *m_learning_subject);
+        // The record shown becomes the one the page's 保存 writes to.
+        const int row = ui->listView_temp->currentIndex().row();
+        *m_learning_subject = orv::LearningPageSubject();
+        if (row >= 0 && row < m_temp_list.size()) {
+            *m_learning_subject = orv::LearningPageSubject{row, m_temp_list[row]};
+            show_temp_property(m_temp_list[row]);
+        }
     }
 }
 

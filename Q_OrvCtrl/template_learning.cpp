@@ -74,18 +74,6 @@ void open_learning_page(Ui::Q_OrvCtrl &ui)
         show_select_notice();
 }
 
-void show_selected_on_learning_page(Ui::Q_OrvCtrl &ui, const QList<CTemplateProperty> &list,
-                                    LearningPageSubject &subject)
-{
-    const int row = selected_row(ui);
-    subject = LearningPageSubject();
-    if (row < 0 || row >= list.size())
-        return;
-    subject.row = row;
-    subject.record = list[row];
-    show_learning_page(ui, subject.record);
-}
-
 bool save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list, const QString &app_path,
                         LearningPageSubject &subject, const std::function<cv::Mat()> &cut)
 {

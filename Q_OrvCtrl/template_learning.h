@@ -38,11 +38,6 @@ struct LearningPageSubject
     CTemplateProperty record;
 };
 
-// Shows the selected template's record and makes it the page's subject (no
-// subject when none is selected).
-void show_selected_on_learning_page(Ui::Q_OrvCtrl &ui, const QList<CTemplateProperty> &list,
-                                    LearningPageSubject &subject);
-
 // 保存: the subject's record with the page's parameters and the bitmap
 // `cut()` gives, saved as one change (template_list_editor.h), so that a
 // template never searches with a picture it was not learnt from. Refused,
