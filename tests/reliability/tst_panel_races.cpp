@@ -265,6 +265,26 @@ private slots:
                                            "least 16 pixels a side need a scale up to 200 %, the range ends at 105 %"));
     }
 
+    // Another program rewrote the list file after the panel read it: an edit
+    // would write the panel's old list back over it. The edit is refused,
+    // and the panel shows the list as the file now holds it.
+    void list_changed_elsewhere_is_reloaded()
+    {
+        panel::write_template_file(panel::three_templates());
+        QVERIFY(h->make());
+        std::vector<panel::TemplateEntry> other = panel::three_templates();
+        other[1].name = "by another";
+        panel::write_template_file(other);
+        const auto before = setting_files();
+        QCOMPARE(call("new_template", Q_ARG(QString, QStringLiteral("fresh"))),
+                 text("模板列表文件 %1 已在别处修改，已重新载入，请再试一次")
+                     .arg(panel::setting_file(QStringLiteral("orv_template_setting.xml"))));
+        QVERIFY(setting_files() == before);
+        QCOMPARE(names_shown(), (QStringList{"alpha", "by another", "gamma"}));
+        QCOMPARE(call("new_template", Q_ARG(QString, QStringLiteral("fresh"))), QString());
+        QCOMPARE(names_in_file(), (QStringList{"alpha", "by another", "gamma", "fresh"}));
+    }
+
     // A FIFO in place of a file the panel reads as it starts: it starts at
     // once, as with a file it cannot use, and never waits for a writer.
     void panel_starts_past_a_fifo_data()
