@@ -3,11 +3,11 @@
 #include "file_sync.h"
 #include "picture_file.h"
 
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 
@@ -19,23 +19,46 @@ std::atomic<SaveFault> g_save_fault{SaveFault::None};
 std::atomic<int> g_save_fault_spare{0};
 
 // Whether every blank-separated word of an element's text is an integer
-// literal as OpenCV reads one, and one of them lies outside 32 bits: the
-// parser would wrap it (4294967301 reads as 5).
-bool holds_wide_integer(const QString &text)
+// literal as OpenCV reads one (decimal, or hexadecimal after 0x, with a
+// sign), and one of them lies outside 32 bits: the parser would wrap it
+// (4294967301 reads as 5).
+bool holds_wide_integer(const QStringRef &text)
 {
-    static const QRegularExpression literal(QStringLiteral("^([+-]?)(0[xX][0-9a-fA-F]+|[0-9]+)$"));
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
     bool wide = false;
-    for (const QString &word : text.split(blanks, Qt::SkipEmptyParts)) {
-        const QRegularExpressionMatch m = literal.match(word);
-        if (!m.hasMatch())
+    int at = 0;
+    const int size = text.size();
+    while (at < size) {
+        while (at < size && text.at(at).isSpace())
+            ++at;
+        if (at == size)
+            break;
+        bool negative = false;
+        if (text.at(at) == QLatin1Char('+') || text.at(at) == QLatin1Char('-'))
+            negative = text.at(at++) == QLatin1Char('-');
+        int base = 10;
+        if (at + 1 < size && text.at(at) == QLatin1Char('0')
+            && (text.at(at + 1) == QLatin1Char('x') || text.at(at + 1) == QLatin1Char('X'))) {
+            base = 16;
+            at += 2;
+        }
+        const int first = at;
+        qulonglong magnitude = 0;
+        for (; at < size && !text.at(at).isSpace(); ++at) {
+            const ushort c = text.at(at).unicode();
+            int digit = -1;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (base == 16 && c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (base == 16 && c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            if (digit < 0)
+                return false; // not an integer literal: a text, a real number
+            magnitude = std::min<qulonglong>(magnitude * qulonglong(base) + qulonglong(digit), 0x100000000ull);
+        }
+        if (at == first)
             return false;
-        const QString digits = m.captured(2);
-        const bool hex = digits.size() > 1 && (digits[1] == QLatin1Char('x') || digits[1] == QLatin1Char('X'));
-        bool ok = false;
-        const qulonglong magnitude = hex ? digits.midRef(2).toULongLong(&ok, 16) : digits.toULongLong(&ok, 10);
-        const qulonglong limit = m.captured(1) == QLatin1String("-") ? 0x80000000ull : 0x7fffffffull;
-        wide = wide || !ok || magnitude > limit;
+        wide = wide || magnitude > (negative ? 0x80000000ull : 0x7fffffffull);
     }
     return wide;
 }
@@ -53,7 +76,7 @@ bool is_sound_xml(const QByteArray &bytes)
             return false;
         if (token == QXmlStreamReader::EndElement)
             --depth;
-        if (token == QXmlStreamReader::Characters && !xml.isWhitespace() && holds_wide_integer(xml.text().toString()))
+        if (token == QXmlStreamReader::Characters && !xml.isWhitespace() && holds_wide_integer(xml.text()))
             return false;
     }
     return !xml.hasError();
