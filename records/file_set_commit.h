@@ -2,8 +2,9 @@
 // Replaces or removes several files of one directory as one change, so that
 // a reader never has to make sense of some files new and others old.
 //
-// Every new content is first saved beside its file as "<name>.new". A
-// journal naming the files is saved next; while it exists the change counts
+// Every new content is first saved beside its file as "<name>.new", every
+// byte of it on the disk (save_file). A journal naming the files is saved
+// next, the same way; while it exists the change counts
 // as unfinished. Each file is then moved to "<name>.old" and its new content
 // moved into place. Removing the journal completes the change; the ".old"
 // copies are dropped afterwards. A failure before the journal leaves every
