@@ -3,13 +3,11 @@
 // commands on the driver. Each command says on the info line what came of
 // it; a closed camera says so instead of doing nothing.
 
+#include "panel_ui.h"
+
 class CameraDH;
 class QLabel;
 struct CCameraSet;
-
-namespace Ui {
-class Q_OrvCtrl;
-}
 
 namespace orv {
 

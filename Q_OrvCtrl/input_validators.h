@@ -4,14 +4,12 @@
 // before it takes a field's text: a programmatic setText, or a loaded file,
 // can still leave a text that the validator would not let an operator type.
 
+#include "panel_ui.h"
+
 #include <initializer_list>
 
 class QLabel;
 class QLineEdit;
-
-namespace Ui {
-class Q_OrvCtrl;
-}
 
 namespace orv {
 

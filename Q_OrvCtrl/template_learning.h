@@ -5,16 +5,13 @@
 // the record holds as 100 - d to 100 + d.
 
 #include "ctemplateproperty.h"
+#include "panel_ui.h"
 
 #include <QList>
 #include <QString>
 #include <opencv2/core.hpp>
 
 #include <functional>
-
-namespace Ui {
-class Q_OrvCtrl;
-}
 
 namespace orv {
 

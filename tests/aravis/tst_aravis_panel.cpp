@@ -13,7 +13,7 @@ class TstAravisPanel : public QObject
 {
     Q_OBJECT
 
-    QScopedPointer<panel::SettingDir> settings;
+    std::unique_ptr<panel::PanelHarness> rig;
 
     static QPushButton *button(QWidget *w, const char *name)
     {
@@ -23,20 +23,20 @@ class TstAravisPanel : public QObject
 private slots:
     void init()
     {
-        settings.reset(new panel::SettingDir);
+        rig = std::make_unique<panel::PanelHarness>(panel::Camera::process_default);
         panel::write_camera_file(panel::CameraFile());
     }
-    void cleanup() { settings.reset(); }
+    void cleanup() { rig.reset(); }
 
     void liveThroughThePlugin()
     {
         LogCapture log;
-        QScopedPointer<QWidget> w(panel::create());
+        QWidget *w = rig->make_widget();
         QVERIFY(w);
         QVERIFY(log.contains("aravis interfaces: Fake"));
 
-        QTest::mouseClick(button(w.data(), "pushButton_cam_open"), Qt::LeftButton);
-        QVERIFY(button(w.data(), "pushButton_cam_open")->isChecked());
+        QTest::mouseClick(button(w, "pushButton_cam_open"), Qt::LeftButton);
+        QVERIFY(button(w, "pushButton_cam_open")->isChecked());
         QVERIFY(log.contains("camera open"));
         QVERIFY(log.contains("gray,1292,964"));
         QTRY_VERIFY_WITH_TIMEOUT(log.count("w:1292,h:964,c:1") >= 2, 10000);
@@ -49,17 +49,17 @@ private slots:
         // The fake camera's pattern, not an empty display.
         QVERIFY(picture.pixel(10, 10) != picture.pixel(600, 400));
 
-        QTest::mouseClick(button(w.data(), "pushButton_software_trigger_once"), Qt::LeftButton);
+        QTest::mouseClick(button(w, "pushButton_software_trigger_once"), Qt::LeftButton);
         QVERIFY(log.contains("GX_COMMAND_TRIGGER_SOFTWARE once"));
 
-        QTest::mouseClick(button(w.data(), "pushButton_cam_close"), Qt::LeftButton);
-        QVERIFY(!button(w.data(), "pushButton_cam_open")->isChecked());
+        QTest::mouseClick(button(w, "pushButton_cam_close"), Qt::LeftButton);
+        QVERIFY(!button(w, "pushButton_cam_open")->isChecked());
         QTest::qWait(200);
         const int closed = log.count("w:1292,h:964,c:1");
         QTest::qWait(300);
         QCOMPARE(log.count("w:1292,h:964,c:1"), closed);
 
-        QTest::mouseClick(button(w.data(), "pushButton_cam_open"), Qt::LeftButton);
+        QTest::mouseClick(button(w, "pushButton_cam_open"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(log.count("w:1292,h:964,c:1") > closed, 10000);
         QVERIFY(log.lines().filter("failed").isEmpty());
     }
@@ -81,9 +81,9 @@ private slots:
         // open it again (the provider refuses a device that is still open).
         form.reset();
         log.clear();
-        QScopedPointer<QWidget> next(panel::create());
+        QWidget *next = rig->make_widget();
         QVERIFY(next);
-        QTest::mouseClick(button(next.data(), "pushButton_cam_open"), Qt::LeftButton);
+        QTest::mouseClick(button(next, "pushButton_cam_open"), Qt::LeftButton);
         QVERIFY2(log.contains("camera open"), qPrintable(log.lines().join('\n')));
         QTRY_VERIFY_WITH_TIMEOUT(log.count("w:1292,h:964,c:1") >= 1, 10000);
     }

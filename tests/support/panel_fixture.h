@@ -2,8 +2,8 @@
 // The panel fixture of the widget, reliability and Aravis tests: the panel is
 // made the way Designer makes it, through the plug-in, and is reached only
 // through its children, its meta-object and its debug lines. PanelHarness
-// puts one together with the scripted camera and a "setting" directory of
-// the test's own.
+// puts one together with a camera and a "setting" directory of the test's
+// own; every panel test is set up through it.
 
 #include <QApplication>
 #include <QDir>
@@ -284,20 +284,46 @@ inline bool learn(QWidget *w, int row, QPoint from, QPoint to, const std::functi
 
 // ---- the whole set-up ---------------------------------------------------------
 
-// A panel with the scripted camera behind it and an empty "setting"
-// directory; the panel goes first, then the camera, then the directory.
+// The camera behind the harness's panels.
+enum class Camera {
+    scripted,        // the scripted provider, which the test drives through `sdk`
+    process_default, // what the process opens by itself: the virtual camera, or ORV_CAMERA's
+};
+
+// The "setting" directory the panels start from.
+enum class Settings {
+    empty, // made empty; the test may write files into it before make()
+    none,  // none at all
+};
+
+// Every widget test's set-up: a camera and a "setting" directory of the
+// test's own, and the panel made on them; the panel goes first, then the
+// camera, then the directory.
 class PanelHarness
 {
 public:
-    PanelHarness() = default;
+    explicit PanelHarness(Camera camera = Camera::scripted, Settings settings = Settings::empty)
+        : m_dir(settings == Settings::empty)
+        , m_camera(camera == Camera::scripted ? std::make_unique<ScriptedCamera>() : nullptr)
+        , sdk(m_camera ? m_camera->sdk : nullptr)
+    {
+    }
     PanelHarness(const PanelHarness &) = delete;
     PanelHarness &operator=(const PanelHarness &) = delete;
 
+    // A new panel in place of the last, which goes first, as when the
+    // application starts again.
     bool make()
     {
+        panel.reset();
         panel.reset(create());
         return bool(panel);
     }
+    // make(), answering the panel (null on failure).
+    QWidget *make_widget() { return make() ? panel.get() : nullptr; }
+    // A further panel on the same camera and settings, for tests of several
+    // panels at once; let it go before the harness.
+    std::unique_ptr<QWidget> make_another() const { return std::unique_ptr<QWidget>(create()); }
 
     template <class T> T *child(const char *name) const
     {
@@ -327,10 +353,11 @@ public:
 
 private:
     SettingDir m_dir;
-    ScriptedCamera m_camera;
+    std::unique_ptr<ScriptedCamera> m_camera;
 
 public:
-    const std::shared_ptr<orv_sdk::ScriptedSdk> sdk = m_camera.sdk;
+    // The scripted provider; null with the process's own camera.
+    const std::shared_ptr<orv_sdk::ScriptedSdk> sdk;
     std::unique_ptr<QWidget> panel;
 };
 

@@ -101,15 +101,15 @@ class TestFormFit : public QObject
 {
     Q_OBJECT
 
-    QScopedPointer<panel::SettingDir> settings;
+    std::unique_ptr<panel::PanelHarness> rig;
 
 private slots:
     void init()
     {
-        settings.reset(new panel::SettingDir);
+        rig = std::make_unique<panel::PanelHarness>(panel::Camera::process_default);
         panel::write_template_file(panel::three_templates());
     }
-    void cleanup() { settings.reset(); }
+    void cleanup() { rig.reset(); }
 
     void fits_data()
     {
@@ -122,13 +122,13 @@ private slots:
     {
         QFETCH(int, host_pixels);
         HostFont host(host_pixels);
-        std::unique_ptr<QWidget> w(panel::create());
+        QWidget *w = rig->make_widget();
         QVERIFY(w);
         auto *tabs = w->findChild<QTabWidget *>(QStringLiteral("tabWidget_ctrl"));
         QStringList faults;
         for (int page = 0; page < 2; ++page) {
             if (page == 1)
-                QVERIFY(panel::open_learning_page(w.get(), 0));
+                QVERIFY(panel::open_learning_page(w, 0));
             QApplication::processEvents();
             QWidget *current = tabs->widget(page);
             QList<QPushButton *> buttons = current->findChildren<QPushButton *>();

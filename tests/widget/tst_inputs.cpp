@@ -14,7 +14,7 @@ class TestInputs : public QObject
 {
     Q_OBJECT
 
-    QScopedPointer<panel::SettingDir> settings;
+    std::unique_ptr<panel::PanelHarness> rig;
     QWidget *w = nullptr;
 
     QLineEdit *edit(const QString &name) const { return w->findChild<QLineEdit *>(name); }
@@ -30,17 +30,16 @@ class TestInputs : public QObject
 private slots:
     void init()
     {
-        settings.reset(new panel::SettingDir);
+        rig = std::make_unique<panel::PanelHarness>(panel::Camera::process_default);
         panel::write_camera_file(panel::CameraFile());
         panel::write_template_file(panel::three_templates());
-        w = panel::create();
+        w = rig->make_widget();
         QVERIFY(w);
     }
     void cleanup()
     {
-        delete w;
         w = nullptr;
-        settings.reset();
+        rig.reset();
     }
 
     void typing_data()

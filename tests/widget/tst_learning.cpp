@@ -49,14 +49,14 @@ class TestLearning : public QObject
 {
     Q_OBJECT
 
-    QScopedPointer<panel::SettingDir> settings;
+    std::unique_ptr<panel::PanelHarness> rig;
     QWidget *w = nullptr;
     cv::Mat frame;
 
     void start(int rows = 964, int cols = 1292)
     {
         panel::write_template_file(panel::three_templates());
-        w = panel::create();
+        w = rig->make_widget();
         QVERIFY(w);
         frame = pattern(rows, cols);
         QVERIFY(panel::show_frame(w, &frame));
@@ -69,12 +69,11 @@ class TestLearning : public QObject
     }
 
 private slots:
-    void init() { settings.reset(new panel::SettingDir); }
+    void init() { rig = std::make_unique<panel::PanelHarness>(panel::Camera::process_default); }
     void cleanup()
     {
-        delete w;
         w = nullptr;
-        settings.reset();
+        rig.reset();
     }
 
     void default_scale_cut()
@@ -139,7 +138,7 @@ private slots:
     void save_before_any_frame()
     {
         panel::write_template_file(panel::three_templates());
-        w = panel::create();
+        w = rig->make_widget();
         QVERIFY(w);
         QVERIFY(panel::open_learning_page(w, 1));
         select_roi(QPoint(101, 61), QPoint(133, 83));
@@ -187,8 +186,7 @@ private slots:
         child<QTabWidget>(w, "tabWidget_ctrl")->setCurrentIndex(0);
         QVERIFY(panel::open_learning_page(w, 2));
         QCOMPARE(child<QLineEdit>(w, "lineEdit_learn_free")->text(), QStringLiteral("15"));
-        delete w;
-        w = panel::create();
+        w = rig->make_widget();
         QVERIFY(w);
         QVERIFY(panel::open_learning_page(w, 2));
         QCOMPARE(child<QLineEdit>(w, "lineEdit_learn_name")->text(), QString::fromUtf8("定位孔"));
@@ -274,7 +272,7 @@ private slots:
         QFETCH(bool, with_list);
         if (with_list)
             panel::write_template_file(panel::three_templates());
-        w = panel::create();
+        w = rig->make_widget();
         QVERIFY(w);
         QCOMPARE(child<QListView>(w, "listView_temp")->model() != nullptr, with_list);
         panel::MessageBoxAnswerer answerer;

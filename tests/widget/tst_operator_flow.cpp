@@ -52,11 +52,11 @@ class TestOperatorFlow : public QObject
 {
     Q_OBJECT
 
-    QScopedPointer<panel::SettingDir> settings;
+    std::unique_ptr<panel::PanelHarness> rig;
 
     QWidget *start_panel_with_camera()
     {
-        QWidget *w = panel::create();
+        QWidget *w = rig->make_widget();
         if (!w)
             return nullptr;
         panel::click(w, "pushButton_cam_open");
@@ -86,44 +86,44 @@ private slots:
     void cleanupTestCase() { orv_sdk::set_default_sdk(nullptr); }
     void init()
     {
-        settings.reset(new panel::SettingDir);
+        rig = std::make_unique<panel::PanelHarness>(panel::Camera::process_default);
         panel::write_template_file(panel::three_templates());
     }
-    void cleanup() { settings.reset(); }
+    void cleanup() { rig.reset(); }
 
     // The exposure field starts at the camera's own exposure: the info line
     // says so after the open, and 设置 with the field as it stands leaves
     // the picture as bright as it was.
     void exposure_as_shown_is_applied()
     {
-        QScopedPointer<QWidget> w(start_panel_with_camera());
+        QWidget *w = start_panel_with_camera();
         QVERIFY(w);
-        QTRY_VERIFY(has_picture(w.data()));
+        QTRY_VERIFY(has_picture(w));
         QCOMPARE(w->findChild<QLabel *>(QStringLiteral("label_test_info"))->text(),
                  QString::fromUtf8("相机曝光100us，保存值100us"));
-        const double before = shown_mean(w.data());
+        const double before = shown_mean(w);
         QVERIFY2(before > 60 && before < 200, qPrintable(QString::number(before)));
-        panel::click(w.data(), "pushButton_cam_set");
-        QVERIFY(panel::wait_for_pictures(w.data(), 3));
-        const double after = shown_mean(w.data());
+        panel::click(w, "pushButton_cam_set");
+        QVERIFY(panel::wait_for_pictures(w, 3));
+        const double after = shown_mean(w);
         QVERIFY2(qAbs(after - before) < 5, qPrintable(QStringLiteral("%1 then %2").arg(before).arg(after)));
     }
 
     void learn_search_restart_find()
     {
-        QScopedPointer<QWidget> w(start_panel_with_camera());
+        QWidget *w = start_panel_with_camera();
         QVERIFY(w);
-        QTRY_VERIFY(has_picture(w.data()));
+        QTRY_VERIFY(has_picture(w));
 
         // Around the board's 2-D code, which is found nowhere else: display
         // 56,164 72 x 72, camera 112,328 144 x 144.
         LogCapture learn_log;
         // Row 2 locates by shape: the engine reports the template's centre.
-        QVERIFY(panel::learn(w.data(), 2, QPoint(57, 165), QPoint(129, 237)));
+        QVERIFY(panel::learn(w, 2, QPoint(57, 165), QPoint(129, 237)));
         QVERIFY(learn_log.contains(QStringLiteral("_rc,112,328,144,144")));
         QVERIFY(QFileInfo::exists(panel::SettingDir::file(QStringLiteral("2.bmp"))));
 
-        QStringList log = search(w.data(), 2);
+        QStringList log = search(w, 2);
         QVERIFY(log.contains(QStringLiteral("m_mat_temp,x:144,y:144,c:1")));
         QVERIFY(log.contains(QStringLiteral("m_mat_img,x:1292,y:964,c:1")));
         QPointF first;
@@ -133,11 +133,10 @@ private slots:
         QVERIFY2(at_spot, qPrintable(QStringLiteral("found at %1,%2").arg(first.x()).arg(first.y())));
 
         // Restart: a new panel reads the learnt template back and finds it again.
-        w.reset();
-        w.reset(start_panel_with_camera());
+        w = start_panel_with_camera();
         QVERIFY(w);
-        QTRY_VERIFY(has_picture(w.data()));
-        log = search(w.data(), 2);
+        QTRY_VERIFY(has_picture(w));
+        log = search(w, 2);
         QPointF again;
         QVERIFY2(found_at(log, again), qPrintable(log.join(QLatin1Char('|'))));
         QVERIFY(qAbs(again.x() - first.x()) <= 1.0);

@@ -53,7 +53,7 @@ class TestPictures : public QObject
 {
     Q_OBJECT
 
-    QScopedPointer<panel::SettingDir> settings;
+    std::unique_ptr<panel::PanelHarness> rig;
     QScopedPointer<QTemporaryDir> files;
     QWidget *w = nullptr;
     cv::Mat frame;
@@ -86,18 +86,17 @@ class TestPictures : public QObject
 private slots:
     void init()
     {
-        settings.reset(new panel::SettingDir);
+        rig = std::make_unique<panel::PanelHarness>(panel::Camera::process_default);
         files.reset(new QTemporaryDir);
         panel::write_template_file(panel::three_templates());
-        w = panel::create();
+        w = rig->make_widget();
         QVERIFY(w);
         frame = panel::pattern(964, 1292);
     }
     void cleanup()
     {
-        delete w;
         w = nullptr;
-        settings.reset();
+        rig.reset();
         files.reset();
     }
 

@@ -39,9 +39,9 @@ class TestRoi : public QObject
 private slots:
     void init()
     {
-        settings.reset(new panel::SettingDir);
+        rig = std::make_unique<panel::PanelHarness>(panel::Camera::process_default);
         panel::write_template_file(panel::three_templates());
-        w = panel::create();
+        w = rig->make_widget();
         QVERIFY(w);
         select = w->findChild<QPushButton *>(QStringLiteral("pushButton_learn_select"));
         info = w->findChild<QLabel *>(QStringLiteral("label_test_info"));
@@ -51,9 +51,8 @@ private slots:
     }
     void cleanup()
     {
-        delete w;
         w = nullptr;
-        settings.reset();
+        rig.reset();
     }
 
     void drag_in_every_direction_data()
@@ -272,7 +271,7 @@ private slots:
     }
 
 private:
-    QScopedPointer<panel::SettingDir> settings;
+    std::unique_ptr<panel::PanelHarness> rig;
 };
 
 QTEST_MAIN(TestRoi)

@@ -11,7 +11,7 @@ class TestSearch : public QObject
 {
     Q_OBJECT
 
-    QScopedPointer<panel::SettingDir> settings;
+    std::unique_ptr<panel::PanelHarness> rig;
     QWidget *w = nullptr;
     cv::Mat frame;
 
@@ -26,9 +26,9 @@ class TestSearch : public QObject
 private slots:
     void init()
     {
-        settings.reset(new panel::SettingDir);
+        rig = std::make_unique<panel::PanelHarness>(panel::Camera::process_default);
         panel::write_template_file(panel::three_templates());
-        w = panel::create();
+        w = rig->make_widget();
         QVERIFY(w);
         frame = panel::pattern(964, 1292);
         QVERIFY(panel::show_frame(w, &frame));
@@ -36,9 +36,8 @@ private slots:
     }
     void cleanup()
     {
-        delete w;
         w = nullptr;
-        settings.reset();
+        rig.reset();
     }
 
     void size_lines_and_position()

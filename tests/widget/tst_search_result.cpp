@@ -120,7 +120,7 @@ class TestSearchResult : public QObject
 {
     Q_OBJECT
 
-    QScopedPointer<panel::SettingDir> settings;
+    std::unique_ptr<panel::PanelHarness> rig;
     QWidget *w = nullptr;
     cv::Mat frame;
 
@@ -142,15 +142,15 @@ private slots:
     }
     void init()
     {
-        settings.reset(new panel::SettingDir);
+        rig = std::make_unique<panel::PanelHarness>(panel::Camera::process_default);
         panel::write_template_file(panel::three_templates());
     }
     void cleanup()
     {
-        delete w;
+        rig->panel.reset();
         w = nullptr;
         orv_sdk::set_default_sdk(nullptr);
-        settings.reset();
+        rig.reset();
     }
 
     void learnt_part_found_on_the_live_picture_data()
@@ -163,7 +163,7 @@ private slots:
     {
         QFETCH(bool, colour);
         use_camera(colour);
-        w = panel::create();
+        w = rig->make_widget();
         QVERIFY(w);
         panel::click(w, "pushButton_cam_open");
         QVERIFY(wait_frames(w, 1));
@@ -239,7 +239,7 @@ private slots:
         std::vector<panel::TemplateEntry> list = panel::three_templates();
         list[0].count = 3;
         panel::write_template_file(list);
-        w = panel::create();
+        w = rig->make_widget();
         QVERIFY(w);
         // Copies at camera 200,200 (clean), 700,200 (a fifth covered) and
         // 450,650 (a third covered): each scores less than the one before.
@@ -303,10 +303,10 @@ private slots:
             // A bitmap from an earlier run, but no frame yet.
             QVERIFY(cv::imwrite(panel::SettingDir::file(QStringLiteral("1.bmp")).toStdString(),
                                 panel::pattern(40, 64)));
-            w = panel::create();
+            w = rig->make_widget();
             QVERIFY(w);
         } else {
-            w = panel::create();
+            w = rig->make_widget();
             QVERIFY(w);
             frame = case_name == QLatin1String("flat template") ? cv::Mat(964, 1292, CV_8UC1, cv::Scalar(80))
                                                                  : panel::pattern(964, 1292);
@@ -353,7 +353,7 @@ private slots:
     {
         QFETCH(QString, step);
         QFETCH(bool, kept);
-        w = panel::create();
+        w = rig->make_widget();
         QVERIFY(w);
         frame = one_part();
         QVERIFY(panel::show_frame(w, &frame));
@@ -378,7 +378,7 @@ private slots:
 
     void learning_page_trial_search()
     {
-        w = panel::create();
+        w = rig->make_widget();
         QVERIFY(w);
         frame = one_part();
         QVERIFY(panel::show_frame(w, &frame));

@@ -34,14 +34,19 @@ class TestStartup : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<panel::PanelHarness> rig;
     QWidget *w = nullptr;
+
+    void make_harness(panel::Settings settings = panel::Settings::empty)
+    {
+        rig = std::make_unique<panel::PanelHarness>(panel::Camera::process_default, settings);
+    }
 
 private slots:
     void cleanup()
     {
-        delete w;
         w = nullptr;
-        QDir(panel::setting_dir()).removeRecursively();
+        rig.reset();
     }
 
     void without_settings_files_data()
@@ -53,9 +58,9 @@ private slots:
     void without_settings_files()
     {
         QFETCH(bool, directory);
-        panel::SettingDir dir(directory);
+        make_harness(directory ? panel::Settings::empty : panel::Settings::none);
         LogCapture log;
-        w = panel::create();
+        w = rig->make_widget();
         QVERIFY(w);
         QVERIFY(log.contains(QStringLiteral("read_template_pro open error\n")));
         QVERIFY(log.contains(QStringLiteral("read_sys_set open error\n")));
@@ -81,8 +86,8 @@ private slots:
 
     void combo_items()
     {
-        panel::SettingDir dir;
-        w = panel::create();
+        make_harness();
+        w = rig->make_widget();
         QVERIFY(w);
         QCOMPARE(items(child<QComboBox>(w, "comboBox_learn_pos_mode")),
                  QStringList({QString::fromUtf8("形状"), QString::fromUtf8("质量"), QString::fromUtf8("双L"),
@@ -95,7 +100,7 @@ private slots:
 
     void with_settings_files()
     {
-        panel::SettingDir dir;
+        make_harness();
         panel::CameraFile cam;
         cam.ip_str = "10.1.2.3";
         cam.exp_time = 2500;
@@ -107,7 +112,7 @@ private slots:
         panel::write_camera_file(cam);
         panel::write_template_file(panel::three_templates());
         LogCapture log;
-        w = panel::create();
+        w = rig->make_widget();
         QVERIFY(w);
         QVERIFY(log.contains(QStringLiteral("read_sys_set ok\n")));
         QVERIFY(log.contains(QStringLiteral("read_template_pro ok\n")));
@@ -130,14 +135,14 @@ private slots:
 
     void tab_changes()
     {
-        panel::SettingDir dir;
+        make_harness();
         auto list = panel::three_templates();
         list[1].grad_th = 44;
         list[1].degree_start = 12;
         list[1].scale_start = 6;
         list[1].positive = 0;
         panel::write_template_file(list);
-        w = panel::create();
+        w = rig->make_widget();
         QVERIFY(w);
         auto *tabs = child<QTabWidget>(w, "tabWidget_ctrl");
         auto *view = child<QListView>(w, "listView_temp");

@@ -47,7 +47,7 @@ class TestTemplateMenu : public QObject
 {
     Q_OBJECT
 
-    QScopedPointer<panel::SettingDir> settings;
+    std::unique_ptr<panel::PanelHarness> rig;
     QWidget *w = nullptr;
 
     QListView *view() const { return w->findChild<QListView *>(QStringLiteral("listView_temp")); }
@@ -80,27 +80,25 @@ class TestTemplateMenu : public QObject
     }
     void restart()
     {
-        delete w;
-        w = panel::create();
+        w = rig->make_widget();
         QVERIFY(w);
     }
 
 private slots:
     void init()
     {
-        settings.reset(new panel::SettingDir);
+        rig = std::make_unique<panel::PanelHarness>(panel::Camera::process_default);
         panel::write_template_file(panel::three_templates());
         // alpha and gamma learnt, beta not.
         QVERIFY(cv::imwrite(bitmap(0).toStdString(), cv::Mat(8, 8, CV_8UC1, cv::Scalar(11))));
         QVERIFY(cv::imwrite(bitmap(2).toStdString(), cv::Mat(8, 8, CV_8UC1, cv::Scalar(33))));
-        w = panel::create();
+        w = rig->make_widget();
         QVERIFY(w);
     }
     void cleanup()
     {
-        delete w;
         w = nullptr;
-        settings.reset();
+        rig.reset();
     }
 
     void menu_entries_data()

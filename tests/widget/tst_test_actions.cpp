@@ -26,7 +26,7 @@ class TestTestActions : public QObject
 {
     Q_OBJECT
 
-    QScopedPointer<panel::SettingDir> settings;
+    std::unique_ptr<panel::PanelHarness> rig;
     QWidget *w = nullptr;
     QLabel *info = nullptr;
 
@@ -52,17 +52,16 @@ private slots:
     void cleanupTestCase() { QDir(inputs_dir()).removeRecursively(); }
     void init()
     {
-        settings.reset(new panel::SettingDir);
+        rig = std::make_unique<panel::PanelHarness>(panel::Camera::process_default);
         panel::write_template_file(panel::three_templates());
-        w = panel::create();
+        w = rig->make_widget();
         QVERIFY(w);
         info = w->findChild<QLabel *>(QStringLiteral("label_test_info"));
     }
     void cleanup()
     {
-        delete w;
         w = nullptr;
-        settings.reset();
+        rig.reset();
         QFile::remove(inputs_dir() + QStringLiteral("/list.xml"));
     }
 

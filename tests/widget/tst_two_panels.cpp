@@ -28,13 +28,13 @@ class TestTwoPanels : public QObject
 {
     Q_OBJECT
 
-    QScopedPointer<panel::SettingDir> settings;
+    std::unique_ptr<panel::PanelHarness> harness;
     std::shared_ptr<orv_sdk::VirtualRig> rig;
 
 private slots:
     void init()
     {
-        settings.reset(new panel::SettingDir);
+        harness = std::make_unique<panel::PanelHarness>(panel::Camera::process_default);
         orv_sdk::VirtualCameraConfig config;
         config.devices = 2;
         config.fps = 30.0;
@@ -45,7 +45,7 @@ private slots:
     {
         orv_sdk::set_default_sdk(nullptr);
         rig.reset();
-        settings.reset();
+        harness.reset();
     }
 
     void one_goes_the_other_streams_data()
@@ -61,8 +61,8 @@ private slots:
     {
         QFETCH(bool, first_opens);
         QFETCH(bool, delete_first);
-        std::unique_ptr<QWidget> first(panel::create());
-        std::unique_ptr<QWidget> second(panel::create());
+        std::unique_ptr<QWidget> first = harness->make_another();
+        std::unique_ptr<QWidget> second = harness->make_another();
         QVERIFY(first && second);
         if (first_opens)
             panel::click(first.get(), "pushButton_cam_open");
@@ -97,7 +97,7 @@ private slots:
     {
         std::unique_ptr<QWidget> panels[3];
         for (auto &p : panels) {
-            p.reset(panel::create());
+            p = harness->make_another();
             QVERIFY(p);
             panel::click(p.get(), "pushButton_cam_open");
         }
