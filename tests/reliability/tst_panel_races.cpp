@@ -9,6 +9,7 @@
 #include "special_files.h"
 
 #include <setting_paths.h>
+#include <storage_document.h>
 #include <template_files.h>
 
 #include <QDir>
@@ -283,6 +284,47 @@ private slots:
         QCOMPARE(names_shown(), (QStringList{"alpha", "by another", "gamma"}));
         QCOMPARE(call("new_template", Q_ARG(QString, QStringLiteral("fresh"))), QString());
         QCOMPARE(names_in_file(), (QStringList{"alpha", "by another", "gamma", "fresh"}));
+    }
+
+    // Every save of the panel on a disk that keeps only part of what it is
+    // given, without an error (a full disk behind a buffered write): each
+    // says it failed, with its own text, and leaves the old files.
+    void saves_on_a_disk_that_drops_their_tail_data()
+    {
+        QTest::addColumn<QString>("save");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("保存设置") << "settings" << text("相机设置保存失败");
+        QTest::newRow("learning 保存") << "learn" << text("模板图像保存失败，模板未更新");
+        QTest::newRow("新建模板") << "new" << text("模板文件保存失败，原有模板未改变");
+        QTest::newRow("保存图像") << "picture" << text("图像保存失败：%1").arg(panel::setting_file(QStringLiteral("saved.png")));
+    }
+    void saves_on_a_disk_that_drops_their_tail()
+    {
+        QFETCH(QString, save);
+        QFETCH(QString, said);
+        panel::write_template_file(panel::three_templates());
+        panel::write_camera_file(panel::CameraFile());
+        QVERIFY(h->make());
+        open_page_with_selection(1);
+        const auto before = setting_files();
+        QString answer;
+        {
+            const orv::ScopedSaveFault short_writes(orv::SaveFault::ShortWrite);
+            if (save == QLatin1String("settings")) {
+                h->child<QTabWidget>("tabWidget_ctrl")->setCurrentIndex(0);
+                h->click("pushButton_cam_save");
+                answer = h->info();
+            } else if (save == QLatin1String("learn")) {
+                h->click("pushButton_learn_save");
+                answer = h->info();
+            } else if (save == QLatin1String("new")) {
+                answer = call("new_template", Q_ARG(QString, QStringLiteral("fresh")));
+            } else {
+                answer = call("save_picture", Q_ARG(QString, panel::setting_file(QStringLiteral("saved.png"))));
+            }
+        }
+        QCOMPARE(answer, said);
+        QVERIFY(setting_files() == before);
     }
 
     // A FIFO in place of a file the panel reads as it starts: it starts at
