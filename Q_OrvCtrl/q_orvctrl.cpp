@@ -347,13 +347,16 @@ void Q_OrvCtrl::on_pushButton_learn_save_clicked()
         get_temp_img_from_learn_tab(img);
         return img;
     };
-    if (!orv::save_learning_page(*ui, m_temp_list, m_app_path, *m_learning_subject, cut))
+    const orv::LearningSave saved = orv::save_learning_page(*ui, m_temp_list, m_app_path, *m_learning_subject, cut);
+    if (saved == orv::LearningSave::Refused)
         return;
-    // The list shows the saved name at once, its row still selected.
+    // The list shows what the files hold at once, its row still selected.
     const int row = ui->listView_temp->currentIndex().row();
     show_template_pro_list(m_temp_list);
     if (const QAbstractItemModel *model = ui->listView_temp->model())
         ui->listView_temp->setCurrentIndex(model->index(row, 0));
+    if (saved == orv::LearningSave::Reloaded)
+        return;
     m_overlay->hide_roi();
     orv::refresh_display(frame_display());
 }

@@ -74,12 +74,12 @@ void open_learning_page(Ui::Q_OrvCtrl &ui)
         show_select_notice();
 }
 
-bool save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list, const QString &app_path,
-                        LearningPageSubject &subject, const std::function<cv::Mat()> &cut)
+LearningSave save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list, const QString &app_path,
+                                LearningPageSubject &subject, const std::function<cv::Mat()> &cut)
 {
     if (!fields_acceptable({ui.lineEdit_learn_thresh, ui.lineEdit_learn_free, ui.lineEdit_learn_scale},
                            ui.label_test_info))
-        return false;
+        return LearningSave::Refused;
     const cv::Mat img = cut();
     const bool has_picture = img.rows >= 2;
     if (!has_picture)
@@ -88,7 +88,7 @@ bool save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list, const
     // template, wherever the selection went.
     if (subject.row < 0 || selected_row(ui) < 0) {
         say(ui.label_test_info, "未选择模板，未保存");
-        return false;
+        return LearningSave::Refused;
     }
     CTemplateProperty learnt = subject.record;
     read_learning_page(ui, learnt);
@@ -101,7 +101,7 @@ bool save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list, const
         subject.record = list[subject.row];
         qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list ok\n");
         say(ui.label_test_info, has_picture ? "模板已保存" : "模板参数已保存，无选区，图像未更新");
-        return true;
+        return LearningSave::Saved;
     case TemplateEdit::BadName:
         qCDebug(orv_log_panel).noquote()
             << QStringLiteral("template name of %1 bytes refused: the list file keeps at most %2, "
@@ -109,16 +109,16 @@ bool save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list, const
                    .arg(learnt.name.size())
                    .arg(kMaxTextBytes);
         say(ui.label_test_info, "模板名称无效，未保存");
-        return false;
+        return LearningSave::Refused;
     case TemplateEdit::BitmapSaveFailed:
         qCDebug(orv_log_panel).noquote() << QStringLiteral("write_template_img %1 not saved, template list unchanged")
                                                 .arg(template_bitmap_path(app_path, subject.row));
         say(ui.label_test_info, "模板图像保存失败，模板未更新");
-        return false;
+        return LearningSave::Refused;
     case TemplateEdit::SaveFailed:
         qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list open error\n");
         say(ui.label_test_info, "模板列表保存失败");
-        return false;
+        return LearningSave::Refused;
     default:
         break;
     }
@@ -128,7 +128,10 @@ bool save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list, const
                                                app_path, reason);
     qCDebug(orv_log_panel).noquote() << QStringLiteral("learning save refused: %1").arg(refusal);
     show_info_line(ui.label_test_info, refusal);
-    return false;
+    if (result != TemplateEdit::ListChanged)
+        return LearningSave::Refused;
+    read_template_pro_list(list, template_list_path(app_path));
+    return LearningSave::Reloaded;
 }
 
 bool selected_template(const Ui::Q_OrvCtrl &ui, const QList<CTemplateProperty> &list, CTemplateProperty &rec,

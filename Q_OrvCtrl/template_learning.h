@@ -35,16 +35,21 @@ struct LearningPageSubject
     CTemplateProperty record;
 };
 
+// How 保存 ended: refused with the files and the list as they were; saved;
+// or refused because the list file changed since it was read, `list` then
+// reloaded from it.
+enum class LearningSave { Refused, Saved, Reloaded };
+
 // 保存: the subject's record with the page's parameters and the bitmap
 // `cut()` gives, saved as one change (template_list_editor.h), so that a
 // template never searches with a picture it was not learnt from. Refused,
 // no file changed, when the subject's record changed underneath, when the
 // name is empty, another template's or one the list file cannot keep (the
 // texts of 新建模板 and 重命名), or when the picture reader would refuse the
-// bitmap. True when saved; the subject is then the saved record. The info
-// line says what happened.
-bool save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list, const QString &app_path,
-                        LearningPageSubject &subject, const std::function<cv::Mat()> &cut);
+// bitmap. Once saved the subject is the saved record. The info line says
+// what happened.
+LearningSave save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list, const QString &app_path,
+                                LearningPageSubject &subject, const std::function<cv::Mat()> &cut);
 
 // The selected template's record and row; false, with a line, when no row
 // or one past the list is selected.

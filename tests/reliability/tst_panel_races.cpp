@@ -327,6 +327,28 @@ private slots:
         QVERIFY(setting_files() == before);
     }
 
+    // The same through the learning page's 保存: refused, reloaded, and the
+    // next 保存 goes through over the file as it now is.
+    void learning_save_over_a_list_changed_elsewhere()
+    {
+        panel::write_template_file(panel::three_templates());
+        QVERIFY(h->make());
+        open_page_with_selection(2);
+        std::vector<panel::TemplateEntry> other = panel::three_templates();
+        other[1].name = "by another";
+        panel::write_template_file(other);
+        const auto before = setting_files();
+        h->click("pushButton_learn_save");
+        QCOMPARE(h->info(), text("模板列表文件 %1 已在别处修改，已重新载入，请再试一次")
+                                .arg(panel::setting_file(QStringLiteral("orv_template_setting.xml"))));
+        QVERIFY(setting_files() == before);
+        QCOMPARE(names_shown(), (QStringList{"alpha", "by another", "gamma"}));
+        h->click("pushButton_learn_save");
+        QCOMPARE(h->info(), text("模板已保存"));
+        QCOMPARE(names_in_file(), (QStringList{"alpha", "by another", "gamma"}));
+        QVERIFY(QFileInfo::exists(panel::setting_file(QStringLiteral("2.bmp"))));
+    }
+
     // A FIFO in place of a file the panel reads as it starts: it starts at
     // once, as with a file it cannot use, and never waits for a writer.
     void panel_starts_past_a_fifo_data()
