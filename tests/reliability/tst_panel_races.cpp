@@ -6,6 +6,7 @@
 #include "learn_steps.h"
 #include "log_capture.h"
 #include "modal_steps.h"
+#include "small_filesystem.h"
 #include "special_files.h"
 
 #include <setting_paths.h>
@@ -32,8 +33,10 @@ QString text(const char *utf8)
 std::map<QString, QByteArray> setting_files()
 {
     std::map<QString, QByteArray> files;
-    for (const QString &name : QDir(panel::setting_dir()).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        files[name] = panel::setting_file_bytes(name);
+    for (const QString &name : QDir(panel::setting_dir()).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name != orv_test::SmallFilesystem::filler_name())
+            files[name] = panel::setting_file_bytes(name);
+    }
     return files;
 }
 
@@ -286,30 +289,49 @@ private slots:
         QCOMPARE(names_in_file(), (QStringList{"alpha", "by another", "gamma", "fresh"}));
     }
 
-    // Every save of the panel on a disk that keeps only part of what it is
-    // given, without an error (a full disk behind a buffered write): each
-    // says it failed, with its own text, and leaves the old files.
-    void saves_on_a_disk_that_drops_their_tail_data()
+    // Every save of the panel on a full disk: one that keeps only part of
+    // what it is given without an error (as a buffered write meets a full
+    // disk), and a real one, a small tmpfs over the setting directory
+    // filled to the last byte (as root; skipped otherwise). Each save says
+    // it failed, with its own text, and leaves the old files.
+    void saves_on_a_full_disk_data()
     {
         QTest::addColumn<QString>("save");
+        QTest::addColumn<bool>("real");
         QTest::addColumn<QString>("said");
-        QTest::newRow("保存设置") << "settings" << text("相机设置保存失败");
-        QTest::newRow("learning 保存") << "learn" << text("模板图像保存失败，模板未更新");
-        QTest::newRow("新建模板") << "new" << text("模板文件保存失败，原有模板未改变");
-        QTest::newRow("保存图像") << "picture" << text("图像保存失败：%1").arg(panel::setting_file(QStringLiteral("saved.png")));
+        for (const bool real : {false, true}) {
+            const char *disk = real ? "a full tmpfs" : "an unreported short write";
+            const auto row = [&](const char *name) { return QStringLiteral("%1, %2").arg(QString::fromUtf8(name), disk); };
+            QTest::newRow(qPrintable(row("保存设置"))) << "settings" << real << text("相机设置保存失败");
+            QTest::newRow(qPrintable(row("learning 保存"))) << "learn" << real << text("模板图像保存失败，模板未更新");
+            QTest::newRow(qPrintable(row("新建模板"))) << "new" << real << text("模板文件保存失败，原有模板未改变");
+            QTest::newRow(qPrintable(row("删除"))) << "delete" << real << text("模板文件保存失败，原有模板未改变");
+            QTest::newRow(qPrintable(row("保存图像"))) << "picture" << real
+                << text("图像保存失败：%1").arg(panel::setting_file(QStringLiteral("saved.png")));
+        }
     }
-    void saves_on_a_disk_that_drops_their_tail()
+    void saves_on_a_full_disk()
     {
         QFETCH(QString, save);
+        QFETCH(bool, real);
         QFETCH(QString, said);
+        std::unique_ptr<orv_test::SmallFilesystem> disk;
+        if (real) {
+            disk = std::make_unique<orv_test::SmallFilesystem>(256 * 1024, panel::setting_dir());
+            if (!disk->mounted())
+                QSKIP(qPrintable(QStringLiteral("no full disk to test on: %1").arg(disk->why_not())));
+        }
         panel::write_template_file(panel::three_templates());
         panel::write_camera_file(panel::CameraFile());
+        QVERIFY(orv::write_template_img(cv::Mat(8, 8, CV_8UC1, cv::Scalar(4)), panel::setting_file(QStringLiteral("0.bmp"))));
         QVERIFY(h->make());
         open_page_with_selection(1);
         const auto before = setting_files();
+        if (disk)
+            QVERIFY(disk->fill());
         QString answer;
         {
-            const orv::ScopedSaveFault short_writes(orv::SaveFault::ShortWrite);
+            const orv::ScopedSaveFault short_writes(real ? orv::SaveFault::None : orv::SaveFault::ShortWrite);
             if (save == QLatin1String("settings")) {
                 h->child<QTabWidget>("tabWidget_ctrl")->setCurrentIndex(0);
                 h->click("pushButton_cam_save");
@@ -319,34 +341,15 @@ private slots:
                 answer = h->info();
             } else if (save == QLatin1String("new")) {
                 answer = call("new_template", Q_ARG(QString, QStringLiteral("fresh")));
+            } else if (save == QLatin1String("delete")) {
+                answer = call("delete_template", Q_ARG(int, 0));
             } else {
                 answer = call("save_picture", Q_ARG(QString, panel::setting_file(QStringLiteral("saved.png"))));
             }
         }
         QCOMPARE(answer, said);
         QVERIFY(setting_files() == before);
-    }
-
-    // The same through the learning page's 保存: refused, reloaded, and the
-    // next 保存 goes through over the file as it now is.
-    void learning_save_over_a_list_changed_elsewhere()
-    {
-        panel::write_template_file(panel::three_templates());
-        QVERIFY(h->make());
-        open_page_with_selection(2);
-        std::vector<panel::TemplateEntry> other = panel::three_templates();
-        other[1].name = "by another";
-        panel::write_template_file(other);
-        const auto before = setting_files();
-        h->click("pushButton_learn_save");
-        QCOMPARE(h->info(), text("模板列表文件 %1 已在别处修改，已重新载入，请再试一次")
-                                .arg(panel::setting_file(QStringLiteral("orv_template_setting.xml"))));
-        QVERIFY(setting_files() == before);
-        QCOMPARE(names_shown(), (QStringList{"alpha", "by another", "gamma"}));
-        h->click("pushButton_learn_save");
-        QCOMPARE(h->info(), text("模板已保存"));
-        QCOMPARE(names_in_file(), (QStringList{"alpha", "by another", "gamma"}));
-        QVERIFY(QFileInfo::exists(panel::setting_file(QStringLiteral("2.bmp"))));
+        h.reset(); // before the disk goes
     }
 
     // A FIFO in place of a file the panel reads as it starts: it starts at

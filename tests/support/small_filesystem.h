@@ -1,6 +1,6 @@
 #pragma once
-// A real full disk: a small tmpfs mounted over a scratch directory, which a
-// test fills to the last byte. Needs root on Linux; elsewhere, or without
+// A real full disk: a small tmpfs mounted over a scratch directory (or over
+// a directory the test names), which a test fills to the last byte. Needs root on Linux; elsewhere, or without
 // the right, `mounted()` is false with the reason in `why_not()`. The mount
 // lives in a mount namespace of the process's own where one can be made, so
 // that it goes away with the process whatever happens.
@@ -25,7 +25,8 @@ namespace orv_test {
 class SmallFilesystem
 {
 public:
-    explicit SmallFilesystem(qint64 bytes)
+    explicit SmallFilesystem(qint64 bytes, const QString &mount_point = QString())
+        : m_path(mount_point.isEmpty() ? m_scratch.path() : mount_point)
     {
 #ifdef Q_OS_LINUX
         if (::geteuid() != 0) {
@@ -36,7 +37,7 @@ public:
             && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
         Q_UNUSED(private_mounts)
         const QByteArray options = "size=" + QByteArray::number(bytes);
-        if (::mount("tmpfs", QFile::encodeName(m_scratch.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+        if (::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
                     options.constData()) != 0) {
             m_why_not = QStringLiteral("mount tmpfs: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
             return;
@@ -51,7 +52,7 @@ public:
     {
 #ifdef Q_OS_LINUX
         if (m_mounted)
-            ::umount2(QFile::encodeName(m_scratch.path()).constData(), MNT_DETACH);
+            ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
 #endif
     }
     SmallFilesystem(const SmallFilesystem &) = delete;
@@ -59,7 +60,9 @@ public:
 
     bool mounted() const { return m_mounted; }
     QString why_not() const { return m_why_not; }
-    QString path() const { return m_scratch.path(); }
+    QString path() const { return m_path; }
+    // The file fill() makes, to leave out of a test's view of the files.
+    static QString filler_name() { return QStringLiteral(".filler"); }
 
     // Takes every free byte with one file; true when the disk is then full.
     bool fill()
@@ -77,9 +80,10 @@ public:
     bool make_room() { return QFile::remove(filler_path()); }
 
 private:
-    QString filler_path() const { return m_scratch.path() + QStringLiteral("/filler"); }
+    QString filler_path() const { return m_path + QLatin1Char('/') + filler_name(); }
 
     QTemporaryDir m_scratch;
+    QString m_path;
     bool m_mounted = false;
     QString m_why_not;
 };
