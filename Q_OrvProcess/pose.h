@@ -11,6 +11,12 @@ struct Pose
     double scale = 1;
 };
 
+// Share of an instance's points that may lie beyond the picture's border
+// without counting against its score: a part partly outside is scored by
+// what the picture shows of it, as long as it shows this much (points
+// outside beyond that share count 0).
+constexpr float kMinVisible = 0.7f;
+
 struct Candidate
 {
     Pose pose;

@@ -36,6 +36,9 @@ constexpr float kLevelZeroShare = 0.9f;
 constexpr float kBehindBest = 0.7f;
 // Tracked scores within this of the best may still win after the fit.
 constexpr float kRefineMargin = 0.1f;
+// The template's side sets the scan's depth while it is at most this many
+// times the side of the object it shows.
+constexpr double kFrameAllowance = 1.5;
 
 double step_for_radius(double radius)
 {
@@ -124,6 +127,8 @@ struct ShapeMatcher::Impl
     std::vector<float> gradient_threshold;
 
     SearchResult run(const cv::Mat &temp, const cv::Mat &img, const SearchParams &p);
+    bool models_for(const cv::Mat &temp, int grad_threshold, double lo, double hi, double pixels,
+                    std::vector<ScalePiece> &pieces, std::vector<std::shared_ptr<const ShapeModel>> &models);
     void scan_piece(const PiecePlan &plan, const SearchParams &p, const TrackLimits &limits, size_t wanted,
                     std::vector<Found> &out);
 };
@@ -182,6 +187,34 @@ void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p
         out.push_back({plan.model, c, plan.angle_steps[0], plan.scale_steps[0]});
 }
 
+// The pieces of the range [lo, hi] and the model of each, false when the
+// template has too few edges. Pieces are cut for the object the template
+// shows: a wide plain frame around it must not make the scan go deeper than
+// the object allows.
+bool ShapeMatcher::Impl::models_for(const cv::Mat &temp, int grad_threshold, double lo, double hi, double pixels,
+                                    std::vector<ScalePiece> &pieces,
+                                    std::vector<std::shared_ptr<const ShapeModel>> &models)
+{
+    double side = std::min(temp.cols, temp.rows);
+    for (;;) {
+        pieces = scale_pieces(side, lo, hi, pixels);
+        models.clear();
+        for (const ScalePiece &piece : pieces) {
+            models.push_back(cache.get(temp, grad_threshold, piece.model_levels()));
+            if (!models.back())
+                return false;
+        }
+        // Every model has the same level 0, so the same object side. Margins
+        // of up to half the object's side, which many templates have, keep
+        // the depth they always had; behind a wider frame the object alone
+        // sets it.
+        const double shown = models.front()->object_side;
+        if (kFrameAllowance * shown >= side)
+            return true;
+        side = shown;
+    }
+}
+
 SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, const SearchParams &p)
 {
     SearchResult result;
@@ -193,18 +226,15 @@ SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, co
         return result;
     }
 
-    const std::vector<ScalePiece> pieces =
-        scale_pieces(std::min(temp.cols, temp.rows), p.scale_min, scale_max, double(img.total()));
+    std::vector<ScalePiece> pieces;
     std::vector<std::shared_ptr<const ShapeModel>> models;
-    int deepest = 0;
-    for (const ScalePiece &piece : pieces) {
-        models.push_back(cache.get(temp, p.grad_threshold, piece.model_levels()));
-        if (!models.back()) {
-            result.outcome = SearchOutcome::too_few_edges;
-            return result;
-        }
-        deepest = std::max(deepest, models.back()->top_level());
+    if (!models_for(temp, p.grad_threshold, p.scale_min, scale_max, double(img.total()), pieces, models)) {
+        result.outcome = SearchOutcome::too_few_edges;
+        return result;
     }
+    int deepest = 0;
+    for (const std::shared_ptr<const ShapeModel> &model : models)
+        deepest = std::max(deepest, model->top_level());
     result.outcome = SearchOutcome::below_min_score;
 
     const bool full_circle = p.angle_max - p.angle_min >= 360;
@@ -289,16 +319,16 @@ size_t ShapeMatcher::model_builds() const
 bool ShapeMatcher::prepare(const cv::Mat &temp, const SearchParams &params, cv::Size image, size_t *bytes)
 {
     const cv::Mat t = temp.isSubmatrix() ? temp.clone() : temp;
+    std::vector<ScalePiece> pieces;
+    std::vector<std::shared_ptr<const ShapeModel>> all;
+    if (!d->models_for(t, params.grad_threshold, params.scale_min, params.scale_max, double(image.area()), pieces,
+                       all))
+        return false;
+    // Pieces may share a model.
     std::vector<std::shared_ptr<const ShapeModel>> models;
-    for (const ScalePiece &piece :
-         scale_pieces(std::min(t.cols, t.rows), params.scale_min, params.scale_max, double(image.area()))) {
-        std::shared_ptr<const ShapeModel> model = d->cache.get(t, params.grad_threshold, piece.model_levels());
-        if (!model)
-            return false;
-        // Pieces may share a model.
+    for (std::shared_ptr<const ShapeModel> &model : all)
         if (std::find(models.begin(), models.end(), model) == models.end())
             models.push_back(std::move(model));
-    }
     if (bytes) {
         *bytes = 0;
         for (const std::shared_ptr<const ShapeModel> &model : models)

@@ -19,9 +19,12 @@ constexpr float kTukey = 4.685f;
 // Residual spread never taken below a grey level: an exact copy would
 // otherwise weigh its last rounding errors as outliers.
 constexpr float kMinSpread = 1.f;
-// Largest movement of a template point from the shape fit's pose, and
-// the step below which the fit counts as converged, in image pixels.
+// The error of the shape fit's pose a start allows for, the largest
+// movement of a template point from it that a fit may make (a faint, small
+// template's edges leave its pose that uncertain), and the step below which
+// the fit counts as converged, in image pixels.
 constexpr double kMaxShift = 0.5;
+constexpr double kMaxMove = 1.0;
 constexpr double kConverged = 0.01;
 
 // The smoothing (pixels) that makes an image of an instance `scale` times
@@ -307,7 +310,7 @@ bool fit_grey(const cv::Mat &image, const GreySamples &grey, int sign, bool free
     const double moved = std::hypot(pose.x - start.x, pose.y - start.y)
                          + grey.radius * start.scale * std::abs(pose.angle - start.angle)
                          + grey.radius * std::abs(pose.scale - start.scale);
-    if (last_shift > kConverged || moved > kMaxShift * std::max(1.0, start.scale) || gain * sign <= 0) {
+    if (last_shift > kConverged || moved > kMaxMove * std::max(1.0, start.scale) || gain * sign <= 0) {
         pose = start;
         return false;
     }

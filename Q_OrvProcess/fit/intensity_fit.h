@@ -30,6 +30,8 @@ constexpr double kSmoothedBelow = 0.75;
 // Fits `samples` to `image` (8-bit, one channel) from `pose` (image pixels,
 // radians). `sign` is the candidate's contrast (-1 inverted). The scale is
 // held when `free_scale` is false, and kept within scale_min..scale_max.
+// False, and `pose` unchanged, when the fit does not converge within a
+// pixel of where it started.
 bool fit_grey(const cv::Mat &image, const GreySamples &samples, int sign, bool free_scale, double scale_min,
               double scale_max, Pose &pose);
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <optional>
 
 namespace orv {
 
@@ -80,9 +81,10 @@ cv::Mat fit_gradient(const cv::Mat &image, const cv::Rect &roi, double scale)
 // the scale held when the searched range is a single value: one round per
 // entry of `reaches` (how far along a normal an edge is looked for, in
 // template pixels). `origin` is where the fit began, which it may not
-// wander far from.
+// wander far from; `wandered`, when given, receives where a fit that did
+// ended.
 bool fit_edges(const cv::Mat &image, const ShapeModel &model, Candidate &cand, const TrackLimits &limits,
-               std::initializer_list<float> reaches, const Pose &origin)
+               std::initializer_list<float> reaches, const Pose &origin, std::optional<Pose> *wandered = nullptr)
 {
     const Pose start = origin;
     Pose pose = cand.pose;
@@ -159,11 +161,25 @@ bool fit_edges(const cv::Mat &image, const ShapeModel &model, Candidate &cand, c
         pose.x += step[2];
         pose.y += step[3];
     }
-    // A fit that wandered off its start locked onto other edges; keep the start.
-    if (std::hypot(pose.x - start.x, pose.y - start.y) > 1.5 * unit || std::abs(pose.scale / start.scale - 1) > 0.05)
+    // A fit that wandered off its start locked onto other edges, or found a
+    // better pose than the start's: the caller decides.
+    if (std::hypot(pose.x - start.x, pose.y - start.y) > 1.5 * unit || std::abs(pose.scale / start.scale - 1) > 0.05) {
+        if (wandered)
+            *wandered = pose;
         return false;
+    }
     cand.pose = pose;
     return true;
+}
+
+// Moves to a far pose the edge fit found, each one a gain in score.
+constexpr int kMaxHops = 4;
+
+bool within(const TrackLimits &limits, const Pose &pose)
+{
+    if (pose.scale < limits.scale_min || pose.scale > limits.scale_max)
+        return false;
+    return limits.full_circle || (pose.angle >= limits.angle_min - 1e-9 && pose.angle <= limits.angle_max + 1e-9);
 }
 
 } // namespace
@@ -174,18 +190,37 @@ void refine_pose(const cv::Mat &image, UnitGradient &gradient, const ShapeModel 
     fit_scores(gradient, model, cand, angle_step, scale_step, limits);
     // The edges bring the pose close; the grey levels, where they can be
     // used, place it more exactly than the edges' last rounds would.
-    const Pose origin = cand.pose;
-    fit_edges(image, model, cand, limits, {2.f, 1.5f}, origin);
-    const bool free_scale = limits.scale_max > limits.scale_min;
-    bool fitted = false;
-    if (cand.pose.scale >= kSmoothedBelow) {
-        fitted = fit_grey(image, model.grey, cand.sign, free_scale, limits.scale_min, limits.scale_max, cand.pose);
-    } else {
-        const GreySamples smaller = grey_samples(model.pixels, cand.pose.scale, kGreySampleCap);
-        fitted = fit_grey(image, smaller, cand.sign, free_scale, limits.scale_min, limits.scale_max, cand.pose);
+    Pose origin = cand.pose;
+    // A fit that runs far from its start has either locked onto other edges
+    // or found a much better pose along a ridge that tracking's steps could
+    // not climb (a small object far from the template's centre, where a
+    // turn about the centre and a shift nearly cancel): the better pose
+    // wins, and is fitted again from there.
+    for (int hop = 0; hop <= kMaxHops; ++hop) {
+        std::optional<Pose> wandered;
+        if (fit_edges(image, model, cand, limits, {2.f, 1.5f}, origin, &wandered) || hop == kMaxHops || !wandered
+            || !within(limits, *wandered))
+            break;
+        Candidate there = cand;
+        there.pose = *wandered;
+        if (verify_score(gradient, model, there) <= verify_score(gradient, model, cand))
+            break;
+        cand.pose = origin = *wandered;
     }
-    if (!fitted)
-        fit_edges(image, model, cand, limits, {1.f, 1.f}, origin);
+    const bool free_scale = limits.scale_max > limits.scale_min;
+    auto grey = [&]() {
+        if (cand.pose.scale >= kSmoothedBelow)
+            return fit_grey(image, model.grey, cand.sign, free_scale, limits.scale_min, limits.scale_max, cand.pose);
+        const GreySamples smaller = grey_samples(model.pixels, cand.pose.scale, kGreySampleCap);
+        return fit_grey(image, smaller, cand.sign, free_scale, limits.scale_min, limits.scale_max, cand.pose);
+    };
+    // Where the edges' pose lies too far from the grey levels' best for the
+    // fit to be kept (a faint, small template), the edges' last rounds bring
+    // it closer and the grey levels are tried once more from there.
+    if (grey())
+        return;
+    fit_edges(image, model, cand, limits, {1.f, 1.f}, origin);
+    grey();
 }
 
 } // namespace orv
@@ -200,7 +235,7 @@ float verify_score(UnitGradient &gradient, const ShapeModel &model, const Candid
     const cv::Mat &field = gradient.field();
     const double c = std::cos(pose.angle), s = std::sin(pose.angle);
     double sum = 0;
-    size_t agreeing = 0;
+    size_t agreeing = 0, visible = 0;
     for (const ModelPoint &p : model.refine) {
         const int x = cvRound(pose.scale * (c * p.x - s * p.y) + pose.x);
         const int y = cvRound(pose.scale * (s * p.x + c * p.y) + pose.y);
@@ -210,10 +245,13 @@ float verify_score(UnitGradient &gradient, const ShapeModel &model, const Candid
         const double d = (c * p.dx - s * p.dy) * g[0] + (s * p.dx + c * p.dy) * g[1];
         sum += d;
         agreeing += cand.sign * d >= kCloseAgreement;
+        ++visible;
     }
+    // What the picture shows of the instance, as score_at counts it.
+    const double counted = std::max(double(visible), double(kMinVisible) * double(model.refine.size()));
     if (close)
-        *close = model.refine.empty() ? 0.f : float(double(agreeing) / double(model.refine.size()));
-    return model.refine.empty() ? 0.f : float(cand.sign * sum / double(model.refine.size()));
+        *close = counted > 0 ? float(double(agreeing) / counted) : 0.f;
+    return counted > 0 ? float(cand.sign * sum / counted) : 0.f;
 }
 
 } // namespace orv

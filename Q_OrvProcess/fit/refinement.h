@@ -18,9 +18,10 @@ void refine_pose(const cv::Mat &image, UnitGradient &gradient, const ShapeModel 
 
 // The score of `cand` at its sub-pixel pose over all the refinement points:
 // several times more points than the tracked score, so a chance alignment
-// in clutter scores lower and the decision is steadier. `close`, when
-// given, receives the share of those points whose image direction agrees
-// with the model's to within kCloseAgreement.
+// in clutter scores lower and the decision is steadier. Points beyond the
+// picture's border count as score_at counts them. `close`, when given,
+// receives the share of those points whose image direction agrees with the
+// model's to within kCloseAgreement.
 float verify_score(UnitGradient &gradient, const ShapeModel &model, const Candidate &cand, float *close = nullptr);
 
 // Cosine of about 25 degrees, a little more than a direction bin of the

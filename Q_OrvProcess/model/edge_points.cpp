@@ -122,11 +122,9 @@ std::vector<EdgePixel> spread_subset(const std::vector<EdgePixel> &edges, size_t
         miny = std::min(miny, e.pos.y);
         maxy = std::max(maxy, e.pos.y);
     }
-    const float area = std::max(1.f, (maxx - minx + 1) * (maxy - miny + 1));
-    float d = std::max(1.f, 0.5f * std::sqrt(area / float(cap)));
     std::vector<EdgePixel> picked;
     std::vector<int> cell_head, next;
-    for (;;) {
+    auto pick = [&](float d) {
         const int gw = int((maxx - minx) / d) + 1;
         const int gh = int((maxy - miny) / d) + 1;
         cell_head.assign(size_t(gw) * size_t(gh), -1);
@@ -155,10 +153,22 @@ std::vector<EdgePixel> spread_subset(const std::vector<EdgePixel> &edges, size_t
             next.push_back(cell_head[size_t(cy) * gw + cx]);
             cell_head[size_t(cy) * gw + cx] = index;
         }
-        if (picked.size() <= cap)
-            return picked;
-        d *= 1.15f;
+    };
+    const float area = std::max(1.f, (maxx - minx + 1) * (maxy - miny + 1));
+    float d = std::max(1.f, 0.5f * std::sqrt(area / float(cap)));
+    pick(d);
+    // A few stray edges far out make the box, and so the first spacing,
+    // far too large for the rest: guess again smaller while that leaves
+    // under half the points asked.
+    while (picked.size() < cap / 2 && d > 1.f) {
+        d = std::max(1.f, 0.5f * d);
+        pick(d);
     }
+    while (picked.size() > cap) {
+        d *= 1.15f;
+        pick(d);
+    }
+    return picked;
 }
 
 } // namespace orv

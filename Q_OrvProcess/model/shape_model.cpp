@@ -20,7 +20,31 @@ constexpr size_t kLevelZeroPoints = 200;
 constexpr size_t kRefinePoints = 1200;
 constexpr size_t kMinPoints = 12;
 
-float automatic_threshold(const cv::Mat &grad)
+// The grey-level noise of an image, from the median of a second-difference
+// filter that cancels every plane and straight edge: robust against the
+// object's own edges and texture, which touch few of its pixels.
+float noise_sigma(const cv::Mat &img)
+{
+    if (img.cols < 3 || img.rows < 3)
+        return 0;
+    const cv::Mat kernel = (cv::Mat_<float>(3, 3) << 1, -2, 1, -2, 4, -2, 1, -2, 1);
+    cv::Mat response;
+    cv::filter2D(img, response, CV_32F, kernel);
+    std::vector<float> values;
+    values.reserve(size_t(img.cols - 2) * size_t(img.rows - 2));
+    for (int y = 1; y < img.rows - 1; ++y) {
+        const float *row = response.ptr<float>(y);
+        for (int x = 1; x < img.cols - 1; ++x)
+            values.push_back(std::abs(row[x]));
+    }
+    const size_t half = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + half, values.end());
+    // White noise of sigma s gives a response of sigma 6 s; 0.6745 is the
+    // median of |N(0, 1)|.
+    return values[half] / (0.6745f * 6.f);
+}
+
+float automatic_threshold(const cv::Mat &temp, const cv::Mat &grad)
 {
     std::vector<float> mags;
     mags.reserve(size_t(grad.total()));
@@ -33,7 +57,15 @@ float automatic_threshold(const cv::Mat &grad)
         return 0;
     const size_t k = mags.size() * 95 / 100;
     std::nth_element(mags.begin(), mags.begin() + k, mags.end());
-    return std::clamp(0.3f * mags[k], 3.f, 40.f);
+    // A template that is mostly plain background has its top share of
+    // gradients in the noise: those must not become edges, or they outnumber
+    // the object's and no coarser level shows them. A Sobel component of
+    // white noise has sigma 0.433 s (grey levels per pixel); the largest of
+    // n such magnitudes stays about sqrt(2 ln n) times that, so the floor
+    // leaves the whole template no noise edge.
+    const float spread = std::sqrt(2.f * std::log(float(std::max<size_t>(mags.size(), 2)))) + 1.f;
+    const float noise_floor = spread * 0.433f * noise_sigma(temp);
+    return std::clamp(std::max(0.3f * mags[k], noise_floor), 3.f, 40.f);
 }
 
 cv::Point2f grey_centroid(const cv::Mat &temp, cv::Point2f centre)
@@ -56,6 +88,29 @@ std::vector<ModelPoint> to_model_points(const std::vector<EdgePixel> &edges, cv:
         points.push_back(p);
     }
     return points;
+}
+
+float object_side(const std::vector<EdgePixel> &edges, cv::Size size)
+{
+    // The box leaves out the outermost half per cent of the edges on each
+    // side, so that a stray speck far out does not make the object large.
+    const size_t trim = edges.size() / 200;
+    auto extent = [&](auto coordinate) {
+        std::vector<int> v;
+        v.reserve(edges.size());
+        for (const EdgePixel &e : edges)
+            v.push_back(coordinate(e.pixel));
+        std::nth_element(v.begin(), v.begin() + trim, v.end());
+        const int lo = v[trim];
+        std::nth_element(v.begin(), v.end() - 1 - trim, v.end());
+        return v[v.size() - 1 - trim] - lo + 1;
+    };
+    const int width = extent([](cv::Point p) { return p.x; });
+    const int height = extent([](cv::Point p) { return p.y; });
+    // thin_edges skips a frame of one pixel, and an edge lies a pixel
+    // inside the step it marks.
+    constexpr int kUnreached = 2;
+    return float(std::min({width + 2 * kUnreached, height + 2 * kUnreached, size.width, size.height}));
 }
 
 } // namespace
@@ -107,7 +162,7 @@ bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, Shap
         const cv::Mat grad = gradient_field(pyramid[size_t(l)]);
         float thr = float(grad_threshold);
         if (grad_threshold == 0) {
-            thr = l == 0 ? automatic_threshold(grad) : model.model_threshold;
+            thr = l == 0 ? automatic_threshold(pyramid[0], grad) : model.model_threshold;
             if (l == 0)
                 model.model_threshold = thr;
         } else if (l == 0) {
@@ -155,6 +210,8 @@ bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, Shap
         top_model.points = to_model_points(spread_subset(again, kTopPoints), cv::Point2f(0, 0),
                                            top_model.radius);
     }
+
+    model.object_side = object_side(level_zero_edges, temp.size());
 
     // The fit uses only edges that read no pixel of the template's outer
     // frame of two: in the image other pixels surround the object there, and

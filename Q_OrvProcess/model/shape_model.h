@@ -39,6 +39,10 @@ struct ShapeModel
     cv::Mat pixels;                     // the template, for instances smaller than that
     cv::Point2f centroid{0, 0};         // grey-level centroid, relative to the centre
     float model_threshold = 0;          // grey levels per pixel, level 0
+    // The smaller side of the box around the level-0 edges with the frame
+    // they cannot reach, at most the template's: the pyramid depth follows
+    // what the template shows, not a plain background around it.
+    float object_side = 0;
 
     int top_level() const { return int(levels.size()) - 1; }
 };
@@ -46,11 +50,11 @@ struct ShapeModel
 // Builds the model of an 8-bit one-channel template with levels 0..`levels`
 // (pyramid/pyramid_levels.h chooses it). `grad_threshold` is the minimum edge
 // magnitude in grey levels per pixel (0: chosen from the template's own
-// gradients). The template's own pyramid is used while its smaller side
-// keeps kMinTopSide pixels; deeper levels, which only instances larger than
-// the template reach, shrink the deepest one. A level with too few edge
-// points ends the model below `levels`. Returns false when the template
-// holds too few edge points.
+// gradients, above its noise). The template's own pyramid is used while
+// its smaller side keeps kMinTopSide pixels; deeper levels, which only
+// instances larger than the template reach, shrink the deepest one. A
+// level with too few edge points ends the model below `levels`. Returns
+// false when the template holds too few edge points.
 bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, ShapeModel &out);
 
 // The depth of a template's own pyramid (at most kMaxLevel): a model built

@@ -45,6 +45,8 @@ std::vector<double> scale_grid(double lo, double hi, double step)
 namespace {
 
 constexpr int kMaxScore = 255; // coarse sums are bytes
+// One candidate in this many may be added for parts over the border.
+constexpr size_t kBorderShare = 6;
 
 struct Hit
 {
@@ -173,26 +175,64 @@ std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel 
 
     std::vector<Candidate> out;
     const int spacing2 = spacing * spacing;
-    for (const Hit &hit : hits) {
-        if (out.size() >= max_count)
-            break;
-        bool near = false;
+    const auto take = [&](const Hit &hit, int score) {
         for (const Candidate &c : out) {
             const double dx = c.pose.x - hit.x, dy = c.pose.y - hit.y;
-            if (dx * dx + dy * dy < spacing2) {
-                near = true;
-                break;
-            }
+            if (dx * dx + dy * dy < spacing2)
+                return;
         }
-        if (near)
-            continue;
         Candidate c;
         c.pose.x = hit.x;
         c.pose.y = hit.y;
         c.pose.angle = grid.angles[size_t(hit.pose) % grid.angles.size()];
         c.pose.scale = grid.scales[size_t(hit.pose) / grid.angles.size()];
-        c.score = float(hit.score) / float(kMaxResponse * n);
+        c.score = float(score) / float(kMaxResponse * n);
         out.push_back(c);
+    };
+    for (const Hit &hit : hits) {
+        if (out.size() >= max_count)
+            break;
+        take(hit, hit.score);
+    }
+
+    // Every hit had its turn when fewer than max_count were kept.
+    if (out.size() < max_count)
+        return out;
+    // A part partly beyond the border scores less here, where its outside
+    // points count 0, than on the finer levels, which score it over what the
+    // picture shows (kMinVisible): the best few positions near the border,
+    // so scored, are followed besides the others.
+    const int reach = int(std::ceil(model.radius * grid.scales.back())) + 1;
+    const float weakest = out.back().score * float(kMaxResponse * n);
+    std::vector<std::pair<int, const Hit *>> border;
+    for (const Hit &hit : hits) {
+        // Strongest first: the rest cannot beat the weakest kept however
+        // much of them lies outside.
+        if (float(hit.score) <= kMinVisible * weakest)
+            break;
+        if (hit.x >= reach && hit.y >= reach && hit.x < w - reach && hit.y < h - reach)
+            continue;
+        const double a = grid.angles[size_t(hit.pose) % grid.angles.size()];
+        const double s = grid.scales[size_t(hit.pose) / grid.angles.size()];
+        const double c = std::cos(a), sn = std::sin(a);
+        int visible = 0;
+        for (const ModelPoint &p : model.points) {
+            const long x = hit.x + std::lround(s * (c * p.x - sn * p.y));
+            const long y = hit.y + std::lround(s * (sn * p.x + c * p.y));
+            visible += x >= 0 && y >= 0 && x < w && y < h;
+        }
+        if (visible == n)
+            continue;
+        const double counted = std::max(double(visible), double(kMinVisible) * n);
+        border.emplace_back(std::min(kMaxScore, int(std::lround(hit.score * n / counted))), &hit);
+    }
+    std::stable_sort(border.begin(), border.end(),
+                     [](const auto &a, const auto &b) { return a.first > b.first; });
+    const size_t extra = out.size() + std::max<size_t>(1, max_count / kBorderShare);
+    for (const auto &[score, hit] : border) {
+        if (out.size() >= extra || float(score) <= weakest)
+            break;
+        take(*hit, score);
     }
     return out;
 }

@@ -24,8 +24,10 @@ std::vector<double> angle_grid(double lo, double hi, double step, bool periodic)
 std::vector<double> scale_grid(double lo, double hi, double step);
 
 // Candidates whose coarse score (0..1) reaches `min_score`, strongest
-// first, at least `spacing` pixels apart, at most `max_count`. The maps'
-// pad must exceed the model's radius at the largest scale.
+// first, at least `spacing` pixels apart, at most `max_count`; then a few
+// more near the border, whose score there counts only the points the
+// picture shows (kMinVisible). The maps' pad must exceed the model's radius
+// at the largest scale.
 std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel &model, const PoseGrid &grid,
                                      float min_score, int spacing, size_t max_count);
 

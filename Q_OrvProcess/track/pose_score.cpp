@@ -1,5 +1,6 @@
 #include "track/pose_score.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace orv {
@@ -50,13 +51,24 @@ float score_at(const cv::Mat &field, const PlacedPoints &placed, int x, int y, b
     const size_t step = field.step1(); // floats per row
     const float *base = field.ptr<float>();
     float sum = 0;
-    for (int i = 0; i < n; ++i) {
-        const int px = x + placed.ox[size_t(i)];
-        const int py = y + placed.oy[size_t(i)];
-        if (inside || (px >= 0 && py >= 0 && px < field.cols && py < field.rows)) {
-            const float *g = base + size_t(py) * step + 2 * size_t(px);
-            sum += placed.dx[size_t(i)] * g[0] + placed.dy[size_t(i)] * g[1];
+    if (!inside) {
+        // Over the border the mean is taken over fewer points, and the
+        // bounds below, made for all of them, do not hold.
+        int visible = 0;
+        for (int i = 0; i < n; ++i) {
+            const int px = x + placed.ox[size_t(i)];
+            const int py = y + placed.oy[size_t(i)];
+            if (px >= 0 && py >= 0 && px < field.cols && py < field.rows) {
+                const float *g = base + size_t(py) * step + 2 * size_t(px);
+                sum += placed.dx[size_t(i)] * g[0] + placed.dy[size_t(i)] * g[1];
+                ++visible;
+            }
         }
+        return sum / std::max(float(visible), kMinVisible * float(n));
+    }
+    for (int i = 0; i < n; ++i) {
+        const float *g = base + size_t(y + placed.oy[size_t(i)]) * step + 2 * size_t(x + placed.ox[size_t(i)]);
+        sum += placed.dx[size_t(i)] * g[0] + placed.dy[size_t(i)] * g[1];
         if ((i & 7) == 7) {
             // Safe bound: even perfect agreement of the remaining points
             // would not reach `floor`; greedy bound: the points so far lag

@@ -23,8 +23,9 @@ struct PlacedPoints
 void place_points(const std::vector<ModelPoint> &points, double angle, double scale, PlacedPoints &out);
 
 // Signed mean agreement of `placed` centred at pixel (x, y) of a unit
-// gradient field (CV_32FC2, zero where there is no edge). Points outside the
-// field count 0. Stops early, returning a value below `floor`, once the
+// gradient field (CV_32FC2, zero where there is no edge), over the points
+// inside the field but at least kMinVisible of them (points outside beyond
+// that share count 0). Stops early, returning a value below `floor`, once the
 // result can no longer reach `floor` in magnitude (with `polarity`, in sign
 // too), or once the points so far lag so far behind it that the rest would
 // have to agree almost perfectly; a pose scoring just above `floor` may

@@ -15,11 +15,14 @@
 //            (clean scenes per band, default 30, 10 with --quick),
 //            --threads N (threads for the ranges and bands, default 1),
 //            --photos DIR (only patches of the photographs in DIR),
-//            --sizes (only instances smaller and larger than the template)
+//            --sizes (only instances smaller and larger than the template),
+//            --hard (only the hard cases beside their targets: hidden,
+//            small, over the border, false alarms)
 //   A full run ends with the instances, the ranges and the bands.
 
 #include "bench_util.h"
 #include "drawn_objects.h"
+#include "hard_cases.h"
 #include "instances_bench.h"
 #include "photo_bench.h"
 #include "range_bands.h"
@@ -522,7 +525,7 @@ int main(int argc, char **argv)
 {
     bool quick = false;
     bool speed_only = false;
-    bool instances_only = false, ranges_only = false, bands_only = false, sizes_only = false;
+    bool instances_only = false, ranges_only = false, bands_only = false, sizes_only = false, hard_only = false;
     int only = -1, range_case = -1, threads = 1, band_scenes = 0;
     const char *only_class = nullptr, *photos = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -552,9 +555,15 @@ int main(int argc, char **argv)
             photos = argv[++i];
         else if (!std::strcmp(argv[i], "--sizes"))
             sizes_only = true;
+        else if (!std::strcmp(argv[i], "--hard"))
+            hard_only = true;
     }
     if (photos)
         return bench::run_photos(photos, g_verbose) ? 0 : 1;
+    if (hard_only) {
+        bench::run_hard_cases(quick ? 30 : 100);
+        return 0;
+    }
     if (sizes_only) {
         bench::run_sizes(quick ? 10 : 30);
         return 0;

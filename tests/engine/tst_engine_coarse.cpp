@@ -150,22 +150,51 @@ std::vector<orv::Candidate> reference_search(const orv::ResponseMaps &maps, cons
     }
     std::stable_sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) { return a.score > b.score; });
     std::vector<orv::Candidate> out;
-    for (const Hit &hit : hits) {
-        if (out.size() >= max_count)
-            break;
+    auto take = [&](const Hit &hit, int score) {
         const bool near = std::any_of(out.begin(), out.end(), [&](const orv::Candidate &c) {
             return (c.pose.x - hit.x) * (c.pose.x - hit.x) + (c.pose.y - hit.y) * (c.pose.y - hit.y)
                    < spacing * spacing;
         });
         if (near)
-            continue;
+            return;
         orv::Candidate c;
         c.pose.x = hit.x;
         c.pose.y = hit.y;
         c.pose.angle = grid.angles[size_t(hit.pose) % grid.angles.size()];
         c.pose.scale = grid.scales[size_t(hit.pose) / grid.angles.size()];
-        c.score = float(hit.score) / float(orv::kMaxResponse * n);
+        c.score = float(score) / float(orv::kMaxResponse * n);
         out.push_back(c);
+    };
+    for (const Hit &hit : hits) {
+        if (out.size() >= max_count)
+            break;
+        take(hit, hit.score);
+    }
+    if (out.size() < max_count)
+        return out;
+    // Then up to a sixth more among the hits some of whose points fall
+    // outside, scored over the points inside (at least 70 % of them), when
+    // that beats the weakest kept.
+    std::vector<std::pair<int, Hit>> border;
+    for (const Hit &hit : hits) {
+        const double a = grid.angles[size_t(hit.pose) % grid.angles.size()];
+        const double s = grid.scales[size_t(hit.pose) / grid.angles.size()];
+        int visible = 0;
+        for (const orv::ModelPoint &p : model.points) {
+            const long x = hit.x + std::lround(s * (std::cos(a) * p.x - std::sin(a) * p.y));
+            const long y = hit.y + std::lround(s * (std::sin(a) * p.x + std::cos(a) * p.y));
+            visible += x >= 0 && y >= 0 && x < w && y < h;
+        }
+        if (visible < n)
+            border.push_back({std::min(255, int(std::lround(hit.score * n / std::max(double(visible), 0.7 * n)))), hit});
+    }
+    std::stable_sort(border.begin(), border.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    const float weakest = out.back().score * float(orv::kMaxResponse * n);
+    const size_t most = out.size() + std::max<size_t>(1, max_count / 6);
+    for (const auto &[score, hit] : border) {
+        if (out.size() >= most || float(score) <= weakest)
+            break;
+        take(hit, score);
     }
     return out;
 }

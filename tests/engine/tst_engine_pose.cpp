@@ -20,6 +20,8 @@ private slots:
     void finds_known_pose();
     void reports_grey_centroid_in_quality_mode();
     void finds_object_on_image_border_side();
+    void finds_part_over_the_border_data();
+    void finds_part_over_the_border();
 };
 
 void TstEnginePose::finds_known_pose_data()
@@ -123,6 +125,60 @@ void TstEnginePose::finds_object_on_image_border_side()
     orv::MatchResult r;
     QVERIFY(matcher.find(s.temp, s.image, engine_params(10), r));
     QVERIFY(std::hypot(r.centre.x - s.centre.x, r.centre.y - s.centre.y) < 0.25);
+}
+
+void TstEnginePose::finds_part_over_the_border_data()
+{
+    QTest::addColumn<int>("side"); // 0 left, 1 right, 2 top, 3 bottom
+    QTest::addColumn<double>("angle");
+    QTest::addColumn<double>("outside"); // share of the part beyond the border
+    QTest::addColumn<int>("seed");
+
+    const char *sides[] = {"left", "right", "top", "bottom"};
+    int seed = 300;
+    for (double outside : {0.2, 0.3})
+        for (int side = 0; side < 4; ++side)
+            for (double angle : {0.0, 90.0, 180.0, -90.0})
+                QTest::newRow(qPrintable(QStringLiteral("%1 % over the %2, turned %3")
+                                             .arg(outside * 100)
+                                             .arg(QLatin1String(sides[side]))
+                                             .arg(angle)))
+                    << side << angle << outside << seed++;
+}
+
+void TstEnginePose::finds_part_over_the_border()
+{
+    QFETCH(int, side);
+    QFETCH(double, angle);
+    QFETCH(double, outside);
+    QFETCH(int, seed);
+
+    // Turned by right angles, the part spans `across` pixels over the border
+    // it crosses: its centre sits that share of them less half inside.
+    const cv::Size templ(64, 40), image(1292, 964);
+    const bool upright = std::abs(std::remainder(angle, 180.0)) < 1;
+    const bool crosses_x = side < 2;
+    const double across = (upright == crosses_x) ? templ.width : templ.height;
+    const double depth = (0.5 - outside) * across - 0.5; // centre's distance inside the border
+    const double along = 0.4 + 0.05 * (seed % 4);
+    cv::Point2d centre;
+    switch (side) {
+    case 0: centre = {depth, along * image.height}; break;
+    case 1: centre = {image.width - 1 - depth, along * image.height}; break;
+    case 2: centre = {along * image.width, depth}; break;
+    default: centre = {along * image.width, image.height - 1 - depth}; break;
+    }
+    const EngineScene s = engine_scene(templ, centre, angle, 1.0, std::uint64_t(seed), false, image);
+    orv::ShapeMatcher matcher;
+    orv::MatchResult r;
+    QVERIFY(matcher.find(s.temp, s.image, engine_params(180), r));
+    QVERIFY2(std::hypot(r.centre.x - s.centre.x, r.centre.y - s.centre.y) < 0.25
+                 && angle_error(r.angle, angle) < 0.25,
+             qPrintable(QStringLiteral("found (%1, %2) %3 deg score %4")
+                            .arg(r.centre.x)
+                            .arg(r.centre.y)
+                            .arg(r.angle)
+                            .arg(r.score)));
 }
 
 QTEST_APPLESS_MAIN(TstEnginePose)
