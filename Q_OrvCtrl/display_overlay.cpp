@@ -15,6 +15,8 @@ namespace orv {
 namespace {
 
 const QColor kRoiColour(0, 240, 1, 255);
+const QColor kRegionColour(0, 200, 255);
+const QColor kMaskColour(255, 60, 200);
 const QColor kMatchColour(255, 150, 0);
 const QColor kNotFoundColour(240, 40, 40);
 const QColor kBackdrop(0, 0, 0, 150);
@@ -101,6 +103,16 @@ void DisplayOverlay::hide_roi()
     m_roi_shown = false;
 }
 
+void DisplayOverlay::show_search_region(const QRect &rc)
+{
+    m_search_region = rc;
+}
+
+void DisplayOverlay::show_mask_shapes(const QVector<MaskShape> &shapes)
+{
+    m_mask_shapes = shapes;
+}
+
 void DisplayOverlay::show_matches(const QVector<OverlayMatch> &matches)
 {
     m_matches = matches;
@@ -127,12 +139,31 @@ bool DisplayOverlay::notice_shown() const
 
 bool DisplayOverlay::has_drawing() const
 {
-    return m_roi_shown || !m_matches.isEmpty() || notice_shown();
+    return m_roi_shown || !m_matches.isEmpty() || notice_shown() || !m_search_region.isEmpty()
+        || !m_mask_shapes.isEmpty();
 }
 
 void DisplayOverlay::paint(QPainter &painter) const
 {
     painter.setRenderHint(QPainter::Antialiasing, true);
+    if (!m_search_region.isEmpty()) {
+        QPen dashed(kRegionColour, 1.0, Qt::DashLine, Qt::FlatCap, Qt::MiterJoin);
+        dashed.setCosmetic(true);
+        painter.setPen(dashed);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(m_search_region);
+    }
+    if (!m_mask_shapes.isEmpty()) {
+        painter.setPen(QPen(kMaskColour, 1.0));
+        painter.setBrush(QBrush(kMaskColour, Qt::BDiagPattern));
+        for (const MaskShape &shape : m_mask_shapes) {
+            if (shape.ellipse)
+                painter.drawEllipse(shape.rect);
+            else
+                painter.drawRect(shape.rect);
+        }
+        painter.setBrush(Qt::NoBrush);
+    }
     if (m_roi_shown) {
         painter.setPen(QPen(QBrush(kRoiColour, Qt::SolidPattern), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
         painter.setBrush(Qt::NoBrush);

@@ -51,6 +51,17 @@ public:
     // An empty rectangle hides the ROI.
     void show_roi(const QRect &rc);
     void hide_roi();
+    // The selected template's search region, dashed; empty hides it.
+    void show_search_region(const QRect &rc);
+    QRect search_region() const { return m_search_region; }
+    // Areas of the template to ignore, hatched: rectangles and ellipses
+    // within the ROI (display pixels); none hides them.
+    struct MaskShape
+    {
+        QRect rect;
+        bool ellipse = false;
+    };
+    void show_mask_shapes(const QVector<MaskShape> &shapes);
     // Replaces the result shown (matches best first).
     void show_matches(const QVector<OverlayMatch> &matches);
     void show_not_found(const QString &text);
@@ -64,6 +75,8 @@ private:
 
     QRect m_roi;
     bool m_roi_shown = false;
+    QRect m_search_region;
+    QVector<MaskShape> m_mask_shapes;
     QVector<OverlayMatch> m_matches;
     QStaticText m_notice;
     QTimer m_notice_timer;

@@ -174,12 +174,28 @@ void install_picture_menu(Q_OrvCtrl *panel, QLabel *picture)
         QMenu menu;
         QAction *save = menu.addAction(text("保存图像"));
         QAction *open = menu.addAction(text("打开图像"));
+        menu.addSeparator();
+        QAction *region = menu.addAction(text("设置搜索区域"));
+        QAction *no_region = menu.addAction(text("清除搜索区域"));
+        QAction *mask_rectangle = menu.addAction(text("屏蔽区域 矩形"));
+        QAction *mask_ellipse = menu.addAction(text("屏蔽区域 椭圆"));
+        QAction *no_mask = menu.addAction(text("清除屏蔽"));
         const QPointer<Q_OrvCtrl> guard(panel);
         QAction *chosen = menu.exec(picture->mapToGlobal(pos));
-        if (chosen == save && guard)
+        if (!guard || !chosen)
+            return;
+        if (chosen == save)
             ask_save_picture(guard);
-        else if (chosen == open && guard)
+        else if (chosen == open)
             ask_open_picture(guard);
+        else if (chosen == region)
+            notice_unless_done(guard->arm_search_region());
+        else if (chosen == no_region)
+            notice_unless_done(guard->set_search_region(guard->selected_row(), QRect()));
+        else if (chosen == mask_rectangle || chosen == mask_ellipse)
+            notice_unless_done(guard->arm_mask_shape(chosen == mask_ellipse));
+        else if (chosen == no_mask)
+            guard->clear_mask_shapes();
     });
 }
 

@@ -17,6 +17,7 @@
 #include "q_orvprocess.h"
 #include "qcamerainterface.h"
 #include "roi_selection.h"
+#include "search_options_panel.h"
 #include "search_presenter.h"
 #include "setting_paths.h"
 #include "template_files.h"
@@ -60,6 +61,7 @@ Q_OrvCtrl::Q_OrvCtrl(QWidget *parent)
     , m_overlay(std::make_unique<orv::DisplayOverlay>([this] { orv::show_composed(frame_display()); }))
     , m_picture_frozen(false)
     , m_learning_subject(std::make_unique<orv::LearningPageSubject>())
+    , m_options(std::make_unique<orv::SearchOptionsState>())
 {
     // Before the form is built, so that every child takes it.
     setFont(orv::fitting_panel_font());
@@ -139,14 +141,15 @@ bool Q_OrvCtrl::write_sys_set(CCameraSet &set, QString path)
     return orv::write_sys_set(set, path);
 }
 
+// The panel's list comes and goes with its search settings.
 bool Q_OrvCtrl::read_template_pro_list(QList<CTemplateProperty> &list, QString path)
 {
-    return orv::read_template_pro_list(list, path);
+    return orv::read_template_pro_list(list, m_options->settings, path);
 }
 
 bool Q_OrvCtrl::write_template_pro_list(QList<CTemplateProperty> &list, QString path)
 {
-    return orv::write_template_pro_list(list, path);
+    return orv::write_template_pro_list(list, m_options->settings, path);
 }
 
 void Q_OrvCtrl::read_template_img(cv::Mat &img, int index)
@@ -171,16 +174,29 @@ orv::RoiSelection Q_OrvCtrl::roi_selection()
 
 orv::TemplateListView Q_OrvCtrl::template_list_view()
 {
-    // A result belongs to the template it was found for.
-    return {*ui->listView_temp, m_temp_model, *this, [this] { orv::clear_search_result(frame_display()); }};
+    // A result belongs to the template it was found for, and so does the
+    // region drawn.
+    return {*ui->listView_temp, m_temp_model, *this, [this] {
+                show_selected_region();
+                orv::clear_search_result(frame_display());
+            }};
+}
+
+orv::RoiSelection Q_OrvCtrl::option_selection()
+{
+    return orv::option_drag(*m_options, m_mouse_down, *m_overlay);
 }
 
 // ---- frames and painting: frame_display -------------------------------------
 
 void Q_OrvCtrl::set_cam_img(cv::Mat *img)
 {
-    if (orv::take_frame(img, *m_cam, m_picture_frozen, m_mat_img, m_frame_shown))
+    if (orv::take_frame(img, *m_cam, m_picture_frozen, m_mat_img, m_frame_shown)) {
         orv::show_frame(frame_display(), m_cam_set);
+        // The first picture of a size sets the scale the region is drawn at.
+        if (show_selected_region())
+            orv::refresh_display(frame_display());
+    }
 }
 
 void Q_OrvCtrl::paintEvent(QPaintEvent *)
@@ -215,28 +231,43 @@ void Q_OrvCtrl::on_pushButton_learn_select_clicked(bool checked)
 {
     if (!checked)
         return;
+    // A new ROI: the areas ignored in the last one no longer apply.
+    m_options->armed = orv::OptionDrag::none;
+    m_options->mask_shapes.clear();
+    m_overlay->show_mask_shapes({});
     orv::arm_selection(roi_selection());
     orv::clear_search_result(frame_display());
 }
 
 void Q_OrvCtrl::mousePressEvent(QMouseEvent *event)
 {
-    orv::press_selection(roi_selection(), event->pos(), event->button(), ui->pushButton_learn_select->isChecked());
+    // A drag the picture's menu armed comes before the ROI's.
+    if (m_options->armed != orv::OptionDrag::none)
+        orv::press_selection(option_selection(), event->pos(), event->button(), true);
+    else
+        orv::press_selection(roi_selection(), event->pos(), event->button(),
+                             ui->pushButton_learn_select->isChecked());
     orv::show_template_row_readout(ui->label_test_info, ui->listView_temp->currentIndex().row());
 }
 
 void Q_OrvCtrl::mouseMoveEvent(QMouseEvent *event)
 {
     setMouseTracking(true);
-    if (orv::drag_selection(roi_selection(), event->pos())) {
+    const bool option = m_options->armed != orv::OptionDrag::none;
+    if (orv::drag_selection(option ? option_selection() : roi_selection(), event->pos())) {
         sl_show_roi_rc();
-        orv::show_roi_readout(ui->label_test_info, m_roi_rc);
+        orv::show_roi_readout(ui->label_test_info, option ? m_options->drag_rc : m_roi_rc);
     }
     emit sig_mouse_mose(event->pos());
 }
 
 void Q_OrvCtrl::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (m_options->armed != orv::OptionDrag::none) {
+        if (orv::finish_selection(option_selection(), event->pos(), event->button(), true))
+            finish_option_drag();
+        return;
+    }
     if (!orv::finish_selection(roi_selection(), event->pos(), event->button(),
                                ui->pushButton_learn_select->isChecked()))
         return;
@@ -337,7 +368,12 @@ void Q_OrvCtrl::on_pushButton_learn_test_clicked()
     cv::Mat cut;
     get_temp_img_from_learn_tab(cut);
     cv::Mat temp = orv::grey_image(cut);
-    search_template(temp, rec, orv::SearchFailure::no_roi);
+    const int row = ui->listView_temp->currentIndex().row();
+    // The trial looks at the whole picture, with the areas ignored so far.
+    OrvSearchOptions options;
+    options.time_limit_ms = orv::settings_of(*m_options, row).time_limit_ms;
+    options.mask = orv::mask_from_shapes(m_options->mask_shapes, m_roi_rc, m_scale, temp.size());
+    search_template(temp, rec, options, orv::SearchFailure::no_roi);
 }
 
 void Q_OrvCtrl::on_pushButton_learn_save_clicked()
@@ -347,7 +383,11 @@ void Q_OrvCtrl::on_pushButton_learn_save_clicked()
         get_temp_img_from_learn_tab(img);
         return img;
     };
-    const orv::LearningSave saved = orv::save_learning_page(*ui, m_temp_list, m_app_path, *m_learning_subject, cut);
+    const auto mask = [this](cv::Size size) {
+        return orv::mask_from_shapes(m_options->mask_shapes, m_roi_rc, m_scale, size);
+    };
+    const orv::LearningSave saved = orv::save_learning_page(*ui, m_temp_list, m_options->settings, m_app_path,
+                                                            *m_learning_subject, cut, mask);
     if (saved == orv::LearningSave::Refused)
         return;
     // The list shows what the files hold at once, its row still selected.
@@ -358,6 +398,7 @@ void Q_OrvCtrl::on_pushButton_learn_save_clicked()
     if (saved == orv::LearningSave::Reloaded)
         return;
     m_overlay->hide_roi();
+    m_overlay->show_mask_shapes({});
     orv::refresh_display(frame_display());
 }
 
@@ -380,17 +421,23 @@ QVariantList Q_OrvCtrl::search(int row)
     if (row < 0 || row >= m_temp_list.size()) {
         cv::Mat none;
         CTemplateProperty rec;
-        return search_template(none, rec, orv::SearchFailure::no_template);
+        return search_template(none, rec, OrvSearchOptions(), orv::SearchFailure::no_template);
     }
     read_template_img(m_mat_temp, row);
     qCDebug(orv_log_panel).noquote() << size_line("m_mat_temp", m_mat_temp);
     qCDebug(orv_log_panel).noquote() << size_line("m_mat_img", m_mat_img);
-    return search_template(m_mat_temp, m_temp_list[row], orv::SearchFailure::no_bitmap);
+    OrvSearchOptions options;
+    if (!orv::stored_search_options(*m_options, m_app_path, row, options)) {
+        cv::Mat none;
+        return search_template(none, m_temp_list[row], options, orv::SearchFailure::bad_mask);
+    }
+    return search_template(m_mat_temp, m_temp_list[row], options, orv::SearchFailure::no_bitmap);
 }
 
-QVariantList Q_OrvCtrl::search_template(cv::Mat &temp, CTemplateProperty &rec, orv::SearchFailure missing)
+QVariantList Q_OrvCtrl::search_template(cv::Mat &temp, CTemplateProperty &rec, const OrvSearchOptions &options,
+                                        orv::SearchFailure missing)
 {
-    const orv::SearchOutcome outcome = orv::run_search(*m_process, temp, m_mat_img, rec, missing);
+    const orv::SearchOutcome outcome = orv::run_search(*m_process, temp, m_mat_img, rec, options, missing);
     return orv::present_search(outcome, temp.size(), frame_display(), ui->label_test_info, m_search_pt, *this);
 }
 
@@ -451,21 +498,24 @@ void Q_OrvCtrl::on_pushButton_test_clicked()
 
 QString Q_OrvCtrl::new_template(const QString &name)
 {
-    const orv::TemplateEdit result = orv::append_template(m_temp_list, m_app_path, name);
-    return orv::finish_template_edit(template_list_view(), m_temp_list, m_app_path, "new_template", result, name,
+    const orv::TemplateEdit result = orv::append_template(m_temp_list, m_options->settings, m_app_path, name);
+    return orv::finish_template_edit(template_list_view(), m_temp_list, m_options->settings, m_app_path,
+                                     "new_template", result, name,
                                      m_temp_list.size() - 1);
 }
 
 QString Q_OrvCtrl::rename_template(int row, const QString &name)
 {
-    const orv::TemplateEdit result = orv::rename_template(m_temp_list, m_app_path, row, name);
-    return orv::finish_template_edit(template_list_view(), m_temp_list, m_app_path, "rename_template", result, name, row);
+    const orv::TemplateEdit result = orv::rename_template(m_temp_list, m_options->settings, m_app_path, row, name);
+    return orv::finish_template_edit(template_list_view(), m_temp_list, m_options->settings, m_app_path,
+                                     "rename_template", result, name, row);
 }
 
 QString Q_OrvCtrl::delete_template(int row)
 {
-    const orv::TemplateEdit result = orv::remove_template(m_temp_list, m_app_path, row);
-    return orv::finish_template_edit(template_list_view(), m_temp_list, m_app_path, "delete_template", result, QString(), -1);
+    const orv::TemplateEdit result = orv::remove_template(m_temp_list, m_options->settings, m_app_path, row);
+    return orv::finish_template_edit(template_list_view(), m_temp_list, m_options->settings, m_app_path,
+                                     "delete_template", result, QString(), -1);
 }
 
 // ---- picture files: picture_source ------------------------------------------
@@ -495,4 +545,128 @@ QString Q_OrvCtrl::open_picture(const QString &path)
     m_picture_frozen = true;
     qCDebug(orv_log_panel).noquote() << QStringLiteral("open_picture ok %1").arg(path);
     return QString();
+}
+
+// ---- search options: search_options_panel ------------------------------------
+
+QString Q_OrvCtrl::arm_search_region()
+{
+    const int row = ui->listView_temp->currentIndex().row();
+    if (row < 0 || row >= m_temp_list.size())
+        return QString::fromUtf8("请选择对象");
+    m_options->armed = orv::OptionDrag::search_region;
+    orv::arm_selection(option_selection());
+    orv::show_info_line(ui->label_test_info, QString::fromUtf8("拖动鼠标选择搜索区域"));
+    return QString();
+}
+
+QString Q_OrvCtrl::set_search_region(int row, const QRect &region)
+{
+    orv::TemplateSearchSettings next = orv::settings_of(*m_options, row);
+    next.region = region.isEmpty() ? QRect() : region;
+    if (orv::storable_search_settings(next) != next)
+        return QString::fromUtf8("搜索区域无效");
+    const QString refusal = store_search_settings(row, next);
+    if (!refusal.isEmpty())
+        return refusal;
+    qCDebug(orv_log_panel).noquote() << QStringLiteral("set_search_region %1: %2,%3 %4 x %5")
+                                            .arg(row)
+                                            .arg(region.x())
+                                            .arg(region.y())
+                                            .arg(region.width())
+                                            .arg(region.height());
+    show_selected_region();
+    orv::refresh_display(frame_display());
+    return QString();
+}
+
+QString Q_OrvCtrl::set_time_limit(int row, int ms)
+{
+    if (ms < 0 || ms > orv::kMaxTimeLimitMs)
+        return QString::fromUtf8("时间限制应在 0 到 %1 毫秒之间").arg(orv::kMaxTimeLimitMs);
+    orv::TemplateSearchSettings next = orv::settings_of(*m_options, row);
+    next.time_limit_ms = ms;
+    return store_search_settings(row, next);
+}
+
+QString Q_OrvCtrl::store_search_settings(int row, const orv::TemplateSearchSettings &settings)
+{
+    if (row < 0 || row >= m_temp_list.size())
+        return QString::fromUtf8("请选择对象");
+    QList<orv::TemplateSearchSettings> next = m_options->settings;
+    while (next.size() < m_temp_list.size())
+        next.append(orv::TemplateSearchSettings());
+    next[row] = settings;
+    if (!orv::write_template_pro_list(m_temp_list, next, orv::template_list_path(m_app_path)))
+        return QString::fromUtf8("模板文件保存失败，原有模板未改变");
+    m_options->settings = next;
+    return QString();
+}
+
+QString Q_OrvCtrl::arm_mask_shape(bool ellipse)
+{
+    if (ui->tabWidget_ctrl->currentIndex() != 1 || !m_roi_ok || m_roi_rc.isEmpty())
+        return QString::fromUtf8("请先在模板学习页选择ROI");
+    m_options->armed = ellipse ? orv::OptionDrag::mask_ellipse : orv::OptionDrag::mask_rectangle;
+    orv::arm_selection(option_selection());
+    // The ROI stays on the picture while the area is dragged over it.
+    m_overlay->show_roi(m_roi_rc);
+    orv::show_info_line(ui->label_test_info, QString::fromUtf8("拖动鼠标选择屏蔽区域"));
+    return QString();
+}
+
+void Q_OrvCtrl::clear_mask_shapes()
+{
+    m_options->mask_shapes.clear();
+    m_overlay->show_mask_shapes({});
+    orv::refresh_display(frame_display());
+}
+
+int Q_OrvCtrl::selected_row() const
+{
+    return ui->listView_temp->currentIndex().row();
+}
+
+QRect Q_OrvCtrl::search_region(int row) const
+{
+    return orv::settings_of(*m_options, row).region;
+}
+
+int Q_OrvCtrl::time_limit(int row) const
+{
+    return orv::settings_of(*m_options, row).time_limit_ms;
+}
+
+bool Q_OrvCtrl::show_selected_region()
+{
+    const int row = ui->listView_temp->currentIndex().row();
+    const QRect shown = orv::camera_to_display(orv::settings_of(*m_options, row).region, m_scale);
+    if (shown == m_overlay->search_region())
+        return false;
+    m_overlay->show_search_region(shown);
+    return true;
+}
+
+void Q_OrvCtrl::finish_option_drag()
+{
+    const orv::OptionDrag armed = m_options->armed;
+    m_options->armed = orv::OptionDrag::none;
+    // The drag was drawn where the ROI is; the ROI comes back.
+    if (m_roi_ok)
+        m_overlay->show_roi(m_roi_rc);
+    else
+        m_overlay->hide_roi();
+    if (m_options->drag_ok) {
+        if (armed == orv::OptionDrag::search_region) {
+            const QString refusal = set_search_region(ui->listView_temp->currentIndex().row(),
+                                                      orv::display_to_camera(m_options->drag_rc, m_scale));
+            orv::show_info_line(ui->label_test_info, refusal.isEmpty() ? QString::fromUtf8("搜索区域已保存") : refusal);
+        } else {
+            const QRect inside = m_options->drag_rc & m_roi_rc;
+            if (!inside.isEmpty())
+                m_options->mask_shapes.append({inside, armed == orv::OptionDrag::mask_ellipse});
+            m_overlay->show_mask_shapes(m_options->mask_shapes);
+        }
+    }
+    orv::refresh_display(frame_display());
 }

@@ -37,12 +37,6 @@ int to_camera_pixels(int display, float scale)
     return static_cast<int>(v);
 }
 
-cv::Rect to_camera_rect(const QRect &rc, const cv::Point2f &scale)
-{
-    return cv::Rect(to_camera_pixels(rc.x(), scale.x), to_camera_pixels(rc.y(), scale.y),
-                    to_camera_pixels(rc.width(), scale.x), to_camera_pixels(rc.height(), scale.y));
-}
-
 // The bound is strict on the right and bottom: a rectangle touching the last
 // column or row is refused. Written so that no sum can overflow.
 bool fits_strictly(const cv::Rect &rc, const cv::Mat &img)
@@ -117,9 +111,15 @@ void show_template_row_readout(QLabel *info, int row)
     show_info_line(info, Q_OrvCtrl::tr("temp") + QStringLiteral("(%1)").arg(row));
 }
 
+cv::Rect camera_rect_of(const QRect &rc, const cv::Point2f &scale)
+{
+    return cv::Rect(to_camera_pixels(rc.x(), scale.x), to_camera_pixels(rc.y(), scale.y),
+                    to_camera_pixels(rc.width(), scale.x), to_camera_pixels(rc.height(), scale.y));
+}
+
 bool camera_roi_of_selection(const QRect &roi, const cv::Point2f &scale, const cv::Mat &img, cv::Rect &rc)
 {
-    rc = to_camera_rect(roi, scale);
+    rc = camera_rect_of(roi, scale);
     qCDebug(orv_log_panel).noquote() << QStringLiteral("_rci,%1,%2,%3,%4").arg(roi.x()).arg(roi.y()).arg(roi.width()).arg(roi.height());
     qCDebug(orv_log_panel).noquote() << QStringLiteral("_rc,%1,%2,%3,%4").arg(rc.x).arg(rc.y).arg(rc.width).arg(rc.height);
     return fits_strictly(rc, img);

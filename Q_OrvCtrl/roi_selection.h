@@ -43,6 +43,10 @@ bool finish_selection(const RoiSelection &selection, const QPoint &pos, Qt::Mous
 void show_roi_readout(QLabel *info, const QRect &rc);
 void show_template_row_readout(QLabel *info, int row);
 
+// `roi` in camera pixels: each product in single precision, truncated
+// toward zero, saturating beyond int.
+cv::Rect camera_rect_of(const QRect &roi, const cv::Point2f &scale);
+
 // Scales `roi` to camera pixels into `rc`, logs both rectangles and tells
 // whether the camera rectangle lies strictly inside `img`.
 bool camera_roi_of_selection(const QRect &roi, const cv::Point2f &scale, const cv::Mat &img, cv::Rect &rc);

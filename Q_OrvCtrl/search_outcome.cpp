@@ -35,6 +35,8 @@ QString pose_text(const OrvMatch &m)
                             percent(m.score));
     if (m.inverted)
         text += tr(", inverted");
+    text += tr(", coverage %1 %, fit %2 px, clutter %3 %")
+                .arg(percent(m.coverage), QString::number(m.fit_error, 'f', 2), percent(m.clutter));
     return text;
 }
 
@@ -51,6 +53,8 @@ QString reason_text(const SearchOutcome &outcome)
         return tr("no bitmap for this template");
     case SearchFailure::no_roi:
         return tr("no rectangle selected");
+    case SearchFailure::bad_mask:
+        return tr("the template's mask file is damaged");
     case SearchFailure::below_min_score:
         if (outcome.best_score >= 0)
             return tr("no match above the minimum score (best %1 %)").arg(percent(outcome.best_score));
@@ -114,6 +118,9 @@ QVariantList match_list(const std::vector<OrvMatch> &matches)
         map.insert(QStringLiteral("scale"), m.scale);
         map.insert(QStringLiteral("score"), m.score);
         map.insert(QStringLiteral("inverted"), m.inverted);
+        map.insert(QStringLiteral("coverage"), m.coverage);
+        map.insert(QStringLiteral("fit_error"), m.fit_error);
+        map.insert(QStringLiteral("clutter"), m.clutter);
         list.append(map);
     }
     return list;

@@ -18,6 +18,7 @@ enum class SearchFailure {
     no_picture,       // no camera image yet
     no_bitmap,        // the entry was never learnt
     no_roi,           // a trial search without a usable rectangle
+    bad_mask,         // the template's mask file is damaged
     below_min_score,
     template_too_large,
     too_few_edges,
@@ -36,7 +37,8 @@ struct SearchOutcome
     QString refusal;               // for refused: which input and why
 };
 
-// For example "fiducial: x 815.49 y 283.44, 12.3°, 100.2 %, score 97 %, 6.1 ms",
+// For example "fiducial: x 815.49 y 283.44, 12.3°, 100.2 %, score 97 %,
+// coverage 98 %, fit 0.05 px, clutter 2 %, 6.1 ms",
 // or "fiducial: not found, no match above the minimum score (best 41 %)",
 // or "fiducial: not found, inputs refused: template 8 x 8 pixels: ...".
 QString outcome_line(const SearchOutcome &outcome);
@@ -45,7 +47,9 @@ QString outcome_line(const SearchOutcome &outcome);
 QString match_label(const QString &name, const OrvMatch &m);
 
 // One QVariantMap per match with the keys x, y (camera pixels), angle
-// (degrees), scale (factor), score (0..1) and inverted.
+// (degrees), scale (factor), score (0..1), inverted, and why it may be
+// weak: coverage (0..1), fit_error (pixels), clutter (0..1), as
+// orv_match.h defines them.
 QVariantList match_list(const std::vector<OrvMatch> &matches);
 
 } // namespace orv

@@ -15,7 +15,7 @@
 namespace orv {
 
 SearchOutcome run_search(Q_OrvProcess &process, cv::Mat &temp, const cv::Mat &picture, CTemplateProperty &rec,
-                         SearchFailure missing)
+                         const OrvSearchOptions &options, SearchFailure missing)
 {
     SearchOutcome outcome;
     outcome.name = QString::fromStdString(rec.name);
@@ -29,7 +29,7 @@ SearchOutcome run_search(Q_OrvProcess &process, cv::Mat &temp, const cv::Mat &pi
         cv::Mat img = grey_image(picture);
         QElapsedTimer clock;
         clock.start();
-        if (!process.q_image_match(temp, img, rec, outcome.matches))
+        if (!process.q_image_match(temp, img, rec, outcome.matches, options))
             outcome.matches.clear();
         outcome.elapsed_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         const OrvSearchReport report = process.q_last_report();

@@ -18,10 +18,11 @@ namespace orv {
 struct FrameDisplay;
 
 // Searches the grey version of `picture` for `temp`, so that a colour
-// camera finds what it learnt. `missing` tells why an empty template is
-// empty; no_template reports that without looking at anything.
+// camera finds what it learnt, with the template's region, mask and time
+// limit. `missing` tells why an empty template is empty; no_template
+// reports that without looking at anything.
 SearchOutcome run_search(Q_OrvProcess &process, cv::Mat &temp, const cv::Mat &picture, CTemplateProperty &rec,
-                         SearchFailure missing);
+                         const OrvSearchOptions &options, SearchFailure missing);
 
 // Shows `outcome` on the display and in `info`, keeps the best match's
 // point in `search_pt`, emits `panel`'s sig_search_done and returns its

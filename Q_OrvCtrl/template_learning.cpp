@@ -74,8 +74,10 @@ void open_learning_page(Ui::Q_OrvCtrl &ui)
         show_select_notice();
 }
 
-LearningSave save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list, const QString &app_path,
-                                LearningPageSubject &subject, const std::function<cv::Mat()> &cut)
+LearningSave save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list,
+                                QList<TemplateSearchSettings> &settings, const QString &app_path,
+                                LearningPageSubject &subject, const std::function<cv::Mat()> &cut,
+                                const std::function<cv::Mat(cv::Size)> &mask)
 {
     if (!fields_acceptable({ui.lineEdit_learn_thresh, ui.lineEdit_learn_free, ui.lineEdit_learn_scale},
                            ui.label_test_info))
@@ -93,8 +95,9 @@ LearningSave save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &lis
     CTemplateProperty learnt = subject.record;
     read_learning_page(ui, learnt);
     QString reason;
-    const TemplateEdit result = save_learnt_template(list, app_path, subject.row, subject.record, learnt,
-                                                     has_picture ? grey_image(img) : cv::Mat(), &reason);
+    const TemplateEdit result = save_learnt_template(list, settings, app_path, subject.row, subject.record, learnt,
+                                                     has_picture ? grey_image(img) : cv::Mat(),
+                                                     has_picture ? mask(img.size()) : cv::Mat(), &reason);
     const QString name = QString::fromStdString(learnt.name);
     switch (result) {
     case TemplateEdit::Done:
@@ -115,6 +118,11 @@ LearningSave save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &lis
                                                 .arg(template_bitmap_path(app_path, subject.row));
         say(ui.label_test_info, "模板图像保存失败，模板未更新");
         return LearningSave::Refused;
+    case TemplateEdit::MaskSaveFailed:
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("template mask %1 not saved, template list unchanged")
+                                                .arg(template_mask_path(app_path, subject.row));
+        say(ui.label_test_info, "屏蔽区域保存失败，模板未更新");
+        return LearningSave::Refused;
     case TemplateEdit::SaveFailed:
         qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list open error\n");
         say(ui.label_test_info, "模板列表保存失败");
@@ -130,7 +138,7 @@ LearningSave save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &lis
     show_info_line(ui.label_test_info, refusal);
     if (result != TemplateEdit::ListChanged)
         return LearningSave::Refused;
-    read_template_pro_list(list, template_list_path(app_path));
+    read_template_pro_list(list, settings, template_list_path(app_path));
     return LearningSave::Reloaded;
 }
 

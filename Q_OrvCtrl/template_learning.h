@@ -6,6 +6,7 @@
 
 #include "ctemplateproperty.h"
 #include "panel_ui.h"
+#include "template_search_settings.h"
 
 #include <QList>
 #include <QString>
@@ -36,20 +37,23 @@ struct LearningPageSubject
 };
 
 // How 保存 ended: refused with the files and the list as they were; saved;
-// or refused because the list file changed since it was read, `list` then
-// reloaded from it.
+// or refused because the list file changed since it was read, `list` and
+// `settings` then reloaded from it.
 enum class LearningSave { Refused, Saved, Reloaded };
 
-// 保存: the subject's record with the page's parameters and the bitmap
-// `cut()` gives, saved as one change (template_list_editor.h), so that a
-// template never searches with a picture it was not learnt from. Refused,
-// no file changed, when the subject's record changed underneath, when the
-// name is empty, another template's or one the list file cannot keep (the
-// texts of 新建模板 and 重命名), or when the picture reader would refuse the
-// bitmap. Once saved the subject is the saved record. The info line says
-// what happened.
-LearningSave save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list, const QString &app_path,
-                                LearningPageSubject &subject, const std::function<cv::Mat()> &cut);
+// 保存: the subject's record with the page's parameters, the bitmap `cut()`
+// gives and its mask (`mask(size)`, empty for none: a mask left from
+// before is removed), saved as one change (template_list_editor.h), so that
+// a template never searches with a picture or mask it was not learnt with;
+// the list file keeps `settings`. Refused, no file changed, when the
+// subject's record changed underneath, when the name is empty, another
+// template's or one the list file cannot keep (the texts of 新建模板 and
+// 重命名), or when the picture reader would refuse the bitmap. Once saved
+// the subject is the saved record. The info line says what happened.
+LearningSave save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list,
+                                QList<TemplateSearchSettings> &settings, const QString &app_path,
+                                LearningPageSubject &subject, const std::function<cv::Mat()> &cut,
+                                const std::function<cv::Mat(cv::Size)> &mask);
 
 // The selected template's record and row; false, with a line, when no row
 // or one past the list is selected.

@@ -34,14 +34,15 @@ void show_template_list(const TemplateListView &shown, const QList<CTemplateProp
     qCDebug(orv_log_panel).noquote() << Q_OrvCtrl::tr("show_template_pro_list \n");
 }
 
-QString finish_template_edit(const TemplateListView &shown, QList<CTemplateProperty> &list, const QString &app_dir,
-                             const char *command, TemplateEdit result, const QString &name, int select)
+QString finish_template_edit(const TemplateListView &shown, QList<CTemplateProperty> &list,
+                             QList<TemplateSearchSettings> &settings, const QString &app_dir, const char *command,
+                             TemplateEdit result, const QString &name, int select)
 {
     const QString refusal = template_edit_text(result, name, app_dir);
     if (!refusal.isEmpty()) {
         qCDebug(orv_log_panel).noquote() << QStringLiteral("%1 refused: %2").arg(QLatin1String(command), refusal);
         if (result == TemplateEdit::ListChanged) {
-            read_template_pro_list(list, template_list_path(app_dir));
+            read_template_pro_list(list, settings, template_list_path(app_dir));
             if (list.isEmpty() && shown.model)
                 shown.model->clear();
             show_template_list(shown, list);

@@ -15,6 +15,10 @@ class QStandardItemModel;
 struct CTemplateProperty;
 
 namespace orv {
+struct TemplateSearchSettings;
+}
+
+namespace orv {
 
 enum class TemplateEdit;
 
@@ -35,9 +39,11 @@ void show_template_list(const TemplateListView &shown, const QList<CTemplateProp
 // After an edit: logs and answers the refusal, or shows the list as the
 // files now hold it with row `select` selected (-1: none) and answers an
 // empty text. An edit refused because the list file changed since it was
-// read reloads `list` from the files of `app_dir` and shows it.
-QString finish_template_edit(const TemplateListView &shown, QList<CTemplateProperty> &list, const QString &app_dir,
-                             const char *command, TemplateEdit result, const QString &name, int select);
+// read reloads `list` and `settings` from the files of `app_dir` and shows
+// the list.
+QString finish_template_edit(const TemplateListView &shown, QList<CTemplateProperty> &list,
+                             QList<TemplateSearchSettings> &settings, const QString &app_dir, const char *command,
+                             TemplateEdit result, const QString &name, int select);
 
 // Shows the list read at start-up and tells the operator in `info` when it
 // was refused: the journal of an unfinished edit that cannot be applied

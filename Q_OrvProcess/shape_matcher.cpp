@@ -1,6 +1,7 @@
 #include "shape_matcher.h"
 
 #include "angles.h"
+#include "fit/match_quality.h"
 #include "fit/refinement.h"
 #include "model/model_cache.h"
 #include "pyramid/image_pyramid.h"
@@ -40,6 +41,23 @@ constexpr float kRefineMargin = 0.1f;
 // times the side of the object it shows.
 constexpr double kFrameAllowance = 1.5;
 
+// Beyond an instance's own reach, the pixels of the deepest level a search
+// window adds so that the pyramid's filters see at its edge what they see
+// in the whole image.
+constexpr int kWindowSlack = 2;
+
+// The pixel the point rounds to lies in `region`; an empty region holds
+// every point.
+bool in_region(const cv::Rect &region, cv::Point2d at)
+{
+    return region.empty() || region.contains(cv::Point(cvFloor(at.x + 0.5), cvFloor(at.y + 0.5)));
+}
+
+cv::Point2d reported_point(const MatchResult &r, bool centroid)
+{
+    return centroid ? r.centroid : r.centre;
+}
+
 double step_for_radius(double radius)
 {
     return std::clamp(1.0 / std::max(radius, 1.0), 0.002, 0.35);
@@ -50,7 +68,7 @@ double radians(double deg)
     return deg * CV_PI / 180.0;
 }
 
-MatchResult to_result(const ShapeModel &model, const Candidate &c)
+MatchResult to_result(const ShapeModel &model, const Candidate &c, const MatchQuality &quality)
 {
     const double cs = std::cos(c.pose.angle), sn = std::sin(c.pose.angle);
     const cv::Point2d g(model.centroid.x, model.centroid.y);
@@ -61,6 +79,9 @@ MatchResult to_result(const ShapeModel &model, const Candidate &c)
     r.scale = c.pose.scale;
     r.score = c.score;
     r.inverted = c.sign < 0;
+    r.coverage = quality.coverage;
+    r.fit_error = quality.fit_error;
+    r.clutter = quality.clutter;
     return r;
 }
 
@@ -126,15 +147,16 @@ struct ShapeMatcher::Impl
     // pieces of one search share them.
     std::vector<float> gradient_threshold;
 
-    SearchResult run(const cv::Mat &temp, const cv::Mat &img, const SearchParams &p);
-    bool models_for(const cv::Mat &temp, int grad_threshold, double lo, double hi, double pixels,
-                    std::vector<ScalePiece> &pieces, std::vector<std::shared_ptr<const ShapeModel>> &models);
+    SearchResult run(const cv::Mat &temp, const cv::Mat &img, const SearchParams &p, const Deadline &deadline);
+    bool models_for(const cv::Mat &temp, int grad_threshold, const cv::Mat &mask, double lo, double hi,
+                    double pixels, std::vector<ScalePiece> &pieces,
+                    std::vector<std::shared_ptr<const ShapeModel>> &models);
     void scan_piece(const PiecePlan &plan, const SearchParams &p, const TrackLimits &limits, size_t wanted,
-                    std::vector<Found> &out);
+                    const Deadline &deadline, std::vector<Found> &out);
 };
 
 void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p, const TrackLimits &limits,
-                                    size_t wanted, std::vector<Found> &out)
+                                    size_t wanted, const Deadline &deadline, std::vector<Found> &out)
 {
     const bool single = wanted == 1;
     const ShapeModel &model = *plan.model;
@@ -147,17 +169,43 @@ void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p
     const int pad = int(std::ceil(plan.scan.radius * plan.piece.hi)) + 2;
     build_response_maps(*scanned, plan.scan.image_threshold, p.polarity, pad, kScanChunk, maps);
     const int spacing = std::max(2, int(plan.scan.radius * plan.piece.lo * 0.5));
+    // With a region, only the positions whose instances may have their
+    // point in it are scanned.
+    const double level = double(1 << top) * plan.ratio;
+    const double point_reach = p.centroid_point ? cv::norm(model.centroid) * limits.scale_max : 0.0;
+    cv::Rect positions;
+    if (!p.region.empty()) {
+        const double slack = 2 + point_reach / level;
+        positions = cv::Rect(cvFloor(p.region.x / level - slack), cvFloor(p.region.y / level - slack),
+                             cvCeil(p.region.width / level + 2 * slack) + 1,
+                             cvCeil(p.region.height / level + 2 * slack) + 1);
+    }
     std::vector<Candidate> cands = coarse_search(maps, plan.scan, plan.grid, kCoarseShare * float(p.min_score),
-                                                 spacing, std::max(kCoarseCandidates, 4 * wanted));
+                                                 spacing, std::max(kCoarseCandidates, 4 * wanted), &deadline,
+                                                 positions);
     if (plan.ratio > 1)
         for (Candidate &c : cands) {
             const cv::Point2d at = from_between(cv::Point2d(c.pose.x, c.pose.y), plan.ratio);
             c.pose.x = at.x;
             c.pose.y = at.y;
         }
+    // Candidates whose point cannot come to lie in the region are not
+    // followed: outside it they would only crowd out those inside.
+    if (!p.region.empty()) {
+        const double slack = 2 * level + 2 + point_reach;
+        const cv::Rect2d near(p.region.x - 0.5 - slack, p.region.y - 0.5 - slack, p.region.width + 2 * slack,
+                              p.region.height + 2 * slack);
+        cands.erase(std::remove_if(cands.begin(), cands.end(),
+                                   [&](const Candidate &c) {
+                                       const double top_level = double(1 << top);
+                                       return !near.contains(cv::Point2d(c.pose.x * top_level, c.pose.y * top_level));
+                                   }),
+                    cands.end());
+    }
 
     // The first level tracked is the scanned one itself when nothing lies
-    // between them.
+    // between them. Out of time, only the few best are followed on, to be
+    // refined quickly.
     const bool same_level = plan.ratio > 1 || top == 0;
     const int first = same_level ? top : top - 1;
     for (int l = first; l >= 0 && !cands.empty(); --l) {
@@ -173,6 +221,8 @@ void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p
         const int window = l == first && plan.ratio == 1 ? 2 : 1;
         const size_t keep_count = l > 0 ? std::max(kTrackedCandidates, 2 * wanted)
                                         : std::max(kFinalCandidates, wanted + wanted / 2);
+        if (deadline.passed() && cands.size() > std::max(kFinalCandidates, wanted))
+            cands.resize(std::max(kFinalCandidates, wanted));
         cands = track_level(gradients[size_t(l)], model.levels[size_t(l)], std::move(cands), same_level && l == first,
                             window, plan.angle_steps[size_t(l)], plan.scale_steps[size_t(l)], limits, floor,
                             keep_count);
@@ -191,8 +241,8 @@ void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p
 // template has too few edges. Pieces are cut for the object the template
 // shows: a wide plain frame around it must not make the scan go deeper than
 // the object allows.
-bool ShapeMatcher::Impl::models_for(const cv::Mat &temp, int grad_threshold, double lo, double hi, double pixels,
-                                    std::vector<ScalePiece> &pieces,
+bool ShapeMatcher::Impl::models_for(const cv::Mat &temp, int grad_threshold, const cv::Mat &mask, double lo,
+                                    double hi, double pixels, std::vector<ScalePiece> &pieces,
                                     std::vector<std::shared_ptr<const ShapeModel>> &models)
 {
     double side = std::min(temp.cols, temp.rows);
@@ -200,7 +250,7 @@ bool ShapeMatcher::Impl::models_for(const cv::Mat &temp, int grad_threshold, dou
         pieces = scale_pieces(side, lo, hi, pixels);
         models.clear();
         for (const ScalePiece &piece : pieces) {
-            models.push_back(cache.get(temp, grad_threshold, piece.model_levels()));
+            models.push_back(cache.get(temp, grad_threshold, piece.model_levels(), mask));
             if (!models.back())
                 return false;
         }
@@ -215,7 +265,8 @@ bool ShapeMatcher::Impl::models_for(const cv::Mat &temp, int grad_threshold, dou
     }
 }
 
-SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, const SearchParams &p)
+SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, const SearchParams &p,
+                                     const Deadline &deadline)
 {
     SearchResult result;
     // Scales at which the template would outgrow the image are not searched.
@@ -228,7 +279,7 @@ SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, co
 
     std::vector<ScalePiece> pieces;
     std::vector<std::shared_ptr<const ShapeModel>> models;
-    if (!models_for(temp, p.grad_threshold, p.scale_min, scale_max, double(img.total()), pieces, models)) {
+    if (!models_for(temp, p.grad_threshold, p.mask, p.scale_min, scale_max, double(img.total()), pieces, models)) {
         result.outcome = SearchOutcome::too_few_edges;
         return result;
     }
@@ -268,8 +319,12 @@ SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, co
     // Pieces in turn; level 0 of every model is the same, so the candidates
     // of all pieces compete in one list.
     std::vector<Found> finals;
-    for (const PiecePlan &plan : plans)
-        scan_piece(plan, p, limits, wanted, finals);
+    for (const PiecePlan &plan : plans) {
+        if (deadline.passed())
+            break;
+        scan_piece(plan, p, limits, wanted, deadline, finals);
+    }
+    result.timed_out = deadline.hit();
     if (finals.empty())
         return result;
     std::vector<size_t> order(finals.size());
@@ -282,10 +337,14 @@ SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, co
     // behind it, since before the fit a look-alike may lead the true pose
     // by a little; several: every survivor is a possible instance.
     std::vector<MatchResult> found;
+    std::vector<std::pair<const ShapeModel *, Candidate>> refined; // beside `found`
     const float contenders = finals[order.front()].cand.score - kRefineMargin;
     for (size_t k = 0; k < order.size(); ++k) {
         const Found &f = finals[order[k]];
         if (single && f.cand.score < contenders)
+            break;
+        // Out of time: the instances refined so far are the best ones.
+        if (!found.empty() && deadline.passed())
             break;
         Candidate c = f.cand;
         refine_pose(pyramid[0], gradients[0], *f.model, c, f.angle_step, f.scale_step, limits);
@@ -297,11 +356,32 @@ SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, co
         const bool instance = c.score >= p.min_score && close >= p.min_score;
         // One turned down reports what decided it, so a search that found
         // nothing never reports a best score above the minimum.
-        result.best_score = std::max(result.best_score, double(instance ? c.score : std::min(c.score, close)));
-        if (instance)
-            found.push_back(to_result(*f.model, c));
+        if (!instance) {
+            result.best_score = std::max(result.best_score, double(std::min(c.score, close)));
+            continue;
+        }
+        const MatchResult r = to_result(*f.model, c, MatchQuality());
+        if (!in_region(p.region, reported_point(r, p.centroid_point)))
+            continue;
+        result.best_score = std::max(result.best_score, double(c.score));
+        found.push_back(r);
+        refined.push_back({f.model.get(), c});
     }
-    result.matches = distinct_instances(std::move(found), temp.size(), wanted);
+    result.matches = distinct_instances(found, temp.size(), wanted);
+    // Only the instances reported are measured: each is one of those found,
+    // the same to the bit.
+    for (MatchResult &m : result.matches) {
+        for (size_t i = 0; i < found.size(); ++i) {
+            if (found[i].centre != m.centre || found[i].score != m.score)
+                continue;
+            const MatchQuality quality = match_quality(pyramid[0], *refined[i].first, refined[i].second);
+            m.coverage = quality.coverage;
+            m.fit_error = quality.fit_error;
+            m.clutter = quality.clutter;
+            break;
+        }
+    }
+    result.timed_out = deadline.hit();
     if (!result.matches.empty())
         result.outcome = SearchOutcome::found;
     return result;
@@ -316,13 +396,49 @@ size_t ShapeMatcher::model_builds() const
     return d->cache.builds();
 }
 
+cv::Rect ShapeMatcher::search_window(cv::Size temp, cv::Size image, const SearchParams &params)
+{
+    const cv::Rect all(0, 0, image.width, image.height);
+    if (params.region.empty())
+        return all;
+    const double fit = std::min(double(image.width) / temp.width, double(image.height) / temp.height);
+    const double scale = std::min(params.scale_max, fit);
+    // An instance whose point lies in the region lies wholly within its
+    // reach of it; the centroid may lie that far again from the centre.
+    const double reach = 0.5 * std::hypot(temp.width, temp.height) * scale;
+    // The deepest level the scan may use; the window starts on its grid.
+    int deepest = 0;
+    for (const ScalePiece &piece : scale_pieces(std::min(temp.width, temp.height), params.scale_min,
+                                                std::max(params.scale_min, scale), double(params.region.area())))
+        deepest = std::max(deepest, piece.model_levels());
+    const int align = 1 << deepest;
+    const int margin = int(std::ceil(reach * (params.centroid_point ? 2 : 1))) + kWindowSlack * align;
+    // Each side at least what the largest instance needs, as in the whole
+    // image.
+    auto side = [&](int start, int length, int total, int needed) {
+        int lo = std::max(0, start - margin) / align * align;
+        int hi = std::min(total, start + length + margin);
+        needed = std::min(total, needed);
+        if (hi - lo < needed) {
+            hi = std::min(total, lo + needed);
+            lo = std::max(0, hi - needed) / align * align;
+        }
+        return std::make_pair(lo, hi);
+    };
+    const auto xs = side(params.region.x, params.region.width, image.width, int(std::ceil(temp.width * scale)) + 1);
+    const auto ys =
+        side(params.region.y, params.region.height, image.height, int(std::ceil(temp.height * scale)) + 1);
+    return cv::Rect(xs.first, ys.first, xs.second - xs.first, ys.second - ys.first) & all;
+}
+
 bool ShapeMatcher::prepare(const cv::Mat &temp, const SearchParams &params, cv::Size image, size_t *bytes)
 {
     const cv::Mat t = temp.isSubmatrix() ? temp.clone() : temp;
     std::vector<ScalePiece> pieces;
     std::vector<std::shared_ptr<const ShapeModel>> all;
-    if (!d->models_for(t, params.grad_threshold, params.scale_min, params.scale_max, double(image.area()), pieces,
-                       all))
+    const cv::Size window = search_window(t.size(), image, params).size();
+    if (!d->models_for(t, params.grad_threshold, params.mask, params.scale_min, params.scale_max,
+                       double(window.area()), pieces, all))
         return false;
     // Pieces may share a model.
     std::vector<std::shared_ptr<const ShapeModel>> models;
@@ -341,9 +457,22 @@ SearchResult ShapeMatcher::search(const cv::Mat &temp, const cv::Mat &img, const
 {
     // A view into a larger picture is searched as the picture it shows:
     // filters must not read the pixels around it.
+    const Deadline deadline(Deadline::Clock::now(), params.time_limit_ms);
     const cv::Mat t = temp.isSubmatrix() ? temp.clone() : temp;
-    const cv::Mat i = img.isSubmatrix() ? img.clone() : img;
-    return d->run(t, i, params);
+    if (params.region.empty()) {
+        const cv::Mat i = img.isSubmatrix() ? img.clone() : img;
+        return d->run(t, i, params, deadline);
+    }
+    const cv::Rect window = search_window(t.size(), img.size(), params);
+    SearchParams local = params;
+    local.region = (params.region & cv::Rect(0, 0, img.cols, img.rows)) - window.tl();
+    SearchResult r = d->run(t, img.isSubmatrix() ? img(window).clone() : img(window), local, deadline);
+    const cv::Point2d shift(window.x, window.y);
+    for (MatchResult &m : r.matches) {
+        m.centre += shift;
+        m.centroid += shift;
+    }
+    return r;
 }
 
 bool ShapeMatcher::find(const cv::Mat &temp, const cv::Mat &img, const SearchParams &params, MatchResult &best)

@@ -27,6 +27,9 @@ struct MatchResult
     double scale = 1;      // factor
     double score = 0;      // 0..1
     bool inverted = false; // found with inverted contrast (only when polarity is false)
+    double coverage = 0;   // match_quality.h
+    double fit_error = 0;
+    double clutter = 0;
 };
 
 // too_wide: the top-level scans would exceed kMaxScanWork; nothing was
@@ -53,6 +56,9 @@ struct SearchResult
     // Found instances, best first, no two overlapping (select/instances.h).
     // Empty unless `outcome` is found.
     std::vector<MatchResult> matches;
+    // The time limit ran out before every pose was scanned; `matches` are
+    // the best of the candidates found until then, refined.
+    bool timed_out = false;
 };
 
 class ShapeMatcher
@@ -65,7 +71,10 @@ public:
 
     // Up to params.max_count instances scoring at least params.min_score,
     // with at least that share of their points closely aligned
-    // (kCloseAgreement, fit/refinement.h).
+    // (kCloseAgreement, fit/refinement.h). With a region, only the region and
+    // the margin an instance whose point lies in it needs are read (a
+    // window on the grid of the deepest pyramid level, so its levels are
+    // the whole image's but at their edges); coordinates stay the image's.
     SearchResult search(const cv::Mat &temp, const cv::Mat &img, const SearchParams &params);
 
     // The best instance only: true and `best` written when one is found.
@@ -76,6 +85,10 @@ public:
     // false when the template has too few edges. `bytes`, when given,
     // receives their size in memory together.
     bool prepare(const cv::Mat &temp, const SearchParams &params, cv::Size image, size_t *bytes = nullptr);
+
+    // The part of an image of size `image` that search() reads for
+    // params.region (the whole image without one).
+    static cv::Rect search_window(cv::Size temp, cv::Size image, const SearchParams &params);
 
     // Models built so far (a cached template is built once).
     size_t model_builds() const;

@@ -38,6 +38,12 @@ CTemplateProperty::CTemplateProperty()
 void CTemplateProperty::write(cv::FileStorage &fs) const
 {
     fs << "{";
+    write_keys(fs);
+    fs << "}";
+}
+
+void CTemplateProperty::write_keys(cv::FileStorage &fs) const
+{
     orv::write_text_field(fs, "name", name);
     fs << "type" << static_cast<int>(type)
        << "cen_type" << static_cast<int>(cen_type)
@@ -48,8 +54,7 @@ void CTemplateProperty::write(cv::FileStorage &fs) const
        << "scale_end" << wrapping_sub(scale_end, kRangeCentre)
        << "count" << count
        << "grad_th" << grad_th
-       << "positive" << positive
-       << "}";
+       << "positive" << positive;
 }
 
 void CTemplateProperty::read(const cv::FileNode &node)

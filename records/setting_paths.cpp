@@ -27,4 +27,9 @@ QString template_bitmap_path(const QString &app_dir, int index)
     return setting_dir(app_dir) + QLatin1Char('/') + QString::number(index) + QStringLiteral(".bmp");
 }
 
+QString template_mask_path(const QString &app_dir, int index)
+{
+    return setting_dir(app_dir) + QLatin1Char('/') + QString::number(index) + QStringLiteral("_mask.png");
+}
+
 } // namespace orv

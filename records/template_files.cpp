@@ -48,6 +48,7 @@ TemplateListFile parse_template_list(const QString &path)
 {
     TemplateListFile file;
     QList<CTemplateProperty> loaded;
+    QList<TemplateSearchSettings> loaded_settings;
     int count = 0;
     int missing = -1; // the first record the count names and the file lacks
     const bool parsed = read_storage(path, [&](cv::FileStorage &fs) {
@@ -64,6 +65,7 @@ TemplateListFile parse_template_list(const QString &path)
             CTemplateProperty record;
             record.read(node);
             loaded.append(record);
+            loaded_settings.append(read_search_settings(node, record_key(i)));
         }
     });
     if (!parsed) {
@@ -79,6 +81,7 @@ TemplateListFile parse_template_list(const QString &path)
     } else {
         file.read = true;
         file.list = loaded;
+        file.settings = loaded_settings;
     }
     if (!file.read)
         file.repeated.clear();
@@ -87,7 +90,15 @@ TemplateListFile parse_template_list(const QString &path)
 
 bool read_template_pro_list(QList<CTemplateProperty> &list, const QString &path)
 {
+    QList<TemplateSearchSettings> unused;
+    return read_template_pro_list(list, unused, path);
+}
+
+bool read_template_pro_list(QList<CTemplateProperty> &list, QList<TemplateSearchSettings> &settings,
+                            const QString &path)
+{
     list.clear();
+    settings.clear();
     const TemplateListFile file = parse_template_list(path);
     if (!file.read) {
         qCDebug(orv_log_panel).noquote() << file.refusal;
@@ -99,6 +110,7 @@ bool read_template_pro_list(QList<CTemplateProperty> &list, const QString &path)
                                   .arg(QString::fromStdString(key.first))
                                   .arg(key.second);
     list = file.list;
+    settings = file.settings;
     if (!list.isEmpty())
         qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_template_pro ok\n");
     return true;
@@ -106,23 +118,38 @@ bool read_template_pro_list(QList<CTemplateProperty> &list, const QString &path)
 
 bool build_template_list(const QList<CTemplateProperty> &list, const QString &path, QByteArray &bytes)
 {
-    return build_storage(path, [&list](cv::FileStorage &fs) {
+    return build_template_list(list, {}, path, bytes);
+}
+
+bool build_template_list(const QList<CTemplateProperty> &list, const QList<TemplateSearchSettings> &settings,
+                         const QString &path, QByteArray &bytes)
+{
+    return build_storage(path, [&](cv::FileStorage &fs) {
         fs << "TemplateCount" << list.size();
         for (int i = 0; i < list.size(); ++i) {
-            fs << record_key(i);
-            list[i].write(fs);
+            fs << record_key(i) << "{";
+            list[i].write_keys(fs);
+            if (i < settings.size())
+                write_search_settings(fs, settings[i]);
+            fs << "}";
         }
     }, bytes);
 }
 
 bool write_template_pro_list(const QList<CTemplateProperty> &list, const QString &path)
 {
+    return write_template_pro_list(list, {}, path);
+}
+
+bool write_template_pro_list(const QList<CTemplateProperty> &list, const QList<TemplateSearchSettings> &settings,
+                             const QString &path)
+{
     if (list.isEmpty()) {
         qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list empty\n");
         return false;
     }
     QByteArray bytes;
-    if (!build_template_list(list, path, bytes) || !save_file(path, bytes)) {
+    if (!build_template_list(list, settings, path, bytes) || !save_file(path, bytes)) {
         qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list open error\n");
         return false;
     }
@@ -133,6 +160,14 @@ bool write_template_pro_list(const QList<CTemplateProperty> &list, const QString
 cv::Mat read_template_img(const QString &path)
 {
     return read_picture(path, PictureBmp, PictureColour::Grey).image;
+}
+
+cv::Mat read_template_mask(const QString &path, QString *reason)
+{
+    const PictureRead read = read_picture(path, PicturePng, PictureColour::Grey);
+    if (reason)
+        *reason = read.missing ? QString() : read.reason;
+    return read.image;
 }
 
 bool encode_image(const cv::Mat &img, const char *format, QByteArray &bytes, QString *refusal)

@@ -22,14 +22,26 @@ QString journal_name()
     return QFileInfo(template_journal_path(QString())).fileName();
 }
 
-QString bitmap_name(int index)
-{
-    return QFileInfo(template_bitmap_path(QString(), index)).fileName();
-}
-
 QString list_file_name()
 {
     return QFileInfo(template_list_path(QString())).fileName();
+}
+
+// The files beside the list that belong to one list position.
+using SideFilePath = QString (*)(const QString &app_dir, int index);
+const SideFilePath kSideFiles[] = {template_bitmap_path, template_mask_path};
+
+QString side_file_name(SideFilePath path, int index)
+{
+    return QFileInfo(path(QString(), index)).fileName();
+}
+
+QList<TemplateSearchSettings> padded(const QList<TemplateSearchSettings> &settings, int size)
+{
+    QList<TemplateSearchSettings> out = settings.mid(0, size);
+    while (out.size() < size)
+        out.append(TemplateSearchSettings());
+    return out;
 }
 
 bool name_taken(const QList<CTemplateProperty> &list, const std::string &name, int except_row)
@@ -54,8 +66,10 @@ TemplateEdit check_name(const QList<CTemplateProperty> &list, const QString &nam
     return name_taken(list, stored, except_row) ? TemplateEdit::NameTaken : TemplateEdit::Done;
 }
 
-// Whether the files on disk are the ones `list` was read from and edited.
-TemplateEdit check_files(const QList<CTemplateProperty> &list, const QString &app_dir)
+// Whether the files on disk are the ones `list` and `settings` were read
+// from and edited.
+TemplateEdit check_files(const QList<CTemplateProperty> &list, const QList<TemplateSearchSettings> &settings,
+                         const QString &app_dir)
 {
     if (!recover_template_files(app_dir))
         return TemplateEdit::JournalRefused;
@@ -68,26 +82,29 @@ TemplateEdit check_files(const QList<CTemplateProperty> &list, const QString &ap
         qCDebug(orv_log_panel).noquote() << QStringLiteral("%1 refused by the reader, no edit written").arg(list_path);
         return TemplateEdit::ListRefused;
     }
-    if (file.list != list) {
+    if (file.list != list || padded(file.settings, list.size()) != padded(settings, list.size())) {
         qCDebug(orv_log_panel).noquote() << QStringLiteral("%1 changed since it was read, no edit written").arg(list_path);
         return TemplateEdit::ListChanged;
     }
     return TemplateEdit::Done;
 }
 
-// Writes `list` and the bitmap changes as one change; `list` becomes the
-// panel's list only when that is done.
-TemplateEdit commit(QList<CTemplateProperty> &list, const QList<CTemplateProperty> &next, const QString &app_dir,
-                    std::vector<FileChange> bitmaps, QString *failed = nullptr)
+// Writes `next` and the changes of the files beside it as one change; they
+// become the panel's list and settings only when that is done. `failed`
+// receives the name of the file whose step failed.
+TemplateEdit commit(QList<CTemplateProperty> &list, QList<TemplateSearchSettings> &settings,
+                    const QList<CTemplateProperty> &next, const QList<TemplateSearchSettings> &next_settings,
+                    const QString &app_dir, std::vector<FileChange> side_files, QString *failed = nullptr)
 {
     const QString list_path = template_list_path(app_dir);
     QByteArray bytes;
-    if (!build_template_list(next, list_path, bytes))
+    if (!build_template_list(next, next_settings, list_path, bytes))
         return TemplateEdit::SaveFailed;
-    bitmaps.push_back({QFileInfo(list_path).fileName(), bytes});
-    if (!commit_file_set(setting_dir(app_dir), journal_name(), bitmaps, is_template_file_name, failed))
+    side_files.push_back({QFileInfo(list_path).fileName(), bytes});
+    if (!commit_file_set(setting_dir(app_dir), journal_name(), side_files, is_template_file_name, failed))
         return TemplateEdit::SaveFailed;
     list = next;
+    settings = next_settings;
     return TemplateEdit::Done;
 }
 
@@ -108,9 +125,10 @@ CTemplateProperty new_template_record(const std::string &name)
     return rec;
 }
 
-TemplateEdit append_template(QList<CTemplateProperty> &list, const QString &app_dir, const QString &name)
+TemplateEdit append_template(QList<CTemplateProperty> &list, QList<TemplateSearchSettings> &settings,
+                             const QString &app_dir, const QString &name)
 {
-    const TemplateEdit files = check_files(list, app_dir);
+    const TemplateEdit files = check_files(list, settings, app_dir);
     if (files != TemplateEdit::Done)
         return files;
     if (list.size() >= kMaxTemplateCount)
@@ -121,16 +139,18 @@ TemplateEdit append_template(QList<CTemplateProperty> &list, const QString &app_
         return checked;
     QList<CTemplateProperty> next = list;
     next.append(new_template_record(stored));
-    // A bitmap already at the new position is not this template's.
-    std::vector<FileChange> bitmaps;
-    if (QFileInfo::exists(template_bitmap_path(app_dir, list.size())))
-        bitmaps.push_back({bitmap_name(list.size()), std::nullopt});
-    return commit(list, next, app_dir, bitmaps);
+    // A bitmap or mask already at the new position is not this template's.
+    std::vector<FileChange> stale;
+    for (SideFilePath path : kSideFiles)
+        if (QFileInfo::exists(path(app_dir, list.size())))
+            stale.push_back({side_file_name(path, list.size()), std::nullopt});
+    return commit(list, settings, next, padded(settings, next.size()), app_dir, stale);
 }
 
-TemplateEdit rename_template(QList<CTemplateProperty> &list, const QString &app_dir, int row, const QString &name)
+TemplateEdit rename_template(QList<CTemplateProperty> &list, QList<TemplateSearchSettings> &settings,
+                             const QString &app_dir, int row, const QString &name)
 {
-    const TemplateEdit files = check_files(list, app_dir);
+    const TemplateEdit files = check_files(list, settings, app_dir);
     if (files != TemplateEdit::Done)
         return files;
     if (row < 0 || row >= list.size())
@@ -141,42 +161,79 @@ TemplateEdit rename_template(QList<CTemplateProperty> &list, const QString &app_
         return checked;
     QList<CTemplateProperty> next = list;
     next[row].name = stored;
-    return commit(list, next, app_dir, {});
+    return commit(list, settings, next, padded(settings, next.size()), app_dir, {});
 }
 
-TemplateEdit remove_template(QList<CTemplateProperty> &list, const QString &app_dir, int row)
+TemplateEdit remove_template(QList<CTemplateProperty> &list, QList<TemplateSearchSettings> &settings,
+                             const QString &app_dir, int row)
 {
-    const TemplateEdit files = check_files(list, app_dir);
+    const TemplateEdit files = check_files(list, settings, app_dir);
     if (files != TemplateEdit::Done)
         return files;
     if (row < 0 || row >= list.size())
         return TemplateEdit::NoSuchRow;
     QList<CTemplateProperty> next = list;
     next.removeAt(row);
-    // Position i takes the bitmap of i + 1; the last position's goes.
-    std::vector<FileChange> bitmaps;
-    for (int i = row; i < list.size(); ++i) {
-        const QString next_bitmap = template_bitmap_path(app_dir, i + 1);
-        FileChange change{bitmap_name(i), std::nullopt};
-        if (i + 1 < list.size() && QFileInfo::exists(next_bitmap)) {
-            QByteArray bytes;
-            if (!load_file(next_bitmap, bytes)) {
-                qCDebug(orv_log_panel).noquote() << QStringLiteral("remove_template cannot read %1, nothing changed").arg(next_bitmap);
-                return TemplateEdit::SaveFailed;
+    QList<TemplateSearchSettings> next_settings = padded(settings, list.size());
+    next_settings.removeAt(row);
+    // Position i takes the bitmap and mask of i + 1; the last position's go.
+    std::vector<FileChange> moved;
+    for (SideFilePath path : kSideFiles) {
+        for (int i = row; i < list.size(); ++i) {
+            const QString next_file = path(app_dir, i + 1);
+            FileChange change{side_file_name(path, i), std::nullopt};
+            if (i + 1 < list.size() && QFileInfo::exists(next_file)) {
+                QByteArray bytes;
+                if (!load_file(next_file, bytes)) {
+                    qCDebug(orv_log_panel).noquote()
+                        << QStringLiteral("remove_template cannot read %1, nothing changed").arg(next_file);
+                    return TemplateEdit::SaveFailed;
+                }
+                change.bytes = bytes;
             }
-            change.bytes = bytes;
+            if (change.bytes || QFileInfo::exists(path(app_dir, i)))
+                moved.push_back(change);
         }
-        if (change.bytes || QFileInfo::exists(template_bitmap_path(app_dir, i)))
-            bitmaps.push_back(change);
     }
-    return commit(list, next, app_dir, bitmaps);
+    return commit(list, settings, next, next_settings, app_dir, moved);
 }
 
-TemplateEdit save_learnt_template(QList<CTemplateProperty> &list, const QString &app_dir, int row,
-                                  const CTemplateProperty &shown, const CTemplateProperty &learnt,
-                                  const cv::Mat &bitmap, QString *refusal)
+namespace {
+
+QList<TemplateSearchSettings> stored_settings(const QString &app_dir)
 {
-    const TemplateEdit files = check_files(list, app_dir);
+    QList<CTemplateProperty> unused;
+    QList<TemplateSearchSettings> settings;
+    read_template_pro_list(unused, settings, template_list_path(app_dir));
+    return settings;
+}
+
+} // namespace
+
+TemplateEdit append_template(QList<CTemplateProperty> &list, const QString &app_dir, const QString &name)
+{
+    QList<TemplateSearchSettings> settings = stored_settings(app_dir);
+    return append_template(list, settings, app_dir, name);
+}
+
+TemplateEdit rename_template(QList<CTemplateProperty> &list, const QString &app_dir, int row, const QString &name)
+{
+    QList<TemplateSearchSettings> settings = stored_settings(app_dir);
+    return rename_template(list, settings, app_dir, row, name);
+}
+
+TemplateEdit remove_template(QList<CTemplateProperty> &list, const QString &app_dir, int row)
+{
+    QList<TemplateSearchSettings> settings = stored_settings(app_dir);
+    return remove_template(list, settings, app_dir, row);
+}
+
+TemplateEdit save_learnt_template(QList<CTemplateProperty> &list, QList<TemplateSearchSettings> &settings,
+                                  const QString &app_dir, int row, const CTemplateProperty &shown,
+                                  const CTemplateProperty &learnt, const cv::Mat &bitmap, const cv::Mat &mask,
+                                  QString *refusal)
+{
+    const TemplateEdit files = check_files(list, settings, app_dir);
     if (files != TemplateEdit::Done)
         return files;
     if (row < 0 || row >= list.size())
@@ -187,7 +244,9 @@ TemplateEdit save_learnt_template(QList<CTemplateProperty> &list, const QString 
     const TemplateEdit checked = check_name(list, QString::fromStdString(learnt.name), row, stored);
     if (checked != TemplateEdit::Done)
         return checked;
-    std::vector<FileChange> bitmaps;
+    const QString bitmap_file = side_file_name(template_bitmap_path, row);
+    const QString mask_file = side_file_name(template_mask_path, row);
+    std::vector<FileChange> side_files;
     if (!bitmap.empty()) {
         QByteArray bytes;
         QString why;
@@ -196,24 +255,27 @@ TemplateEdit save_learnt_template(QList<CTemplateProperty> &list, const QString 
                 *refusal = why;
             return why.isEmpty() ? TemplateEdit::SaveFailed : TemplateEdit::BitmapRefused;
         }
-        bitmaps.push_back({bitmap_name(row), bytes});
+        side_files.push_back({bitmap_file, bytes});
+        // The mask belongs to this bitmap: written with it, or a stale one removed.
+        if (!mask.empty()) {
+            QByteArray mask_bytes;
+            if (!encode_image(mask, ".png", mask_bytes))
+                return TemplateEdit::MaskSaveFailed;
+            side_files.push_back({mask_file, mask_bytes});
+        } else if (QFileInfo::exists(template_mask_path(app_dir, row))) {
+            side_files.push_back({mask_file, std::nullopt});
+        }
     }
     QList<CTemplateProperty> next = list;
     next[row] = learnt;
     next[row].name = stored;
     QString failed;
-    const TemplateEdit result = commit(list, next, app_dir, bitmaps, &failed);
-    return result == TemplateEdit::SaveFailed && failed == bitmap_name(row) ? TemplateEdit::BitmapSaveFailed : result;
-}
-
-int template_row(const QList<CTemplateProperty> &list, const QString &name)
-{
-    const std::string wanted = name.trimmed().toStdString();
-    for (int i = 0; i < list.size(); ++i) {
-        if (list[i].name == wanted)
-            return i;
-    }
-    return -1;
+    const TemplateEdit result = commit(list, settings, next, padded(settings, next.size()), app_dir, side_files, &failed);
+    if (result != TemplateEdit::SaveFailed)
+        return result;
+    if (failed == bitmap_file)
+        return TemplateEdit::BitmapSaveFailed;
+    return failed == mask_file ? TemplateEdit::MaskSaveFailed : result;
 }
 
 bool is_template_file_name(const QString &name)

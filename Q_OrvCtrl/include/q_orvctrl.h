@@ -25,6 +25,7 @@
 
 class CameraDH;
 class Q_OrvProcess;
+struct OrvSearchOptions;
 class QPixmap;
 class QStandardItemModel;
 
@@ -33,8 +34,10 @@ class DisplayOverlay;
 enum class SearchFailure;
 struct FrameDisplay;
 struct RoiSelection;
+struct SearchOptionsState;
 struct TemplateListView;
 struct LearningPageSubject;
+struct TemplateSearchSettings;
 }
 
 QT_BEGIN_NAMESPACE
@@ -63,7 +66,10 @@ signals:
     void sig_mouse_mose(QPoint pt);
     // After every search. Each match is a QVariantMap: x, y (camera pixels,
     // pixel centres at whole numbers), angle (degrees, clockwise on screen),
-    // scale (1 = as learnt), score (0..1), inverted (bool); best first.
+    // scale (1 = as learnt), score (0..1), inverted (bool), and why it may
+    // be weak: coverage (0..1, the share of the model's edges the picture
+    // shows), fit_error (pixels, RMS), clutter (0..1, the share of edges
+    // inside the part the template does not explain); best first.
     void sig_search_done(bool found, QVariantList matches);
 
 protected:
@@ -113,8 +119,38 @@ public slots:
     // which learning and searching then use, until 打开 of the camera tab.
     QString open_picture(const QString &path);
 
+    // A template's search options. 设置搜索区域 on the picture's menu
+    // arms the next drag over the picture to set the selected template's
+    // search region: only instances whose point lies in it are found, and
+    // the search reads only that part of the picture. The region is drawn
+    // dashed while its template is selected.
+    QString arm_search_region();
+    // Sets the region of the template at `row` in camera pixels; an empty
+    // rectangle removes it (清除搜索区域). The list file keeps it at once;
+    // a refusal leaves it as it was.
+    QString set_search_region(int row, const QRect &region);
+    // The time limit of the template's searches in milliseconds, 0 for
+    // none (at most orv::kMaxTimeLimitMs): a search out of time reports the
+    // best instances found until then. Kept in the list file like the
+    // region.
+    QString set_time_limit(int row, int ms);
+    // 屏蔽区域 矩形 / 椭圆: on the learning page, once a ROI is selected,
+    // the next drag adds a rectangle or an ellipse of the template to
+    // ignore (a printed date, a label). They are drawn hatched and saved
+    // with 保存 as the template's mask (N_mask.png beside N.bmp); a new
+    // ROI drops them.
+    QString arm_mask_shape(bool ellipse);
+    // 清除屏蔽: no area ignored; 保存 then removes the template's mask.
+    void clear_mask_shapes();
+
 public:
     QString picture_dir() const;
+    // The region (camera pixels; empty: none) and time limit (ms; 0: none)
+    // of the template at `row`.
+    Q_INVOKABLE QRect search_region(int row) const;
+    Q_INVOKABLE int time_limit(int row) const;
+    // The list row selected, -1 for none.
+    int selected_row() const;
 
 private:
     void init_combo_items();
@@ -135,11 +171,21 @@ private:
 
     // The search button's, search(int)'s and the trial search's one road:
     // `missing` tells why an empty template is empty.
-    QVariantList search_template(cv::Mat &temp, CTemplateProperty &rec, orv::SearchFailure missing);
+    QVariantList search_template(cv::Mat &temp, CTemplateProperty &rec, const OrvSearchOptions &options,
+                                 orv::SearchFailure missing);
     // The members each job works on, by reference.
     orv::FrameDisplay frame_display();
     orv::RoiSelection roi_selection();
     orv::TemplateListView template_list_view();
+    orv::RoiSelection option_selection();
+    // The selected template's region on the picture, or none; true when
+    // that changed what is drawn.
+    bool show_selected_region();
+    // The armed drag of the picture's menu has ended.
+    void finish_option_drag();
+    // Keeps `settings` as the search settings of `row`, in the list file
+    // first; the refusal, or an empty text.
+    QString store_search_settings(int row, const orv::TemplateSearchSettings &settings);
 
     Ui::Q_OrvCtrl *ui;
     cv::Mat m_mat_img;
@@ -170,4 +216,7 @@ private:
     // The template the learning page shows, which its 保存 writes to.
     std::unique_ptr<orv::LearningPageSubject> m_learning_subject;
     QString m_picture_dir;
+    // Each template's region and time limit, the mask being drawn, and the
+    // drag that sets them.
+    std::unique_ptr<orv::SearchOptionsState> m_options;
 };

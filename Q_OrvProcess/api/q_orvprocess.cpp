@@ -31,6 +31,9 @@ OrvMatch to_match(const orv::MatchResult &r, bool centroid)
     m.scale = r.scale;
     m.score = r.score;
     m.inverted = r.inverted;
+    m.coverage = r.coverage;
+    m.fit_error = r.fit_error;
+    m.clutter = r.clutter;
     return m;
 }
 
@@ -45,16 +48,20 @@ struct Q_OrvProcess::Impl
     // how it ended, `out` is written only when something was found. Log
     // lines start with `entry`, the member the host called.
     bool run(const char *entry, const cv::Mat &temp, const cv::Mat &img, const CTemplateProperty &pro,
-             int instances, std::vector<OrvMatch> &out);
+             int instances, const OrvSearchOptions &options, std::vector<OrvMatch> &out);
 };
 
 bool Q_OrvProcess::Impl::run(const char *entry, const cv::Mat &temp, const cv::Mat &img, const CTemplateProperty &pro,
-                             int instances, std::vector<OrvMatch> &out)
+                             int instances, const OrvSearchOptions &options, std::vector<OrvMatch> &out)
 {
     const QLatin1String name(entry);
     report = OrvSearchReport();
     orv::SearchRequest request;
-    report.status = orv::make_request(temp, img, pro, instances, request, report.refusal);
+    report.status = orv::make_request(temp, img, pro, instances, options, request);
+    if (!request.refusal.empty())
+        qCDebug(orv_log_engine).noquote() << QStringLiteral("%1 refused: %2")
+                                  .arg(name, QString::fromStdString(request.refusal));
+    report.refusal = request.refusal;
     if (report.status != OrvSearchStatus::found)
         return false;
     if (request.params.scale_min > request.asked_scale_min)
@@ -64,6 +71,10 @@ bool Q_OrvProcess::Impl::run(const char *entry, const cv::Mat &temp, const cv::M
     try {
         const orv::SearchResult r = matcher.search(temp, img, request.params);
         report.status = status_of(r.outcome);
+        report.timed_out = r.timed_out;
+        if (r.outcome == orv::SearchOutcome::too_few_edges && !request.params.mask.empty())
+            qCDebug(orv_log_engine).noquote()
+                << QStringLiteral("%1 refused: the mask leaves too few edge points to make a model").arg(name);
         if (r.outcome == orv::SearchOutcome::too_wide) {
             const QString wide = QStringLiteral("search too wide: %1 poses x pixels, at most %2")
                                      .arg(r.scan_work, 0, 'g', 3)
@@ -96,7 +107,7 @@ Q_OrvProcess::~Q_OrvProcess() = default;
 bool Q_OrvProcess::q_image_position(cv::Mat &temp, cv::Mat &img, CTemplateProperty &pro, cv::Point_<float> &pos)
 {
     std::vector<OrvMatch> found;
-    if (!d->run("q_image_position", temp, img, pro, 1, found))
+    if (!d->run("q_image_position", temp, img, pro, 1, OrvSearchOptions(), found))
         return false;
     pos = found.front().point;
     return true;
@@ -104,7 +115,13 @@ bool Q_OrvProcess::q_image_position(cv::Mat &temp, cv::Mat &img, CTemplateProper
 
 bool Q_OrvProcess::q_image_match(cv::Mat &temp, cv::Mat &img, CTemplateProperty &pro, std::vector<OrvMatch> &out)
 {
-    return d->run("q_image_match", temp, img, pro, pro.count, out);
+    return q_image_match(temp, img, pro, out, OrvSearchOptions());
+}
+
+bool Q_OrvProcess::q_image_match(cv::Mat &temp, cv::Mat &img, CTemplateProperty &pro, std::vector<OrvMatch> &out,
+                                 const OrvSearchOptions &options)
+{
+    return d->run("q_image_match", temp, img, pro, pro.count, options, out);
 }
 
 OrvSearchReport Q_OrvProcess::q_last_report() const

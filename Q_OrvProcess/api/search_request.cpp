@@ -13,6 +13,42 @@ bool usable(const cv::Mat &m)
     return !m.empty() && m.dims == 2 && m.type() == CV_8UC1;
 }
 
+// The options' part of the request; false with `why` when refused.
+bool take_options(const cv::Mat &temp, const cv::Mat &img, const OrvSearchOptions &options, SearchParams &p,
+                  std::string &why)
+{
+    if (!options.region.empty()) {
+        const cv::Rect inside = options.region & cv::Rect(0, 0, img.cols, img.rows);
+        if (inside.empty()) {
+            why = "search region " + std::to_string(options.region.x) + "," + std::to_string(options.region.y) + " "
+                  + std::to_string(options.region.width) + " x " + std::to_string(options.region.height)
+                  + " lies outside the image";
+            return false;
+        }
+        p.region = inside;
+    }
+    if (!options.mask.empty()) {
+        if (options.mask.dims != 2 || options.mask.type() != CV_8UC1) {
+            why = "mask is not 8-bit with one channel";
+            return false;
+        }
+        if (options.mask.size() != temp.size()) {
+            why = "mask " + std::to_string(options.mask.cols) + " x " + std::to_string(options.mask.rows)
+                  + " differs from the template's " + std::to_string(temp.cols) + " x " + std::to_string(temp.rows);
+            return false;
+        }
+        // A mask that ignores nothing is no mask: the model stays the same.
+        if (cv::countNonZero(options.mask) < int(options.mask.total()))
+            p.mask = options.mask.isContinuous() ? options.mask : options.mask.clone();
+    }
+    if (!(options.time_limit_ms >= 0) || !std::isfinite(options.time_limit_ms)) {
+        why = "time limit is negative, infinite or not a number";
+        return false;
+    }
+    p.time_limit_ms = options.time_limit_ms;
+    return true;
+}
+
 std::string pixels(const cv::Mat &m)
 {
     return std::to_string(m.cols) + " x " + std::to_string(m.rows) + " pixels";
@@ -39,19 +75,19 @@ std::string record_refusal(const CTemplateProperty &pro)
 } // namespace
 
 OrvSearchStatus make_request(const cv::Mat &temp, const cv::Mat &img, const CTemplateProperty &pro, int instances,
-                             SearchRequest &out, std::string &refusal)
+                             const OrvSearchOptions &options, SearchRequest &out)
 {
-    refusal.clear();
+    out.refusal.clear();
     if (!usable(temp) || temp.cols < 3 || temp.rows < 3) {
-        refusal = "template: " + (usable(temp) ? pixels(temp) + ", under 3 x 3" : std::string("empty or not 8-bit grey"));
+        out.refusal = "template: " + (usable(temp) ? pixels(temp) + ", under 3 x 3" : std::string("empty or not 8-bit grey"));
         return OrvSearchStatus::refused;
     }
     if (!usable(img)) {
-        refusal = "picture: empty or not 8-bit grey";
+        out.refusal = "picture: empty or not 8-bit grey";
         return OrvSearchStatus::refused;
     }
-    refusal = record_refusal(pro);
-    if (!refusal.empty())
+    out.refusal = record_refusal(pro);
+    if (!out.refusal.empty())
         return OrvSearchStatus::refused;
     // 64-bit arithmetic: the record's fields may hold any 32-bit value.
     const std::int64_t deg_lo = std::int64_t(pro.degree_start) - 100;
@@ -70,9 +106,9 @@ OrvSearchStatus make_request(const cv::Mat &temp, const cv::Mat &img, const CTem
     out.asked_scale_min = p.scale_min;
     const double least = kMinInstanceSide / std::min(temp.cols, temp.rows);
     if (p.scale_max < least) {
-        refusal = "template " + pixels(temp) + ": instances of at least " + std::to_string(int(kMinInstanceSide))
-                  + " pixels a side need a scale up to " + std::to_string(int(std::ceil(least * 100)))
-                  + " %, the range ends at " + std::to_string(pro.scale_end) + " %";
+        out.refusal = "template " + pixels(temp) + ": instances of at least " + std::to_string(int(kMinInstanceSide))
+                      + " pixels a side need a scale up to " + std::to_string(int(std::ceil(least * 100)))
+                      + " %, the range ends at " + std::to_string(pro.scale_end) + " %";
         return OrvSearchStatus::refused;
     }
     p.scale_min = std::max(p.scale_min, least);
@@ -80,8 +116,11 @@ OrvSearchStatus make_request(const cv::Mat &temp, const cv::Mat &img, const CTem
     p.polarity = pro.positive == 1;
     p.min_score = pro.length == 0 ? kDefaultMinScore : pro.length / 100.0;
     p.max_count = std::clamp(instances, 1, kMaxInstances);
-    out.params = p;
     out.centroid = pro.cen_type == cen_quality;
+    p.centroid_point = out.centroid;
+    if (!take_options(temp, img, options, p, out.refusal))
+        return OrvSearchStatus::refused;
+    out.params = p;
     return OrvSearchStatus::found;
 }
 

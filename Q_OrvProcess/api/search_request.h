@@ -31,6 +31,9 @@ struct SearchRequest
     SearchParams params;
     bool centroid = false;      // report the grey-level centroid (cen_type 1)
     double asked_scale_min = 1; // the record's scale start, before clamping
+    // Why the inputs, the record or the options were refused: which one,
+    // and why; empty otherwise.
+    std::string refusal;
 };
 
 // Checks the images and the record and fills `out`. Returns found when the
@@ -39,8 +42,9 @@ struct SearchRequest
 // a scale range wholly below kMinInstanceSide; `out` is then unspecified.
 // A range reaching below it starts at it (params.scale_min above
 // asked_scale_min). `instances` is how many the caller reports at most.
-// A refusal names the input and the reason in `refusal`.
+// The options (orv_match.h) are checked last. Every refusal names the
+// input and the reason in `out.refusal`.
 OrvSearchStatus make_request(const cv::Mat &temp, const cv::Mat &img, const CTemplateProperty &pro, int instances,
-                             SearchRequest &out, std::string &refusal);
+                             const OrvSearchOptions &options, SearchRequest &out);
 
 } // namespace orv

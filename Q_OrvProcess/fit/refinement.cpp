@@ -54,29 +54,6 @@ void fit_scores(UnitGradient &gradient, const ShapeModel &model, Candidate &cand
     }
 }
 
-// Blur of one template pixel as its edges are measured: the area of the
-// pixel (variance 1/12) and the Sobel kernel's 1 2 1 smoothing (1/2).
-constexpr double kPixelVariance = 1.0 / 12 + 0.5;
-
-// The image gradient around `roi` as the model's edges were measured: an
-// instance `scale` times larger shows detail finer than a template pixel
-// (a thin line's two sides, a sharp corner) whose edges lie elsewhere at
-// the image's own resolution, so it is smoothed by what a template pixel
-// adds beyond an image pixel.
-cv::Mat fit_gradient(const cv::Mat &image, const cv::Rect &roi, double scale)
-{
-    if (scale <= 1)
-        return gradient_field(image(roi));
-    const double sigma = std::sqrt(kPixelVariance * (scale * scale - 1));
-    const int border = int(std::ceil(3 * sigma));
-    const cv::Rect wide = cv::Rect(roi.x - border, roi.y - border, roi.width + 2 * border, roi.height + 2 * border)
-                          & cv::Rect(0, 0, image.cols, image.rows);
-    cv::Mat smooth;
-    image(wide).convertTo(smooth, CV_32F);
-    cv::GaussianBlur(smooth, smooth, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
-    return gradient_field(smooth(roi - wide.tl()));
-}
-
 // Gauss-Newton on point-to-line distances for x' = s R(angle) p + t, with
 // the scale held when the searched range is a single value: one round per
 // entry of `reaches` (how far along a normal an edge is looked for, in
@@ -184,6 +161,24 @@ bool within(const TrackLimits &limits, const Pose &pose)
 
 } // namespace
 
+// Blur of one template pixel as its edges are measured: the area of the
+// pixel (variance 1/12) and the Sobel kernel's 1 2 1 smoothing (1/2).
+constexpr double kPixelVariance = 1.0 / 12 + 0.5;
+
+cv::Mat fit_gradient(const cv::Mat &image, const cv::Rect &roi, double scale)
+{
+    if (scale <= 1)
+        return gradient_field(image(roi));
+    const double sigma = std::sqrt(kPixelVariance * (scale * scale - 1));
+    const int border = int(std::ceil(3 * sigma));
+    const cv::Rect wide = cv::Rect(roi.x - border, roi.y - border, roi.width + 2 * border, roi.height + 2 * border)
+                          & cv::Rect(0, 0, image.cols, image.rows);
+    cv::Mat smooth;
+    image(wide).convertTo(smooth, CV_32F);
+    cv::GaussianBlur(smooth, smooth, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+    return gradient_field(smooth(roi - wide.tl()));
+}
+
 void refine_pose(const cv::Mat &image, UnitGradient &gradient, const ShapeModel &model, Candidate &cand,
                  double angle_step, double scale_step, const TrackLimits &limits)
 {
@@ -211,7 +206,7 @@ void refine_pose(const cv::Mat &image, UnitGradient &gradient, const ShapeModel 
     auto grey = [&]() {
         if (cand.pose.scale >= kSmoothedBelow)
             return fit_grey(image, model.grey, cand.sign, free_scale, limits.scale_min, limits.scale_max, cand.pose);
-        const GreySamples smaller = grey_samples(model.pixels, cand.pose.scale, kGreySampleCap);
+        const GreySamples smaller = grey_samples(model.pixels, cand.pose.scale, kGreySampleCap, model.care_distance);
         return fit_grey(image, smaller, cand.sign, free_scale, limits.scale_min, limits.scale_max, cand.pose);
     };
     // Where the edges' pose lies too far from the grey levels' best for the

@@ -24,6 +24,13 @@ void refine_pose(const cv::Mat &image, UnitGradient &gradient, const ShapeModel 
 // model's to within kCloseAgreement.
 float verify_score(UnitGradient &gradient, const ShapeModel &model, const Candidate &cand, float *close = nullptr);
 
+// The image gradient around `roi` as the model's edges were measured: an
+// instance `scale` times larger shows detail finer than a template pixel
+// (a thin line's two sides, a sharp corner) whose edges lie elsewhere at
+// the image's own resolution, so it is smoothed by what a template pixel
+// adds beyond an image pixel. CV_32FC2, roi's size.
+cv::Mat fit_gradient(const cv::Mat &image, const cv::Rect &roi, double scale);
+
 // Cosine of about 25 degrees, a little more than a direction bin of the
 // coarse scan spans.
 constexpr float kCloseAgreement = 0.9f;

@@ -1,6 +1,32 @@
 #pragma once
-// The whole answer of a search: every instance's pose, and why a search
-// found nothing. Used by Q_OrvProcess::q_image_match and q_last_report.
+// The whole answer of a search: every instance's pose, how well it is
+// seen, and why a search found nothing; and what a host may ask of a
+// search beyond the record. Used by Q_OrvProcess::q_image_match and
+// q_last_report.
+//
+// struct OrvSearchOptions: asked of one q_image_match call.
+//   region         camera-image pixels; only instances whose reported
+//                  point (`point` below) lies on a pixel of it are
+//                  returned. Empty (width or height 0 or less): the whole
+//                  image. Clipped to the image; one that misses the image
+//                  altogether is refused. The search reads only the
+//                  region and the margin an instance centred in it needs,
+//                  so its time falls with the area.
+//   mask           don't-care mask: CV_8UC1, the template's size, 0 where
+//                  the template is to be ignored (a printed date, a
+//                  label). No model point, grey-level sample or fit term
+//                  comes from a masked pixel or the few pixels around it
+//                  the image filters would read, so whatever the image
+//                  shows there leaves the score and pose unchanged. Empty:
+//                  none. Refused (logged with the reason) when its size or
+//                  type differs; too_few_edges when it leaves too few edge
+//                  points to make a model.
+//   time_limit_ms  the call returns about this many milliseconds after it
+//                  began (plus the time to follow what it has found to
+//                  full resolution, a few milliseconds): the best
+//                  instances found until then, each fully refined, and
+//                  OrvSearchReport::timed_out set. 0: no limit; negative or
+//                  not a number: refused.
 //
 // struct OrvMatch: one found instance.
 //   point     the point the record's cen_type asks for (see q_orvprocess.h),
@@ -14,6 +40,18 @@
 //   score     0..1, as q_orvprocess.h defines it.
 //   inverted  true when the instance shows the template's contrast
 //             inverted (possible only with positive 0).
+//   coverage  0..1, the share of the model's edge points (those the fit
+//             uses, none from masked pixels) that found an image edge of
+//             the right direction within a pixel (times the scale) of
+//             where the pose puts them: about 0.7 for a part 30 % hidden.
+//             A point outside the image finds none.
+//   fit_error the RMS distance, in image pixels, of the edge points that
+//             found one to the model's edges after the fit; 0 when none.
+//   clutter   0..1, the share of the image's edge points inside the
+//             posed template (masked area and the cut border left out)
+//             that no edge of the template explains: edges of other
+//             objects, of texture or of the part hiding it. 0 when there
+//             are none.
 //
 // enum class OrvSearchStatus: how the latest search ended.
 //   found               at least one instance reached the minimum score.
@@ -32,12 +70,23 @@
 //               few closely aligned points (q_orvprocess.h), that share
 //               when it is lower, so a search that found nothing reports
 //               a best score under the minimum; -1 when no search ran.
+//   timed_out   the time limit (OrvSearchOptions) ran out before the
+//               search had looked at every pose: what it returned is the
+//               best of what it had found by then.
 //   refusal     for refused: which input, and why, e.g. "template 8 x 8
 //               pixels: ..."; empty otherwise.
 
+#include <opencv2/core/mat.hpp>
 #include <opencv2/core/types.hpp>
 
 #include <string>
+
+struct OrvSearchOptions
+{
+    cv::Rect region;
+    cv::Mat mask;
+    double time_limit_ms = 0;
+};
 
 struct OrvMatch
 {
@@ -47,6 +96,9 @@ struct OrvMatch
     double scale = 1;
     double score = 0;
     bool inverted = false;
+    double coverage = 0;
+    double fit_error = 0;
+    double clutter = 0;
 };
 
 enum class OrvSearchStatus { found, below_min_score, template_too_large, too_few_edges, refused };
@@ -55,5 +107,6 @@ struct OrvSearchReport
 {
     OrvSearchStatus status = OrvSearchStatus::refused;
     double best_score = -1;
+    bool timed_out = false;
     std::string refusal;
 };

@@ -94,6 +94,12 @@
 //   false, out unchanged, where q_image_position does. out[0] is the
 //   instance q_image_position reports when count is 1 or less.
 //
+// bool q_image_match(temp, img, pro, out, options)
+//   The same, with a search region, a don't-care mask and a time limit
+//   (OrvSearchOptions, orv_match.h); the four-argument form is this one
+//   with default options. A region or mask that is refused makes it
+//   return false like any refused input, with the reason logged.
+//
 // OrvSearchReport q_last_report() const
 //   How the latest q_image_position or q_image_match call ended
 //   (orv_match.h); before the first call: refused, best_score -1.
@@ -126,6 +132,8 @@ public:
 
     bool q_image_position(cv::Mat &temp, cv::Mat &img, CTemplateProperty &pro, cv::Point_<float> &pos);
     bool q_image_match(cv::Mat &temp, cv::Mat &img, CTemplateProperty &pro, std::vector<OrvMatch> &out);
+    bool q_image_match(cv::Mat &temp, cv::Mat &img, CTemplateProperty &pro, std::vector<OrvMatch> &out,
+                       const OrvSearchOptions &options);
     OrvSearchReport q_last_report() const;
     int test();
 

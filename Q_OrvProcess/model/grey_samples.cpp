@@ -21,8 +21,10 @@ int symmetric_cell(int length, int cell)
 
 } // namespace
 
-GreySamples grey_samples(const cv::Mat &temp, double scale, size_t cap)
+GreySamples grey_samples(const cv::Mat &temp, double scale, size_t cap, const cv::Mat &care_distance)
 {
+    // An image pixel spans 1 / scale template pixels.
+    const float keep_out = kGreyKeepOut / float(std::min(scale, 1.0));
     // An image pixel of an instance at `scale` spans 1 / scale template
     // pixels.
     const double sigma = scale < 1 ? std::sqrt(kSmoothing * kSmoothing + kPixelVariance * (1 / (scale * scale) - 1))
@@ -52,7 +54,10 @@ GreySamples grey_samples(const cv::Mat &temp, double scale, size_t cap)
             for (int y = std::max(by, frame); y < std::min(by + ch, frame + h); ++y) {
                 const std::uint16_t *up = t.ptr<std::uint16_t>(y - 1), *row = t.ptr<std::uint16_t>(y),
                                     *down = t.ptr<std::uint16_t>(y + 1);
+                const float *distance = care_distance.empty() ? nullptr : care_distance.ptr<float>(y);
                 for (int x = std::max(bx, frame); x < std::min(bx + cw, frame + w); ++x) {
+                    if (distance && distance[x] <= keep_out)
+                        continue;
                     const float gx = 0.5f * kSmoothScale * (float(row[x + 1]) - float(row[x - 1]));
                     const float gy = 0.5f * kSmoothScale * (float(down[x]) - float(up[x]));
                     const float m = gx * gx + gy * gy;

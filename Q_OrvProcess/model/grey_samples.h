@@ -27,8 +27,16 @@ struct GreySamples
 // smooths the image and, for an instance `scale` (<= 1) times its size, by
 // what an image pixel adds beyond a template pixel. Leaves out a frame where the image shows what
 // surrounds the object, and keeps at most about `cap` samples, the
-// strongest gradient of each small cell.
-GreySamples grey_samples(const cv::Mat &temp, double scale, size_t cap);
+// strongest gradient of each small cell. With `care_distance` (CV_32F,
+// the template's size: each pixel's distance to the nearest ignored one)
+// no sample lies within kGreyKeepOut image pixels of an ignored pixel.
+GreySamples grey_samples(const cv::Mat &temp, double scale, size_t cap, const cv::Mat &care_distance = cv::Mat());
+
+// How far from an ignored template pixel a grey-level sample stays, in
+// image pixels: the smoothing and the interpolation read two pixels each
+// way, a clipped pixel keeps samples three away, and the pose may move
+// one.
+constexpr float kGreyKeepOut = 8.f;
 
 // Samples a template keeps: plenty for a pose, few enough for tens of
 // microseconds a fit.

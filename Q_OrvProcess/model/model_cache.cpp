@@ -19,10 +19,12 @@ bool same_pixels(const cv::Mat &a, const cv::Mat &b)
 
 } // namespace
 
-std::shared_ptr<const ShapeModel> ModelCache::get(const cv::Mat &temp, int grad_threshold, int levels)
+std::shared_ptr<const ShapeModel> ModelCache::get(const cv::Mat &temp, int grad_threshold, int levels,
+                                                  const cv::Mat &mask)
 {
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-        if (it->grad_threshold == grad_threshold && it->levels == levels && same_pixels(it->pixels, temp)) {
+        if (it->grad_threshold == grad_threshold && it->levels == levels && same_pixels(it->pixels, temp)
+            && same_pixels(it->mask, mask)) {
             m_entries.splice(m_entries.begin(), m_entries, it);
             return m_entries.front().model;
         }
@@ -33,7 +35,7 @@ std::shared_ptr<const ShapeModel> ModelCache::get(const cv::Mat &temp, int grad_
     const int own = own_depth(temp.size());
     std::shared_ptr<ShapeModel> model;
     if (levels > own && own > 0) {
-        const std::shared_ptr<const ShapeModel> base = get(temp, grad_threshold, own);
+        const std::shared_ptr<const ShapeModel> base = get(temp, grad_threshold, own, mask);
         // Edges that fade up the template's pyramid end every deeper model
         // where they end this one.
         if (!base || base->top_level() < own)
@@ -43,11 +45,11 @@ std::shared_ptr<const ShapeModel> ModelCache::get(const cv::Mat &temp, int grad_
     } else {
         model = std::make_shared<ShapeModel>();
         ++m_builds;
-        if (!build_shape_model(temp, grad_threshold, levels, *model))
+        if (!build_shape_model(temp, grad_threshold, levels, *model, mask))
             model.reset();
     }
     // Failures are remembered too: a template without edges stays so.
-    m_entries.push_front(Entry{temp.clone(), grad_threshold, levels, model});
+    m_entries.push_front(Entry{temp.clone(), mask.clone(), grad_threshold, levels, model});
     if (m_entries.size() > kCapacity)
         m_entries.pop_back();
     return model;

@@ -19,7 +19,9 @@ public:
     // Null when no model can be built from the template. Each distinct
     // model is built once: one deeper than the template's own pyramid is
     // the one of that depth deepened, or that same model.
-    std::shared_ptr<const ShapeModel> get(const cv::Mat &temp, int grad_threshold, int levels);
+    // `mask` as build_shape_model takes it; part of the key.
+    std::shared_ptr<const ShapeModel> get(const cv::Mat &temp, int grad_threshold, int levels,
+                                          const cv::Mat &mask = cv::Mat());
 
     size_t size() const { return m_entries.size(); }
     // Models built from the template's pixels, not counting those deepened.
@@ -29,6 +31,7 @@ private:
     struct Entry
     {
         cv::Mat pixels; // own continuous copy
+        cv::Mat mask;   // likewise; empty for none
         int grad_threshold;
         int levels;
         std::shared_ptr<const ShapeModel> model;

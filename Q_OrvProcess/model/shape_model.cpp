@@ -44,14 +44,16 @@ float noise_sigma(const cv::Mat &img)
     return values[half] / (0.6745f * 6.f);
 }
 
-float automatic_threshold(const cv::Mat &temp, const cv::Mat &grad)
+float automatic_threshold(const cv::Mat &temp, const cv::Mat &grad, const cv::Mat &mask)
 {
     std::vector<float> mags;
     mags.reserve(size_t(grad.total()));
     for (int y = 1; y < grad.rows - 1; ++y) {
         const cv::Vec2f *row = grad.ptr<cv::Vec2f>(y);
+        const unsigned char *care = mask.empty() ? nullptr : mask.ptr<unsigned char>(y);
         for (int x = 1; x < grad.cols - 1; ++x)
-            mags.push_back(std::sqrt(row[x][0] * row[x][0] + row[x][1] * row[x][1]));
+            if (!care || care[x])
+                mags.push_back(std::sqrt(row[x][0] * row[x][0] + row[x][1] * row[x][1]));
     }
     if (mags.empty())
         return 0;
@@ -68,9 +70,18 @@ float automatic_threshold(const cv::Mat &temp, const cv::Mat &grad)
     return std::clamp(std::max(0.3f * mags[k], noise_floor), 3.f, 40.f);
 }
 
-cv::Point2f grey_centroid(const cv::Mat &temp, cv::Point2f centre)
+cv::Point2f grey_centroid(const cv::Mat &temp, const cv::Mat &mask, cv::Point2f centre)
 {
-    const cv::Moments m = cv::moments(temp, false);
+    // A new matrix: assigning zeros to one that shares the template's
+    // pixels would clear the template.
+    cv::Mat cared;
+    if (mask.empty()) {
+        cared = temp;
+    } else {
+        cared = cv::Mat(temp.size(), temp.type(), cv::Scalar(0));
+        temp.copyTo(cared, mask);
+    }
+    const cv::Moments m = cv::moments(cared, false);
     if (m.m00 <= 0)
         return cv::Point2f(0, 0);
     return cv::Point2f(float(m.m10 / m.m00) - centre.x, float(m.m01 / m.m00) - centre.y);
@@ -88,6 +99,28 @@ std::vector<ModelPoint> to_model_points(const std::vector<EdgePixel> &edges, cv:
         points.push_back(p);
     }
     return points;
+}
+
+// Drops the edges of level `level` that lie within `keep_out` template
+// pixels of an ignored one.
+void keep_off_mask(const ShapeModel &model, int level, float keep_out, std::vector<EdgePixel> &edges)
+{
+    if (model.care_distance.empty())
+        return;
+    const float scale = float(1 << level);
+    edges.erase(std::remove_if(edges.begin(), edges.end(),
+                               [&](const EdgePixel &e) {
+                                   return model.care_at(cv::Point2f(e.pos.x * scale, e.pos.y * scale)) <= keep_out;
+                               }),
+                edges.end());
+}
+
+cv::Mat edge_map_of(const cv::Mat &grad, float threshold)
+{
+    cv::Mat map = cv::Mat::zeros(grad.size(), CV_32FC2);
+    for (const EdgePixel &e : thin_edges(grad, threshold, 1))
+        map.at<cv::Vec2f>(e.pixel) = cv::Vec2f(e.dir.x, e.dir.y);
+    return map;
 }
 
 float object_side(const std::vector<EdgePixel> &edges, cv::Size size)
@@ -115,6 +148,15 @@ float object_side(const std::vector<EdgePixel> &edges, cv::Size size)
 
 } // namespace
 
+float ShapeModel::care_at(cv::Point2f p) const
+{
+    if (care_distance.empty())
+        return 1e9f;
+    const int x = std::clamp(cvRound(p.x), 0, care_distance.cols - 1);
+    const int y = std::clamp(cvRound(p.y), 0, care_distance.rows - 1);
+    return care_distance.at<float>(y, x);
+}
+
 int own_depth(cv::Size size)
 {
     int top = 0;
@@ -139,11 +181,14 @@ void deepen_model(ShapeModel &model, int levels)
     }
 }
 
-bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, ShapeModel &out)
+bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, ShapeModel &out, const cv::Mat &mask)
 {
     CV_Assert(temp.type() == CV_8UC1 && !temp.empty());
+    CV_Assert(mask.empty() || (mask.type() == CV_8UC1 && mask.size() == temp.size()));
     ShapeModel model;
     model.size = temp.size();
+    if (!mask.empty())
+        cv::distanceTransform(mask != 0, model.care_distance, cv::DIST_L2, cv::DIST_MASK_PRECISE);
     const cv::Point2f centre((temp.cols - 1) * 0.5f, (temp.rows - 1) * 0.5f);
 
     // The template's own pyramid only while it keeps a useful size.
@@ -162,7 +207,7 @@ bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, Shap
         const cv::Mat grad = gradient_field(pyramid[size_t(l)]);
         float thr = float(grad_threshold);
         if (grad_threshold == 0) {
-            thr = l == 0 ? automatic_threshold(pyramid[0], grad) : model.model_threshold;
+            thr = l == 0 ? automatic_threshold(pyramid[0], grad, mask) : model.model_threshold;
             if (l == 0)
                 model.model_threshold = thr;
         } else if (l == 0) {
@@ -171,11 +216,13 @@ bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, Shap
         if (thr <= 0)
             return false;
         std::vector<EdgePixel> edges = thin_edges(grad, thr, 1);
+        keep_off_mask(model, l, level_keep_out(l), edges);
         // Fine texture fades up the pyramid; an automatic threshold may
         // follow it down, a threshold the operator chose may not.
         while (grad_threshold == 0 && edges.size() < 4 * kMinPoints && thr > 1.f) {
             thr *= 0.5f;
             edges = thin_edges(grad, thr, 1);
+            keep_off_mask(model, l, level_keep_out(l), edges);
         }
         if (edges.size() < kMinPoints) {
             if (l == 0)
@@ -194,8 +241,10 @@ bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, Shap
                                                    : std::max(2.f, 0.25f * model.model_threshold)
                                                          * (thr / model.model_threshold);
         model.levels.push_back(std::move(level));
-        if (l == 0)
+        if (l == 0) {
             level_zero_edges = std::move(edges);
+            model.edge_map = edge_map_of(grad, model.levels[0].image_threshold);
+        }
     }
     // A template whose edges fade up its own pyramid ends where they do.
     if (!lost)
@@ -220,11 +269,14 @@ bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, Shap
     level_zero_edges.erase(std::remove_if(level_zero_edges.begin(), level_zero_edges.end(),
                                           [&](const EdgePixel &e) { return !inner.contains(e.pixel); }),
                            level_zero_edges.end());
+    keep_off_mask(model, 0, kRefineKeepOut, level_zero_edges);
+    if (!mask.empty() && level_zero_edges.size() < kMinPoints)
+        return false;
     float unused = 0;
     model.refine = to_model_points(spread_subset(level_zero_edges, kRefinePoints), centre, unused);
-    model.grey = grey_samples(temp, 1, kGreySampleCap);
+    model.grey = grey_samples(temp, 1, kGreySampleCap, model.care_distance);
     model.pixels = temp.clone();
-    model.centroid = grey_centroid(temp, centre);
+    model.centroid = grey_centroid(temp, mask, centre);
     out = std::move(model);
     return true;
 }
@@ -234,7 +286,9 @@ size_t model_bytes(const ShapeModel &model)
     size_t total = sizeof(ShapeModel) + model.refine.size() * sizeof(ModelPoint);
     for (const LevelModel &l : model.levels)
         total += sizeof(LevelModel) + l.points.size() * sizeof(ModelPoint);
-    return total + model.grey.samples.size() * sizeof(GreySamples::Sample) + model.pixels.total();
+    return total + model.grey.samples.size() * sizeof(GreySamples::Sample) + model.pixels.total()
+           + model.edge_map.total() * model.edge_map.elemSize()
+           + model.care_distance.total() * model.care_distance.elemSize();
 }
 
 } // namespace orv

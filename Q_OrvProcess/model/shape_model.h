@@ -39,13 +39,32 @@ struct ShapeModel
     cv::Mat pixels;                     // the template, for instances smaller than that
     cv::Point2f centroid{0, 0};         // grey-level centroid, relative to the centre
     float model_threshold = 0;          // grey levels per pixel, level 0
+    // The template's thin edges down to the level-0 image threshold: each
+    // one's unit direction at its pixel, (0, 0) elsewhere (CV_32FC2). What
+    // an image edge inside an instance must meet to count as explained.
+    cv::Mat edge_map;
+    // With a don't-care mask: each template pixel's distance to the
+    // nearest ignored one (CV_32F); empty without a mask.
+    cv::Mat care_distance;
     // The smaller side of the box around the level-0 edges with the frame
     // they cannot reach, at most the template's: the pyramid depth follows
     // what the template shows, not a plain background around it.
     float object_side = 0;
 
     int top_level() const { return int(levels.size()) - 1; }
+    // Distance of template pixel `p` (template coordinates, not centred) to
+    // the nearest ignored pixel; very large without a mask.
+    float care_at(cv::Point2f p) const;
 };
+
+// How far from an ignored template pixel the parts of a model must stay,
+// in template pixels, so that nothing an image filter reads for them
+// comes from the ignored area: a point of level l (its gradient, the
+// pyramid below it, and where tracking may put it); a point of the final
+// fit (the sub-pixel edge search along its normal and the edge it reads)
+// (grey-level samples: kGreyKeepOut, model/grey_samples.h).
+inline float level_keep_out(int level) { return 5.f * float(1 << level); }
+constexpr float kRefineKeepOut = 6.f;
 
 // Builds the model of an 8-bit one-channel template with levels 0..`levels`
 // (pyramid/pyramid_levels.h chooses it). `grad_threshold` is the minimum edge
@@ -53,9 +72,14 @@ struct ShapeModel
 // gradients, above its noise). The template's own pyramid is used while
 // its smaller side keeps kMinTopSide pixels; deeper levels, which only
 // instances larger than the template reach, shrink the deepest one. A
-// level with too few edge points ends the model below `levels`. Returns
-// false when the template holds too few edge points.
-bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, ShapeModel &out);
+// level with too few edge points ends the model below `levels`. `mask`
+// (empty, or CV_8UC1 of the template's size, 0 = ignore) keeps every part
+// of the model off the ignored pixels (the keep-outs above); the automatic
+// threshold and the centroid leave them out too. Returns false when the
+// template holds too few edge points, or with a mask too few for the final
+// fit.
+bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, ShapeModel &out,
+                       const cv::Mat &mask = cv::Mat());
 
 // The depth of a template's own pyramid (at most kMaxLevel): a model built
 // deeper than that, with all its levels there, is the model of that depth

@@ -8,9 +8,12 @@
 
 namespace orv {
 
-// Positions handled together; rows of positions are padded to a multiple
-// of it, and map rows must allow reads this far past their end.
+// Positions handled together at most; map rows must allow reads this far
+// past their end.
 constexpr int kScanChunk = 128;
+// Rows of positions are padded to a multiple of this: the kernel takes
+// the last ones one vector (of up to 32 bytes) at a time.
+constexpr int kScanStep = 32;
 
 struct RowScan
 {
@@ -18,7 +21,7 @@ struct RowScan
     const std::int64_t *offsets;  // `poses` x `points` byte offsets from a position
     int points;                   // at most 63, so a sum fits in a byte
     int poses;
-    int width;                    // positions, a multiple of kScanChunk
+    int width;                    // positions, a multiple of kScanStep
     std::uint8_t *best;           // in: a floor below which nothing is kept; out: best sums
     std::int32_t *best_pose;      // out where a sum beat `best`: the first pose that did
 };

@@ -18,7 +18,7 @@ inline void scan_row_kernel(const orv::RowScan &s)
     const int n = s.points;
 #if CV_SIMD
     constexpr int L = cv::v_uint8::nlanes;
-    for (int x0 = 0; x0 < s.width; x0 += 4 * L) {
+    for (int x0 = 0; x0 + 4 * L <= s.width; x0 += 4 * L) {
         const std::uint8_t *row = s.row + x0;
         std::uint8_t *best = s.best + x0;
         std::int32_t *best_pose = s.best_pose + x0;
@@ -50,6 +50,26 @@ inline void scan_row_kernel(const orv::RowScan &s)
         cv::v_store(best + L, t1);
         cv::v_store(best + 2 * L, t2);
         cv::v_store(best + 3 * L, t3);
+    }
+    // The row's last positions one vector at a time, so a row just over a
+    // whole number of blocks costs no whole block more.
+    for (int x0 = s.width / (4 * L) * (4 * L); x0 < s.width; x0 += L) {
+        const std::uint8_t *row = s.row + x0;
+        std::uint8_t *best = s.best + x0;
+        std::int32_t *best_pose = s.best_pose + x0;
+        cv::v_uint8 t0 = cv::vx_load(best);
+        for (int k = 0; k < s.poses; ++k) {
+            const std::int64_t *off = s.offsets + std::int64_t(k) * n;
+            cv::v_uint8 a0 = cv::vx_setzero_u8();
+            for (int i = 0; i < n; ++i)
+                a0 += cv::vx_load(row + off[i]);
+            const cv::v_uint8 m0 = a0 > t0;
+            if (!cv::v_check_any(m0))
+                continue;
+            mark_pose(m0, k, best_pose);
+            t0 = cv::v_max(t0, a0);
+        }
+        cv::v_store(best, t0);
     }
 #else
     for (int x = 0; x < s.width; ++x) {

@@ -58,7 +58,8 @@ struct Hit
 } // namespace
 
 std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel &model, const PoseGrid &grid,
-                                     float min_score, int spacing, size_t max_count)
+                                     float min_score, int spacing, size_t max_count, const Deadline *deadline,
+                                     cv::Rect positions)
 {
     const int n = int(model.points.size());
     const int poses = int(grid.angles.size() * grid.scales.size());
@@ -85,17 +86,23 @@ std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel 
 
     const int w = maps.width;
     const int h = maps.height;
-    const int wide = (w + kScanChunk - 1) / kScanChunk * kScanChunk;
+    const int wide = (w + kScanStep - 1) / kScanStep * kScanStep;
     const int threshold = std::max(1, int(std::ceil(min_score * kMaxResponse * n - 1e-6)));
     std::vector<std::uint8_t> best(size_t(wide) * size_t(h), std::uint8_t(threshold - 1));
     std::vector<std::int32_t> best_pose(size_t(wide) * size_t(h), -1);
     const std::uint8_t *origin = maps.origin(0);
 
+    const cv::Rect scanned = positions.empty() ? cv::Rect(0, 0, w, h) : positions & cv::Rect(0, 0, w, h);
+    const int columns = (scanned.width + kScanStep - 1) / kScanStep * kScanStep;
+    const int left = std::max(0, std::min(scanned.x, wide - columns));
     const RowScanner scan_row = row_scanner();
-    orv::parallel_for(cv::Range(0, h), [&](const cv::Range &rows) {
+    orv::parallel_for(cv::Range(scanned.y, scanned.br().y), [&](const cv::Range &rows) {
         for (int y = rows.start; y < rows.end; ++y) {
-            const RowScan scan{origin + std::int64_t(y) * maps.stride, offsets.data(), n, poses, wide,
-                               &best[size_t(y) * wide], &best_pose[size_t(y) * wide]};
+            if (deadline && deadline->passed())
+                return;
+            const size_t at = size_t(y) * wide + size_t(left);
+            const RowScan scan{origin + std::int64_t(y) * maps.stride + left, offsets.data(), n, poses, columns,
+                               &best[at], &best_pose[at]};
             scan_row(scan);
         }
     });

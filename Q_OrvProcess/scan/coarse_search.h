@@ -3,6 +3,7 @@
 // scale of the grid, scored by summing response bytes; the best few local
 // maxima become the candidates that tracking follows down.
 
+#include "deadline.h"
 #include "model/shape_model.h"
 #include "pose.h"
 #include "scan/response_maps.h"
@@ -27,8 +28,12 @@ std::vector<double> scale_grid(double lo, double hi, double step);
 // first, at least `spacing` pixels apart, at most `max_count`; then a few
 // more near the border, whose score there counts only the points the
 // picture shows (kMinVisible). The maps' pad must exceed the model's radius
-// at the largest scale.
+// at the largest scale. Once `deadline` (when given) has passed, the rows
+// not yet scanned are left out: the candidates come from the rows scanned
+// before. Only the positions in `positions` (the level's pixels; empty:
+// all) are scanned, rounded out to whole steps of the row kernel.
 std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel &model, const PoseGrid &grid,
-                                     float min_score, int spacing, size_t max_count);
+                                     float min_score, int spacing, size_t max_count,
+                                     const Deadline *deadline = nullptr, cv::Rect positions = cv::Rect());
 
 } // namespace orv

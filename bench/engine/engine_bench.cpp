@@ -18,12 +18,15 @@
 //            --sizes (only instances smaller and larger than the template),
 //            --hard (only the hard cases beside their targets: hidden,
 //            small, over the border, false alarms)
+//            --options (only the search region, time limit, coverage of a
+//            hidden part and don't-care mask)
 //   A full run ends with the instances, the ranges and the bands.
 
 #include "bench_util.h"
 #include "drawn_objects.h"
 #include "hard_cases.h"
 #include "instances_bench.h"
+#include "options_bench.h"
 #include "photo_bench.h"
 #include "range_bands.h"
 #include "range_bench.h"
@@ -525,7 +528,8 @@ int main(int argc, char **argv)
 {
     bool quick = false;
     bool speed_only = false;
-    bool instances_only = false, ranges_only = false, bands_only = false, sizes_only = false, hard_only = false;
+    bool instances_only = false, ranges_only = false, bands_only = false, sizes_only = false, hard_only = false,
+         options_only = false;
     int only = -1, range_case = -1, threads = 1, band_scenes = 0;
     const char *only_class = nullptr, *photos = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -557,9 +561,15 @@ int main(int argc, char **argv)
             sizes_only = true;
         else if (!std::strcmp(argv[i], "--hard"))
             hard_only = true;
+        else if (!std::strcmp(argv[i], "--options"))
+            options_only = true;
     }
     if (photos)
         return bench::run_photos(photos, g_verbose) ? 0 : 1;
+    if (options_only) {
+        bench::run_options(quick ? 10 : 30);
+        return 0;
+    }
     if (hard_only) {
         bench::run_hard_cases(quick ? 30 : 100);
         return 0;
@@ -610,6 +620,7 @@ int main(int argc, char **argv)
         cv::setNumThreads(threads);
         bench::run_range_table(argv[0]);
         bench::run_range_bands(band_scenes);
+        bench::run_options(quick ? 10 : 30);
     }
     return 0;
 }

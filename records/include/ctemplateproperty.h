@@ -44,6 +44,9 @@ struct Q_ORVRECORDS_EXPORT CTemplateProperty
 
     // Writes the record as one map; the caller has just written its key.
     void write(cv::FileStorage &fs) const;
+    // The map's eleven keys alone, into a map the caller has opened, so
+    // that it can add keys after them.
+    void write_keys(cv::FileStorage &fs) const;
     // Fills the record from one map node; absent keys read as 0 (or an
     // empty name). Throws cv::Exception on a value of the wrong kind.
     void read(const cv::FileNode &node);

@@ -223,6 +223,10 @@ void TstEngineCoarse::row_kernels_give_direct_sums_data()
     QTest::newRow("many poses, wide row") << 20 << 60 << 5 * orv::kScanChunk << 20;
     QTest::newRow("floor above most sums") << 40 << 30 << 2 * orv::kScanChunk << 60;
     QTest::newRow("floor above every sum") << 10 << 10 << orv::kScanChunk << 250;
+    // Rows ending one, two or three vectors past a whole block.
+    QTest::newRow("one step past a block") << 30 << 20 << orv::kScanChunk + orv::kScanStep << 40;
+    QTest::newRow("three steps past two blocks") << 30 << 20 << 2 * orv::kScanChunk + 3 * orv::kScanStep << 40;
+    QTest::newRow("one step only") << 63 << 9 << orv::kScanStep << 60;
 }
 
 void TstEngineCoarse::row_kernels_give_direct_sums()

@@ -71,7 +71,9 @@ void FullDiskTest::save_on_a_full_disk_is_refused_data()
     QTest::newRow("learning 保存: record and bitmap as one change") << Save([](const QString &app, QList<CTemplateProperty> &list) {
         CTemplateProperty learnt = list[1];
         learnt.grad_th = 66;
-        return orv::save_learnt_template(list, app, 1, list[1], learnt, grey(30, 40, 99)) == orv::TemplateEdit::Done;
+        QList<orv::TemplateSearchSettings> settings;
+        return orv::save_learnt_template(list, settings, app, 1, list[1], learnt, grey(30, 40, 99), cv::Mat())
+            == orv::TemplateEdit::Done;
     });
     QTest::newRow("保存图像: a PNG") << Save([](const QString &app, QList<CTemplateProperty> &) {
         cv::Mat noise(60, 80, CV_8UC3);

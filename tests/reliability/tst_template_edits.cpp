@@ -445,8 +445,9 @@ void TemplateEditsTest::edit_over_a_refused_or_changed_list_is_refused()
         CTemplateProperty learnt = memory.value(0, learnt_record());
         learnt.grad_th = 55;
         QList<CTemplateProperty> list = memory.isEmpty() ? QList<CTemplateProperty>{learnt_record()} : memory;
-        result = orv::save_learnt_template(list, m_dir->app(), 0, list[0], learnt,
-                                           cv::Mat(6, 6, CV_8UC1, cv::Scalar(5)));
+        QList<orv::TemplateSearchSettings> settings;
+        result = orv::save_learnt_template(list, settings, m_dir->app(), 0, list[0], learnt,
+                                           cv::Mat(6, 6, CV_8UC1, cv::Scalar(5)), cv::Mat());
     } else {
         result = apply(edit, 0, QStringLiteral("epsilon"));
     }
@@ -475,7 +476,9 @@ void TemplateEditsTest::learnt_template_is_saved()
     learnt.name = name.toStdString();
     learnt.grad_th = 61;
     const cv::Mat bitmap = with_bitmap ? cv::Mat(9, 7, CV_8UC1, cv::Scalar(66)) : cv::Mat();
-    QCOMPARE(orv::save_learnt_template(m_list, m_dir->app(), 2, m_list[2], learnt, bitmap), orv::TemplateEdit::Done);
+    QList<orv::TemplateSearchSettings> settings;
+    QCOMPARE(orv::save_learnt_template(m_list, settings, m_dir->app(), 2, m_list[2], learnt, bitmap, cv::Mat()),
+             orv::TemplateEdit::Done);
     QCOMPARE(on_disk(), expected);
     QVERIFY(list_in_memory_is(expected));
     QList<CTemplateProperty> back;
@@ -520,8 +523,9 @@ void TemplateEditsTest::learnt_template_save_is_refused()
     learnt.name = name.toStdString();
     learnt.grad_th = 88;
     QString why;
-    QCOMPARE(orv::save_learnt_template(m_list, m_dir->app(), 1, shown, learnt,
-                                       cv::Mat(4, bitmap_cols, CV_8UC1, cv::Scalar(9)), &why),
+    QList<orv::TemplateSearchSettings> settings;
+    QCOMPARE(orv::save_learnt_template(m_list, settings, m_dir->app(), 1, shown, learnt,
+                                       cv::Mat(4, bitmap_cols, CV_8UC1, cv::Scalar(9)), cv::Mat(), &why),
              refusal);
     QCOMPARE(why, reason);
     QVERIFY(snapshot() == before);

@@ -144,8 +144,17 @@ private slots:
             QStringLiteral("save_picture(QString)"),
             QStringLiteral("set_picture_dir(QString)"),
             QStringLiteral("open_picture(QString)"),
+            QStringLiteral("arm_search_region()"),
+            QStringLiteral("set_search_region(int,QRect)"),
+            QStringLiteral("set_time_limit(int,int)"),
+            QStringLiteral("arm_mask_shape(bool)"),
+            QStringLiteral("clear_mask_shapes()"),
             QStringLiteral("search(int)"),
+            QStringLiteral("search_region(int)"),
+            QStringLiteral("time_limit(int)"),
         };
+        // Methods a host reaches by name, after the slots.
+        const int host_methods = 3;
         // The slots of the form come first and stay private; those for hosts follow.
         const int form_slots = 16;
         QStringList actual;
@@ -156,16 +165,20 @@ private slots:
             QCOMPARE(mo->method(i).methodType(), QMetaMethod::Signal);
             QCOMPARE(mo->method(i).access(), QMetaMethod::Public);
         }
-        for (int i = mo->methodOffset() + 2; i < mo->methodCount() - 1; ++i) {
+        for (int i = mo->methodOffset() + 2; i < mo->methodCount() - host_methods; ++i) {
             QCOMPARE(mo->method(i).methodType(), QMetaMethod::Slot);
             const bool form_slot = i < mo->methodOffset() + 2 + form_slots;
             QCOMPARE(mo->method(i).access(), form_slot ? QMetaMethod::Private : QMetaMethod::Public);
         }
-        // Hosts without our headers reach the search by name.
-        const QMetaMethod search = mo->method(mo->methodCount() - 1);
-        QCOMPARE(search.methodType(), QMetaMethod::Method);
-        QCOMPARE(search.access(), QMetaMethod::Public);
+        // Hosts without our headers reach the search and the search options
+        // by name.
+        for (int i = mo->methodCount() - host_methods; i < mo->methodCount(); ++i) {
+            QCOMPARE(mo->method(i).methodType(), QMetaMethod::Method);
+            QCOMPARE(mo->method(i).access(), QMetaMethod::Public);
+        }
+        const QMetaMethod search = mo->method(mo->methodCount() - host_methods);
         QCOMPARE(search.returnType(), int(QMetaType::QVariantList));
+        QCOMPARE(mo->method(mo->methodCount() - 2).returnType(), int(QMetaType::QRect));
     }
 
     void ui_loader_finds_plugin_data()

@@ -197,7 +197,12 @@ private slots:
         const QVariantList by_button = done.at(0).at(1).toList();
         QCOMPARE(by_button.size(), 1);
         const QVariantMap m = by_button.first().toMap();
-        QCOMPARE(QStringList(m.keys()), (QStringList{"angle", "inverted", "scale", "score", "x", "y"}));
+        QCOMPARE(QStringList(m.keys()), (QStringList{"angle", "clutter", "coverage", "fit_error", "inverted", "scale",
+                                                     "score", "x", "y"}));
+        // A clean copy of what was learnt: nearly all of it seen, closely.
+        QVERIFY2(m.value("coverage").toDouble() > 0.9, qPrintable(m.value("coverage").toString()));
+        QVERIFY(m.value("fit_error").toDouble() >= 0 && m.value("fit_error").toDouble() < 0.3);
+        QVERIFY(m.value("clutter").toDouble() >= 0 && m.value("clutter").toDouble() < 0.2);
         const double x = m.value("x").toDouble(), y = m.value("y").toDouble();
         QVERIFY2(qAbs(x - 183.5) <= 1.0 && qAbs(y - 399.5) <= 1.0, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
         QVERIFY(qAbs(m.value("angle").toDouble()) < 1.0);
