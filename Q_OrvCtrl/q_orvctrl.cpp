@@ -19,6 +19,7 @@
 #include "roi_selection.h"
 #include "search_options_panel.h"
 #include "search_presenter.h"
+#include "search_runner.h"
 #include "setting_paths.h"
 #include "template_files.h"
 #include "template_learning.h"
@@ -31,6 +32,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 
 #include <initializer_list>
@@ -56,6 +58,7 @@ Q_OrvCtrl::Q_OrvCtrl(QWidget *parent)
     , m_temp_model(nullptr)
     , m_cam(nullptr)
     , m_process(nullptr)
+    , m_search_runner(std::make_unique<orv::SearchRunner>())
     , m_search_pt(0.0f, 0.0f)
     , m_frame_shown(0)
     , m_overlay(std::make_unique<orv::DisplayOverlay>([this] { orv::show_composed(frame_display()); }))
@@ -90,6 +93,8 @@ Q_OrvCtrl::Q_OrvCtrl(QWidget *parent)
 
 Q_OrvCtrl::~Q_OrvCtrl()
 {
+    // First: a search still running presents nothing to a panel half gone.
+    m_search_runner.reset();
     if (m_cam->is_open()) {
         m_cam->stop();
         m_cam->close();
@@ -413,10 +418,19 @@ void Q_OrvCtrl::on_pushButton_temp_search_clicked()
     }
     if (row >= m_temp_list.size())
         return;
-    search(row);
+    search_row(row, false);
 }
 
 QVariantList Q_OrvCtrl::search(int row)
+{
+    QPointer<Q_OrvCtrl> alive(this);
+    const QVariantList list = search_row(row, true);
+    // A search off the GUI thread waited in an event loop, which may have
+    // deleted this panel.
+    return alive ? list : QVariantList();
+}
+
+QVariantList Q_OrvCtrl::search_row(int row, bool wait)
 {
     if (row < 0 || row >= m_temp_list.size()) {
         cv::Mat none;
@@ -429,16 +443,20 @@ QVariantList Q_OrvCtrl::search(int row)
     OrvSearchOptions options;
     if (!orv::stored_search_options(*m_options, m_app_path, row, options)) {
         cv::Mat none;
-        return search_template(none, m_temp_list[row], options, orv::SearchFailure::bad_mask);
+        return search_template(none, m_temp_list[row], options, orv::SearchFailure::bad_mask, wait);
     }
-    return search_template(m_mat_temp, m_temp_list[row], options, orv::SearchFailure::no_bitmap);
+    return search_template(m_mat_temp, m_temp_list[row], options, orv::SearchFailure::no_bitmap, wait);
 }
 
 QVariantList Q_OrvCtrl::search_template(cv::Mat &temp, CTemplateProperty &rec, const OrvSearchOptions &options,
-                                        orv::SearchFailure missing)
+                                        orv::SearchFailure missing, bool wait)
 {
-    const orv::SearchOutcome outcome = orv::run_search(*m_process, temp, m_mat_img, rec, options, missing);
-    return orv::present_search(outcome, temp.size(), frame_display(), ui->label_test_info, m_search_pt, *this);
+    const cv::Size size = temp.size();
+    const auto present = [this, size](const orv::SearchOutcome &outcome) {
+        return orv::present_search(outcome, size, frame_display(), ui->label_test_info, m_search_pt, *this);
+    };
+    return m_search_runner->search(*m_process, temp, m_mat_img, rec, options, missing, ui->label_test_info, present,
+                                   wait);
 }
 
 void Q_OrvCtrl::on_pushButton_temp_open_clicked()

@@ -58,11 +58,6 @@ cv::Point2d reported_point(const MatchResult &r, bool centroid)
     return centroid ? r.centroid : r.centre;
 }
 
-double step_for_radius(double radius)
-{
-    return std::clamp(1.0 / std::max(radius, 1.0), 0.002, 0.35);
-}
-
 double radians(double deg)
 {
     return deg * CV_PI / 180.0;

@@ -3,7 +3,9 @@
 // picture, drives the camera, learns named templates from a rectangle dragged
 // over the picture and searches for a learnt template in the current picture.
 //
-// Everything runs on the GUI thread. Frames arrive from the camera driver's
+// Everything runs on the GUI thread, but for a search estimated as slow,
+// which runs on a worker of Qt's global thread pool with copies of its
+// inputs (see search()). Frames arrive from the camera driver's
 // acquisition thread as queued calls of set_cam_img.
 
 #include "q_orvctrl_export.h"
@@ -34,6 +36,7 @@ class DisplayOverlay;
 enum class SearchFailure;
 struct FrameDisplay;
 struct RoiSelection;
+class SearchRunner;
 struct SearchOptionsState;
 struct TemplateListView;
 struct LearningPageSubject;
@@ -58,7 +61,13 @@ public:
     // Searches the current picture for the template at list row `row`, as
     // the search button does for the selected row: shows the result on the
     // picture and in the panel, emits sig_search_done and returns its list
-    // (empty when nothing was found).
+    // (empty when nothing was found). A search the engine estimates as
+    // slow (a tenth of a second or more) runs off the GUI thread, as the
+    // button's does: this call then waits for it in a local event loop, so
+    // the picture stays live and other events are handled meanwhile (the
+    // panel may even be deleted: the call then returns an empty list). While
+    // such a search runs, any other is refused (the info line says so, no
+    // sig_search_done for it) and returns an empty list.
     Q_INVOKABLE QVariantList search(int row);
 
 signals:
@@ -169,10 +178,13 @@ private:
     void get_temp_img_from_learn_tab(cv::Mat &img);
     bool get_temp_property_index(CTemplateProperty &rec, int &index);
 
+    // search(int) and the search button: `wait` as for search_template.
+    QVariantList search_row(int row, bool wait);
     // The search button's, search(int)'s and the trial search's one road:
-    // `missing` tells why an empty template is empty.
+    // `missing` tells why an empty template is empty; `wait` waits for a
+    // search run off the GUI thread (search(int)).
     QVariantList search_template(cv::Mat &temp, CTemplateProperty &rec, const OrvSearchOptions &options,
-                                 orv::SearchFailure missing);
+                                 orv::SearchFailure missing, bool wait = false);
     // The members each job works on, by reference.
     orv::FrameDisplay frame_display();
     orv::RoiSelection roi_selection();
@@ -204,6 +216,8 @@ private:
     cv::Mat m_mat_temp;
     CameraDH *m_cam;
     Q_OrvProcess *m_process;
+    // Slow searches off the GUI thread, one at a time.
+    std::unique_ptr<orv::SearchRunner> m_search_runner;
     cv::Point2f m_search_pt;
     // Snapped press point: the fixed corner of a drag in any direction.
     QPoint m_roi_press;

@@ -1,14 +1,18 @@
 #include "q_orvprocess.h"
 
+#include "api/search_cost.h"
 #include "api/search_request.h"
 #include "api/self_test.h"
 #include "shape_matcher.h"
 
 #include <orv_log.h>
 
+#include <cmath>
 #include <exception>
 
 namespace {
+
+constexpr double kMegabyte = 1024.0 * 1024;
 
 OrvSearchStatus status_of(orv::SearchOutcome outcome)
 {
@@ -64,6 +68,16 @@ bool Q_OrvProcess::Impl::run(const char *entry, const cv::Mat &temp, const cv::M
     report.refusal = request.refusal;
     if (report.status != OrvSearchStatus::found)
         return false;
+    const orv::SearchCost cost = orv::search_cost(temp.size(), img.size(), request.params);
+    if (cost.bytes > orv::kMaxSearchBytes) {
+        const QString memory = QStringLiteral("search needs about %1 MB, at most %2 MB")
+                                   .arg(std::ceil(cost.bytes / kMegabyte), 0, 'f', 0)
+                                   .arg(orv::kMaxSearchBytes / kMegabyte, 0, 'f', 0);
+        qCDebug(orv_log_engine).noquote() << QStringLiteral("%1 %2").arg(name, memory);
+        report.status = OrvSearchStatus::refused;
+        report.refusal = (memory + QStringLiteral(": a smaller template or picture, or a narrower range")).toStdString();
+        return false;
+    }
     if (request.params.scale_min > request.asked_scale_min)
         qCDebug(orv_log_engine).noquote() << QStringLiteral("%1 scale from %2 %: smaller instances are not searched")
                                   .arg(name)
@@ -127,6 +141,18 @@ bool Q_OrvProcess::q_image_match(cv::Mat &temp, cv::Mat &img, CTemplateProperty 
 OrvSearchReport Q_OrvProcess::q_last_report() const
 {
     return d->report;
+}
+
+OrvSearchCost Q_OrvProcess::q_search_cost(const cv::Mat &temp, const cv::Mat &img, const CTemplateProperty &pro) const
+{
+    orv::SearchRequest request;
+    OrvSearchCost cost;
+    if (orv::make_request(temp, img, pro, pro.count, request) != OrvSearchStatus::found)
+        return cost;
+    const orv::SearchCost c = orv::search_cost(temp.size(), img.size(), request.params);
+    cost.bytes = c.bytes;
+    cost.work = c.work;
+    return cost;
 }
 
 int Q_OrvProcess::test()

@@ -75,6 +75,15 @@
 //               best of what it had found by then.
 //   refusal     for refused: which input, and why, e.g. "template 8 x 8
 //               pixels: ..."; empty otherwise.
+//
+// struct OrvSearchCost: what a search would cost, estimated from the
+// sizes and the record before any work (Q_OrvProcess::q_search_cost).
+//   bytes  the memory it would hold at its peak; above
+//          kOrvMaxSearchBytes (1 GiB) the search is refused
+//          (q_orvprocess.h).
+//   work   the time it would take on one core, in nanoseconds; a bound
+//          more than a forecast (it may take a few times less), for
+//          choosing where to run it.
 
 #include <opencv2/core/mat.hpp>
 #include <opencv2/core/types.hpp>
@@ -109,4 +118,12 @@ struct OrvSearchReport
     double best_score = -1;
     bool timed_out = false;
     std::string refusal;
+};
+
+constexpr double kOrvMaxSearchBytes = 1024.0 * 1024 * 1024;
+
+struct OrvSearchCost
+{
+    double bytes = 0;
+    double work = 0;
 };

@@ -69,10 +69,19 @@
 //   rotation or scale range whose start exceeds its end, scale_start of 0 or
 //   less, grad_th below 0, length outside 0..100, positive other than 0 or 1,
 //   cen_type outside 0..5, a scale range wholly below the 16 px limit, a
-//   template with too few edges to make a model, and a search whose coarse
+//   template with too few edges to make a model, a search whose coarse
 //   scans would cover more than 2e9 poses times pixels (a template very
-//   long for its width over many angles; logged). The call never throws
-//   and writes nothing but pos.
+//   long for its width over many angles; logged), and a search whose
+//   memory, estimated before any work (q_search_cost), would pass 1 GiB
+//   (logged, with the reason in q_last_report().refusal): a template of
+//   many megapixels, or a wide range of one in a picture of many. The
+//   call never throws and writes nothing but pos.
+//
+//   Memory: a search holds at most about 1 GiB at its peak, most of it
+//   for a template's model while it is built (some tens of bytes per
+//   template pixel) and for the picture's pyramid and gradients (about 12
+//   bytes per picture pixel); a 64 x 40 template in an 8192 x 8192
+//   picture needs under 1 GiB.
 //
 //   Deterministic: the same inputs give the same result, whatever the
 //   number of threads OpenCV runs with.
@@ -103,6 +112,12 @@
 // OrvSearchReport q_last_report() const
 //   How the latest q_image_position or q_image_match call ended
 //   (orv_match.h); before the first call: refused, best_score -1.
+//
+// OrvSearchCost q_search_cost(temp, img, pro) const
+//   What q_image_match(temp, img, pro, ...) would cost (orv_match.h),
+//   from the sizes and the record alone (it takes microseconds); 0 for a
+//   search that would be refused before it starts (its inputs or record)
+//   or that no scale can fit. Thread-safe: it reads nothing of the object.
 //
 // int test()
 //   Runs a self-check on synthetic scenes with a known pose and returns the
@@ -135,6 +150,7 @@ public:
     bool q_image_match(cv::Mat &temp, cv::Mat &img, CTemplateProperty &pro, std::vector<OrvMatch> &out,
                        const OrvSearchOptions &options);
     OrvSearchReport q_last_report() const;
+    OrvSearchCost q_search_cost(const cv::Mat &temp, const cv::Mat &img, const CTemplateProperty &pro) const;
     int test();
 
 private:

@@ -11,10 +11,9 @@ namespace orv {
 
 namespace {
 
-// Point budgets: the top level is scanned everywhere (its coarse score sums
-// at most 63 responses of 4 into one byte), the lower levels only around
-// candidates, and the fit uses many points for accuracy.
-constexpr size_t kTopPoints = 63;
+// Point budgets below the top (shape_model.h): the lower levels are
+// scanned only around candidates, and the fit uses many points for
+// accuracy.
 constexpr size_t kMidPoints = 120;
 constexpr size_t kLevelZeroPoints = 200;
 constexpr size_t kRefinePoints = 1200;

@@ -21,6 +21,10 @@ struct ModelPoint
     float dx, dy;
 };
 
+// Points of a model's top level at most: it is scanned everywhere, and its
+// coarse score sums at most 63 responses of 4 into one byte.
+constexpr size_t kTopPoints = 63;
+
 struct LevelModel
 {
     std::vector<ModelPoint> points;

@@ -11,6 +11,11 @@
 
 namespace orv {
 
+double step_for_radius(double radius)
+{
+    return std::clamp(1.0 / std::max(radius, 1.0), 0.002, 0.35);
+}
+
 std::vector<double> angle_grid(double lo, double hi, double step, bool periodic)
 {
     const double span = hi - lo;

@@ -18,6 +18,9 @@ struct PoseGrid
     std::vector<double> scales;
 };
 
+// The grid step (radians, or relative scale) at which a model point
+// `radius` pixels from the centre moves about one pixel.
+double step_for_radius(double radius);
 // Evenly spaced values covering [lo, hi] no further apart than `step`; with
 // `periodic` the range is a full turn and its end is not repeated.
 std::vector<double> angle_grid(double lo, double hi, double step, bool periodic);

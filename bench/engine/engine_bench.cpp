@@ -17,14 +17,17 @@
 //            --photos DIR (only patches of the photographs in DIR),
 //            --sizes (only instances smaller and larger than the template),
 //            --hard (only the hard cases beside their targets: hidden,
-//            small, over the border, false alarms)
+//            small, over the border, false alarms),
 //            --options (only the search region, time limit, coverage of a
-//            hidden part and don't-care mask)
+//            hidden part and don't-care mask),
+//            --huge (only the searches far beyond a camera's picture, with
+//            their time and peak memory)
 //   A full run ends with the instances, the ranges and the bands.
 
 #include "bench_util.h"
 #include "drawn_objects.h"
 #include "hard_cases.h"
+#include "huge_bench.h"
 #include "instances_bench.h"
 #include "options_bench.h"
 #include "photo_bench.h"
@@ -529,8 +532,8 @@ int main(int argc, char **argv)
     bool quick = false;
     bool speed_only = false;
     bool instances_only = false, ranges_only = false, bands_only = false, sizes_only = false, hard_only = false,
-         options_only = false;
-    int only = -1, range_case = -1, threads = 1, band_scenes = 0;
+         options_only = false, huge_only = false;
+    int only = -1, range_case = -1, huge_case = -1, threads = 1, band_scenes = 0;
     const char *only_class = nullptr, *photos = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick"))
@@ -563,6 +566,10 @@ int main(int argc, char **argv)
             hard_only = true;
         else if (!std::strcmp(argv[i], "--options"))
             options_only = true;
+        else if (!std::strcmp(argv[i], "--huge"))
+            huge_only = true;
+        else if (!std::strcmp(argv[i], "--huge-case") && i + 1 < argc)
+            huge_case = std::atoi(argv[++i]);
     }
     if (photos)
         return bench::run_photos(photos, g_verbose) ? 0 : 1;
@@ -579,6 +586,13 @@ int main(int argc, char **argv)
         return 0;
     }
     const int n_pictures = quick ? 10 : 30;
+    if (huge_case >= 0 || huge_only) {
+        cv::setNumThreads(threads);
+        if (huge_case >= 0)
+            return bench::run_huge_case(huge_case) ? 0 : 1;
+        bench::run_huge_table(argv[0]);
+        return 0;
+    }
     if (range_case >= 0) {
         cv::setNumThreads(threads);
         return bench::run_range_case(range_case) ? 0 : 1;

@@ -8,9 +8,6 @@
 #include <opencv2/core/utility.hpp>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <string>
 
 namespace bench {
 
@@ -31,17 +28,6 @@ const RangeCase kRanges[] = {
 };
 constexpr int kRangeCount = int(sizeof(kRanges) / sizeof(kRanges[0]));
 
-// A line of /proc/self/status in MB (Linux; 0 elsewhere).
-double status_mb(const char *key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0)
-            return std::atof(line.c_str() + std::string(key).size()) / 1024.0;
-    return 0;
-}
-
 } // namespace
 
 bool run_range_case(int index)
@@ -55,7 +41,7 @@ bool run_range_case(int index)
     CTemplateProperty pro = engine_record(p);
     cv::Mat temp = s.temp, image = s.image;
     // Forget the peak of drawing the scene.
-    std::ofstream("/proc/self/clear_refs") << "5";
+    forget_peak();
     const double before = status_mb("VmRSS:");
     Q_OrvProcess process;
     std::vector<OrvMatch> out;
@@ -79,16 +65,7 @@ bool run_range_case(int index)
 
 void run_range_table(const char *self)
 {
-    std::printf("\n== scale ranges, +-180, 1292x964, through q_image_match, %d thread%s ==\n", cv::getNumThreads(),
-                cv::getNumThreads() > 1 ? "s" : "");
-    std::fflush(stdout);
-    for (int i = 0; i < kRangeCount; ++i) {
-        const std::string cmd = std::string("\"") + self + "\" --range-case " + std::to_string(i) + " --threads "
-                                + std::to_string(cv::getNumThreads());
-        if (std::system(cmd.c_str()) != 0)
-            std::printf("  case %d failed\n", i);
-        std::fflush(stdout);
-    }
+    run_cases_apart(self, "scale ranges, +-180, 1292x964, through q_image_match", "--range-case", kRangeCount);
 }
 
 } // namespace bench
