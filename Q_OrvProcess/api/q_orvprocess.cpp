@@ -147,7 +147,7 @@ OrvSearchCost Q_OrvProcess::q_search_cost(const cv::Mat &temp, const cv::Mat &im
 {
     orv::SearchRequest request;
     OrvSearchCost cost;
-    if (orv::make_request(temp, img, pro, pro.count, request) != OrvSearchStatus::found)
+    if (orv::make_request(temp, img, pro, pro.count, OrvSearchOptions(), request) != OrvSearchStatus::found)
         return cost;
     const orv::SearchCost c = orv::search_cost(temp.size(), img.size(), request.params);
     cost.bytes = c.bytes;
