@@ -18,6 +18,7 @@ const QColor kRoiColour(0, 240, 1, 255);
 const QColor kRegionColour(0, 200, 255);
 const QColor kMaskColour(255, 60, 200);
 const QColor kMatchColour(255, 150, 0);
+const QColor kFeatureColour(0, 200, 255);
 const QColor kNotFoundColour(240, 40, 40);
 const QColor kBackdrop(0, 0, 0, 150);
 constexpr double kPi = 3.14159265358979323846;
@@ -60,7 +61,7 @@ void paint_label(QPainter &painter, const QPointF &pos, const QStaticText &text)
 
 OverlayMatch overlay_match(const QPointF &centre, const QPointF &point, double angle_deg, double scale,
                            const QSize &template_size, const QPointF &camera_per_display,
-                           const QString &label, const QSize &display)
+                           const QString &label, const QSize &display, const QVector<QLineF> &lines)
 {
     OverlayMatch m;
     const double a = angle_deg * kPi / 180.0;
@@ -73,6 +74,8 @@ OverlayMatch overlay_match(const QPointF &centre, const QPointF &point, double a
         m.outline << to_painter(centre + turned, camera_per_display);
     }
     m.point = to_painter(point, camera_per_display);
+    for (const QLineF &l : lines)
+        m.lines << QLineF(to_painter(l.p1(), camera_per_display), to_painter(l.p2(), camera_per_display));
     m.label = laid_out(label);
 
     // Below the outline, or above it when that leaves the display.
@@ -174,7 +177,12 @@ void DisplayOverlay::paint(QPainter &painter) const
         match_pen.setCosmetic(true);
         painter.setPen(match_pen);
         painter.setBrush(Qt::NoBrush);
+        QPen line_pen(kFeatureColour, 1.0);
+        line_pen.setCosmetic(true);
         for (const OverlayMatch &m : m_matches) {
+            painter.setPen(line_pen);
+            painter.drawLines(m.lines);
+            painter.setPen(match_pen);
             painter.drawPolygon(m.outline);
             painter.drawLine(m.point - QPointF(kCrossArm, 0), m.point + QPointF(kCrossArm, 0));
             painter.drawLine(m.point - QPointF(0, kCrossArm), m.point + QPointF(0, kCrossArm));

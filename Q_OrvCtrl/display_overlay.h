@@ -1,12 +1,14 @@
 #pragma once
 // What the panel draws over the live picture: the selected ROI, the
-// instances the last search found and a brief "not found". It is painted
+// instances the last search found (with the edges a positioning mode
+// measured its point from) and a brief "not found". It is painted
 // onto every frame as the frame is composed, so nothing flickers or
 // vanishes between frames, whatever the frame rate.
 //
 // Coordinates are the display pixmap's painter coordinates: pixel (i, j)
 // covers i..i+1, j..j+1.
 
+#include <QLineF>
 #include <QPointF>
 #include <QPolygonF>
 #include <QRect>
@@ -27,16 +29,18 @@ struct OverlayMatch
 {
     QPolygonF outline; // the template's rectangle at the found pose
     QPointF point;     // the reported point
+    QVector<QLineF> lines; // the straight edges a positioning mode measured the point from
     QStaticText label;
     QPointF label_pos; // top-left of the label, inside the display
 };
 
-// A camera-pixel pose in display terms. `centre` and `point` are camera
-// pixels with pixel centres at whole numbers; `camera_per_display` is the
-// panel's display-to-camera scale; the label is kept inside `display`.
+// A camera-pixel pose in display terms. `centre`, `point` and the ends of
+// `lines` are camera pixels with pixel centres at whole numbers;
+// `camera_per_display` is the panel's display-to-camera scale; the label is
+// kept inside `display`.
 OverlayMatch overlay_match(const QPointF &centre, const QPointF &point, double angle_deg, double scale,
                            const QSize &template_size, const QPointF &camera_per_display,
-                           const QString &label, const QSize &display);
+                           const QString &label, const QSize &display, const QVector<QLineF> &lines = {});
 
 class DisplayOverlay
 {

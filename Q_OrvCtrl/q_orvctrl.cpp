@@ -391,8 +391,13 @@ void Q_OrvCtrl::on_pushButton_learn_save_clicked()
     const auto mask = [this](cv::Size size) {
         return orv::mask_from_shapes(m_options->mask_shapes, m_roi_rc, m_scale, size);
     };
+    const auto has_feature = [this](const cv::Mat &temp, const CTemplateProperty &rec) {
+        cv::Mat t = temp;
+        CTemplateProperty r = rec;
+        return m_process->q_has_feature(t, r);
+    };
     const orv::LearningSave saved = orv::save_learning_page(*ui, m_temp_list, m_options->settings, m_app_path,
-                                                            *m_learning_subject, cut, mask);
+                                                            *m_learning_subject, cut, mask, has_feature);
     if (saved == orv::LearningSave::Refused)
         return;
     // The list shows what the files hold at once, its row still selected.

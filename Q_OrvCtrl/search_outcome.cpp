@@ -1,5 +1,7 @@
 #include "search_outcome.h"
 
+#include "feature_reasons.h"
+
 #include <cmath>
 
 #include <QCoreApplication>
@@ -63,6 +65,10 @@ QString reason_text(const SearchOutcome &outcome)
         return tr("template larger than the picture");
     case SearchFailure::too_few_edges:
         return tr("too few edges in the template");
+    case SearchFailure::feature_missing:
+        return feature_missing_text(outcome.mode);
+    case SearchFailure::feature_not_measured:
+        return feature_not_measured_text(outcome.mode);
     case SearchFailure::refused:
         if (!outcome.refusal.isEmpty())
             return tr("inputs refused: %1").arg(outcome.refusal);
@@ -84,6 +90,10 @@ SearchFailure failure_of(const OrvSearchReport &report)
         return SearchFailure::template_too_large;
     case OrvSearchStatus::too_few_edges:
         return SearchFailure::too_few_edges;
+    case OrvSearchStatus::feature_missing:
+        return SearchFailure::feature_missing;
+    case OrvSearchStatus::feature_not_measured:
+        return SearchFailure::feature_not_measured;
     case OrvSearchStatus::refused:
         break;
     }

@@ -22,6 +22,8 @@ enum class SearchFailure {
     below_min_score,
     template_too_large,
     too_few_edges,
+    feature_missing,      // the template lacks its positioning mode's feature
+    feature_not_measured, // found, but the mode's feature not measured in the picture
     refused,
 };
 
@@ -35,6 +37,7 @@ struct SearchOutcome
     double best_score = -1;        // 0..1 when the engine measured one
     double elapsed_ms = 0;         // the engine's time
     QString refusal;               // for refused: which input and why
+    int mode = 0;                  // the record's cen_type, named by the feature reasons
 };
 
 // For example "fiducial: x 815.49 y 283.44, 12.3°, 100.2 %, score 97 %,

@@ -19,6 +19,7 @@ SearchOutcome run_search(Q_OrvProcess &process, cv::Mat &temp, const cv::Mat &pi
 {
     SearchOutcome outcome;
     outcome.name = QString::fromStdString(rec.name);
+    outcome.mode = rec.cen_type;
     if (missing == SearchFailure::no_template) {
         outcome.failure = missing;
     } else if (picture.empty()) {
@@ -56,10 +57,14 @@ QVariantList present_search(const SearchOutcome &outcome, const cv::Size &templa
         const QPointF camera_per_display(static_cast<double>(display.working.cols) / shown.width(),
                                          static_cast<double>(display.working.rows) / shown.height());
         QVector<OverlayMatch> laid_out;
-        for (const OrvMatch &m : shown.isNull() ? std::vector<OrvMatch>() : outcome.matches)
+        for (const OrvMatch &m : shown.isNull() ? std::vector<OrvMatch>() : outcome.matches) {
+            QVector<QLineF> lines;
+            for (const OrvSegment &l : m.lines)
+                lines << QLineF(l.from.x, l.from.y, l.to.x, l.to.y);
             laid_out << overlay_match(QPointF(m.centre.x, m.centre.y), QPointF(m.point.x, m.point.y), m.angle, m.scale,
                                       QSize(template_size.width, template_size.height), camera_per_display,
-                                      match_label(outcome.name, m), shown.size());
+                                      match_label(outcome.name, m), shown.size(), lines);
+        }
         display.overlay.show_matches(laid_out);
     }
     show_info_line(info, outcome_line(outcome));

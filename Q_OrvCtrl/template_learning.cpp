@@ -2,6 +2,7 @@
 #include "ui_q_orvctrl.h"
 
 #include "ctemplateproperty.h"
+#include "feature_reasons.h"
 #include "grey_image.h"
 #include "info_line.h"
 #include "input_validators.h"
@@ -77,7 +78,7 @@ void open_learning_page(Ui::Q_OrvCtrl &ui)
 LearningSave save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list,
                                 QList<TemplateSearchSettings> &settings, const QString &app_path,
                                 LearningPageSubject &subject, const std::function<cv::Mat()> &cut,
-                                const std::function<cv::Mat(cv::Size)> &mask)
+                                const std::function<cv::Mat(cv::Size)> &mask, const FeatureCheck &has_feature)
 {
     if (!fields_acceptable({ui.lineEdit_learn_thresh, ui.lineEdit_learn_free, ui.lineEdit_learn_scale},
                            ui.label_test_info))
@@ -94,6 +95,15 @@ LearningSave save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &lis
     }
     CTemplateProperty learnt = subject.record;
     read_learning_page(ui, learnt);
+    // A template that was never learnt has nothing to check yet.
+    const cv::Mat temp = has_picture ? grey_image(img) : read_template_img(template_bitmap_path(app_path, subject.row));
+    if (!temp.empty() && !has_feature(temp, learnt)) {
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("template %1 not saved: cen_type %2 finds no feature")
+                                                .arg(subject.row)
+                                                .arg(int(learnt.cen_type));
+        show_info_line(ui.label_test_info, feature_missing_text(learnt.cen_type) + QString::fromUtf8("，未保存"));
+        return LearningSave::Refused;
+    }
     QString reason;
     const TemplateEdit result = save_learnt_template(list, settings, app_path, subject.row, subject.record, learnt,
                                                      has_picture ? grey_image(img) : cv::Mat(),

@@ -27,6 +27,10 @@ CTemplateProperty learning_page_record(const Ui::Q_OrvCtrl &ui, const QList<CTem
 // 学习: the learning page opens for a selected template.
 void open_learning_page(Ui::Q_OrvCtrl &ui);
 
+// Whether a grey template holds what the record's positioning mode
+// measures (Q_OrvProcess::q_has_feature).
+using FeatureCheck = std::function<bool(const cv::Mat &temp, const CTemplateProperty &rec)>;
+
 // The template whose record the page shows: its row, and the record as it
 // was when shown. The host may rename, add or remove templates meanwhile;
 // 保存 writes only to this record.
@@ -48,12 +52,15 @@ enum class LearningSave { Refused, Saved, Reloaded };
 // the list file keeps `settings`. Refused, no file changed, when the
 // subject's record changed underneath, when the name is empty, another
 // template's or one the list file cannot keep (the texts of 新建模板 and
-// 重命名), or when the picture reader would refuse the bitmap. Once saved
-// the subject is the saved record. The info line says what happened.
+// 重命名), when the picture reader would refuse the bitmap, or when the
+// positioning mode's feature is missing from the template (the new
+// picture, or without one the stored bitmap; the info line names the mode
+// and what is missing). Once saved the subject is the saved record. The
+// info line says what happened.
 LearningSave save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list,
                                 QList<TemplateSearchSettings> &settings, const QString &app_path,
                                 LearningPageSubject &subject, const std::function<cv::Mat()> &cut,
-                                const std::function<cv::Mat(cv::Size)> &mask);
+                                const std::function<cv::Mat(cv::Size)> &mask, const FeatureCheck &has_feature);
 
 // The selected template's record and row; false, with a line, when no row
 // or one past the list is selected.

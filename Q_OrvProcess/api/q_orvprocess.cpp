@@ -3,6 +3,8 @@
 #include "api/search_cost.h"
 #include "api/search_request.h"
 #include "api/self_test.h"
+#include "measure/feature_cache.h"
+#include "measure/feature_measure.h"
 #include "shape_matcher.h"
 
 #include <orv_log.h>
@@ -26,6 +28,36 @@ OrvSearchStatus status_of(orv::SearchOutcome outcome)
     return OrvSearchStatus::refused;
 }
 
+bool measured_mode(int cen_type)
+{
+    return cen_type >= cen_double_l && cen_type <= cen_intersection;
+}
+
+orv::FeatureKind feature_kind(int cen_type)
+{
+    switch (cen_type) {
+    case cen_double_l: return orv::FeatureKind::double_l;
+    case cen_h_point: return orv::FeatureKind::h_point;
+    case cen_intersection: return orv::FeatureKind::crossing;
+    default: return orv::FeatureKind::single_l;
+    }
+}
+
+// The feature measured in the image at the match's pose: its point and
+// lines into `m`; false when it cannot be measured there.
+bool measure_point(const cv::Mat &img, const orv::FeatureModel &model, const orv::MatchResult &r, OrvMatch &m)
+{
+    orv::MeasuredFeature f;
+    if (!orv::measure_feature(img, model, {r.centre, r.angle, r.scale, r.inverted}, f))
+        return false;
+    m.point = cv::Point2f(float(f.point.x), float(f.point.y));
+    for (const orv::EdgeLine &e : f.edges) {
+        const cv::Point2d a = e.line.at(e.from()), b = e.line.at(e.to());
+        m.lines.push_back({cv::Point2f(float(a.x), float(a.y)), cv::Point2f(float(b.x), float(b.y))});
+    }
+    return true;
+}
+
 OrvMatch to_match(const orv::MatchResult &r, bool centroid)
 {
     OrvMatch m;
@@ -46,6 +78,7 @@ OrvMatch to_match(const orv::MatchResult &r, bool centroid)
 struct Q_OrvProcess::Impl
 {
     orv::ShapeMatcher matcher;
+    orv::FeatureCache features;
     OrvSearchReport report;
 
     // Runs one search for up to `instances` instances; the report tells
@@ -78,6 +111,23 @@ bool Q_OrvProcess::Impl::run(const char *entry, const cv::Mat &temp, const cv::M
         report.refusal = (memory + QStringLiteral(": a smaller template or picture, or a narrower range")).toStdString();
         return false;
     }
+    const bool measured = measured_mode(request.mode);
+    std::shared_ptr<const orv::FeatureModel> feature;
+    if (measured) {
+        try {
+            feature = features.get(temp, request.params.grad_threshold, feature_kind(request.mode));
+        } catch (const std::exception &e) {
+            qCDebug(orv_log_engine).noquote() << QStringLiteral("%1 fail: %2").arg(name, QString::fromLocal8Bit(e.what()));
+            report = OrvSearchReport();
+            return false;
+        }
+        if (!feature) {
+            qCDebug(orv_log_engine).noquote()
+                << QStringLiteral("%1: the template lacks the feature of cen_type %2").arg(name).arg(int(request.mode));
+            report.status = OrvSearchStatus::feature_missing;
+            return false;
+        }
+    }
     if (request.params.scale_min > request.asked_scale_min)
         qCDebug(orv_log_engine).noquote() << QStringLiteral("%1 scale from %2 %: smaller instances are not searched")
                                   .arg(name)
@@ -102,8 +152,21 @@ bool Q_OrvProcess::Impl::run(const char *entry, const cv::Mat &temp, const cv::M
             return false;
         std::vector<OrvMatch> found;
         found.reserve(r.matches.size());
-        for (const orv::MatchResult &m : r.matches)
-            found.push_back(to_match(m, request.centroid));
+        for (const orv::MatchResult &m : r.matches) {
+            OrvMatch match = to_match(m, request.mode == cen_quality);
+            if (measured && !measure_point(img, *feature, m, match))
+                continue;
+            found.push_back(std::move(match));
+        }
+        if (found.empty()) {
+            qCDebug(orv_log_engine).noquote()
+                << QStringLiteral("%1: the feature of cen_type %2 was measured in none of %3 instances")
+                       .arg(name)
+                       .arg(int(request.mode))
+                       .arg(r.matches.size());
+            report.status = OrvSearchStatus::feature_not_measured;
+            return false;
+        }
         out = std::move(found);
         return true;
     } catch (const std::exception &e) {
@@ -136,6 +199,21 @@ bool Q_OrvProcess::q_image_match(cv::Mat &temp, cv::Mat &img, CTemplateProperty 
                                  const OrvSearchOptions &options)
 {
     return d->run("q_image_match", temp, img, pro, pro.count, options, out);
+}
+
+bool Q_OrvProcess::q_has_feature(cv::Mat &temp, CTemplateProperty &pro)
+{
+    if (pro.cen_type == cen_shape || pro.cen_type == cen_quality)
+        return true;
+    if (!measured_mode(pro.cen_type) || temp.empty() || temp.dims != 2 || temp.type() != CV_8UC1 || temp.cols < 3
+        || temp.rows < 3 || pro.grad_th < 0)
+        return false;
+    try {
+        return d->features.get(temp, pro.grad_th, feature_kind(pro.cen_type)) != nullptr;
+    } catch (const std::exception &e) {
+        qCDebug(orv_log_engine).noquote() << QStringLiteral("q_has_feature fail: %1").arg(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
 }
 
 OrvSearchReport Q_OrvProcess::q_last_report() const

@@ -116,8 +116,8 @@ OrvSearchStatus make_request(const cv::Mat &temp, const cv::Mat &img, const CTem
     p.polarity = pro.positive == 1;
     p.min_score = pro.length == 0 ? kDefaultMinScore : pro.length / 100.0;
     p.max_count = std::clamp(instances, 1, kMaxInstances);
-    out.centroid = pro.cen_type == cen_quality;
-    p.centroid_point = out.centroid;
+    out.mode = pro.cen_type;
+    p.centroid_point = pro.cen_type == cen_quality;
     if (!take_options(temp, img, options, p, out.refusal))
         return OrvSearchStatus::refused;
     out.params = p;

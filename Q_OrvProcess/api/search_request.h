@@ -29,7 +29,7 @@ constexpr double kMinInstanceSide = 2 * orv::kMinTopSide;
 struct SearchRequest
 {
     SearchParams params;
-    bool centroid = false;      // report the grey-level centroid (cen_type 1)
+    eTemplateCenType mode = cen_shape; // the point to report
     double asked_scale_min = 1; // the record's scale start, before clamping
     // Why the inputs, the record or the options were refused: which one,
     // and why; empty otherwise.

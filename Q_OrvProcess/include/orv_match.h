@@ -52,6 +52,9 @@
 //             that no edge of the template explains: edges of other
 //             objects, of texture or of the part hiding it. 0 when there
 //             are none.
+//   lines     cen_type 2..5: the straight edges the point was measured
+//             from, each refitted in the image, from one end of where it
+//             showed to the other; same coordinates. Empty otherwise.
 //
 // enum class OrvSearchStatus: how the latest search ended.
 //   found               at least one instance reached the minimum score.
@@ -62,6 +65,11 @@
 //   refused             the inputs or the record were refused, or the
 //                       search would be too wide (see q_orvprocess.h), or
 //                       it failed; no search ran.
+//   feature_missing     cen_type 2..5: the template lacks the feature the
+//                       mode measures (q_has_feature); no search ran.
+//   feature_not_measured  cen_type 2..5: instances were found, but in
+//                       none of them could the feature be measured in the
+//                       image (an edge of it hidden or out of the image).
 //
 // struct OrvSearchReport
 //   status      as above.
@@ -89,12 +97,18 @@
 #include <opencv2/core/types.hpp>
 
 #include <string>
+#include <vector>
 
 struct OrvSearchOptions
 {
     cv::Rect region;
     cv::Mat mask;
     double time_limit_ms = 0;
+};
+
+struct OrvSegment
+{
+    cv::Point2f from, to;
 };
 
 struct OrvMatch
@@ -108,9 +122,18 @@ struct OrvMatch
     double coverage = 0;
     double fit_error = 0;
     double clutter = 0;
+    std::vector<OrvSegment> lines;
 };
 
-enum class OrvSearchStatus { found, below_min_score, template_too_large, too_few_edges, refused };
+enum class OrvSearchStatus {
+    found,
+    below_min_score,
+    template_too_large,
+    too_few_edges,
+    refused,
+    feature_missing,
+    feature_not_measured
+};
 
 struct OrvSearchReport
 {

@@ -61,8 +61,21 @@
 //                          under the found pose;
 //     cen_type 1 ("质量")  the template's grey-level centroid under the
 //                          found pose;
-//     cen_type 2..5        ("双L", "单L", "H点", "交点") the centre, as for 0:
-//                          this engine derives no such features.
+//     cen_type 2 ("双L")   the midpoint of two corners' vertices;
+//     cen_type 3 ("单L")   the vertex of two straight edges meeting at
+//                          45..135 degrees;
+//     cen_type 4 ("H点")   the centre of an H: on the crossbar's centre
+//                          line, midway between the two bars' centre lines;
+//     cen_type 5 ("交点")  where the centre lines of two crossing lines
+//                          (bars, or single edges) cross.
+//   Modes 2..5 measure their point in the image: the feature's straight
+//   edges, learnt from the template (and kept with it), are placed by the
+//   found pose and refitted to the image's own edges with sub-pixel
+//   precision, and the point follows from the refitted lines.
+//   An instance whose feature cannot be measured (an edge of it hidden
+//   or outside the image) is not reported; when none is left, the search
+//   fails with feature_not_measured. A template that lacks the feature
+//   fails every search with feature_missing (orv_match.h).
 //
 //   Refused (false, pos unchanged): an empty template or image, either not
 //   CV_8UC1, a template larger than the image or smaller than 3 x 3, a
@@ -109,6 +122,14 @@
 //   with default options. A region or mask that is refused makes it
 //   return false like any refused input, with the reason logged.
 //
+// bool q_has_feature(temp, pro)
+//   Whether the template holds what pro.cen_type measures: always true
+//   for 0 and 1; for 2..5 whether the template shows the corner(s), H or
+//   crossing (the edges found with pro.grad_th as the search finds them).
+//   False also for a template q_image_position would refuse. The result
+//   is kept with the template, so the search that follows does not look
+//   again.
+//
 // OrvSearchReport q_last_report() const
 //   How the latest q_image_position or q_image_match call ended
 //   (orv_match.h); before the first call: refused, best_score -1.
@@ -149,6 +170,7 @@ public:
     bool q_image_match(cv::Mat &temp, cv::Mat &img, CTemplateProperty &pro, std::vector<OrvMatch> &out);
     bool q_image_match(cv::Mat &temp, cv::Mat &img, CTemplateProperty &pro, std::vector<OrvMatch> &out,
                        const OrvSearchOptions &options);
+    bool q_has_feature(cv::Mat &temp, CTemplateProperty &pro);
     OrvSearchReport q_last_report() const;
     OrvSearchCost q_search_cost(const cv::Mat &temp, const cv::Mat &img, const CTemplateProperty &pro) const;
     int test();

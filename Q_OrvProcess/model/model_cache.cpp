@@ -4,8 +4,6 @@
 
 namespace orv {
 
-namespace {
-
 bool same_pixels(const cv::Mat &a, const cv::Mat &b)
 {
     if (a.size() != b.size() || a.type() != b.type())
@@ -16,8 +14,6 @@ bool same_pixels(const cv::Mat &a, const cv::Mat &b)
             return false;
     return true;
 }
-
-} // namespace
 
 std::shared_ptr<const ShapeModel> ModelCache::get(const cv::Mat &temp, int grad_threshold, int levels,
                                                   const cv::Mat &mask)

@@ -11,6 +11,9 @@
 
 namespace orv {
 
+// Same size, type and pixel values (views compared by what they show).
+bool same_pixels(const cv::Mat &a, const cv::Mat &b);
+
 class ModelCache
 {
 public:

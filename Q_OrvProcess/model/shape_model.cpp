@@ -43,32 +43,6 @@ float noise_sigma(const cv::Mat &img)
     return values[half] / (0.6745f * 6.f);
 }
 
-float automatic_threshold(const cv::Mat &temp, const cv::Mat &grad, const cv::Mat &mask)
-{
-    std::vector<float> mags;
-    mags.reserve(size_t(grad.total()));
-    for (int y = 1; y < grad.rows - 1; ++y) {
-        const cv::Vec2f *row = grad.ptr<cv::Vec2f>(y);
-        const unsigned char *care = mask.empty() ? nullptr : mask.ptr<unsigned char>(y);
-        for (int x = 1; x < grad.cols - 1; ++x)
-            if (!care || care[x])
-                mags.push_back(std::sqrt(row[x][0] * row[x][0] + row[x][1] * row[x][1]));
-    }
-    if (mags.empty())
-        return 0;
-    const size_t k = mags.size() * 95 / 100;
-    std::nth_element(mags.begin(), mags.begin() + k, mags.end());
-    // A template that is mostly plain background has its top share of
-    // gradients in the noise: those must not become edges, or they outnumber
-    // the object's and no coarser level shows them. A Sobel component of
-    // white noise has sigma 0.433 s (grey levels per pixel); the largest of
-    // n such magnitudes stays about sqrt(2 ln n) times that, so the floor
-    // leaves the whole template no noise edge.
-    const float spread = std::sqrt(2.f * std::log(float(std::max<size_t>(mags.size(), 2)))) + 1.f;
-    const float noise_floor = spread * 0.433f * noise_sigma(temp);
-    return std::clamp(std::max(0.3f * mags[k], noise_floor), 3.f, 40.f);
-}
-
 cv::Point2f grey_centroid(const cv::Mat &temp, const cv::Mat &mask, cv::Point2f centre)
 {
     // A new matrix: assigning zeros to one that shares the template's
@@ -146,6 +120,32 @@ float object_side(const std::vector<EdgePixel> &edges, cv::Size size)
 }
 
 } // namespace
+
+float automatic_threshold(const cv::Mat &temp, const cv::Mat &grad, const cv::Mat &mask)
+{
+    std::vector<float> mags;
+    mags.reserve(size_t(grad.total()));
+    for (int y = 1; y < grad.rows - 1; ++y) {
+        const cv::Vec2f *row = grad.ptr<cv::Vec2f>(y);
+        const unsigned char *care = mask.empty() ? nullptr : mask.ptr<unsigned char>(y);
+        for (int x = 1; x < grad.cols - 1; ++x)
+            if (!care || care[x])
+                mags.push_back(std::sqrt(row[x][0] * row[x][0] + row[x][1] * row[x][1]));
+    }
+    if (mags.empty())
+        return 0;
+    const size_t k = mags.size() * 95 / 100;
+    std::nth_element(mags.begin(), mags.begin() + k, mags.end());
+    // A template that is mostly plain background has its top share of
+    // gradients in the noise: those must not become edges, or they outnumber
+    // the object's and no coarser level shows them. A Sobel component of
+    // white noise has sigma 0.433 s (grey levels per pixel); the largest of
+    // n such magnitudes stays about sqrt(2 ln n) times that, so the floor
+    // leaves the whole template no noise edge.
+    const float spread = std::sqrt(2.f * std::log(float(std::max<size_t>(mags.size(), 2)))) + 1.f;
+    const float noise_floor = spread * 0.433f * noise_sigma(temp);
+    return std::clamp(std::max(0.3f * mags[k], noise_floor), 3.f, 40.f);
+}
 
 float ShapeModel::care_at(cv::Point2f p) const
 {

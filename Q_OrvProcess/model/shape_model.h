@@ -85,6 +85,12 @@ constexpr float kRefineKeepOut = 6.f;
 bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, ShapeModel &out,
                        const cv::Mat &mask = cv::Mat());
 
+// The edge threshold a template gets when none is asked for: 30 % of the
+// 95th-percentile magnitude of `grad` (gradient_field of `temp`) over the
+// pixels `mask` keeps (all when empty), raised above the template's own
+// noise, 3..40.
+float automatic_threshold(const cv::Mat &temp, const cv::Mat &grad, const cv::Mat &mask = cv::Mat());
+
 // The depth of a template's own pyramid (at most kMaxLevel): a model built
 // deeper than that, with all its levels there, is the model of that depth
 // deepened.

@@ -21,7 +21,10 @@
 //            --options (only the search region, time limit, coverage of a
 //            hidden part and don't-care mask),
 //            --huge (only the searches far beyond a camera's picture, with
-//            their time and peak memory)
+//            their time and peak memory),
+//            --modes (only the positioning modes 2..5 on alignment marks;
+//            --scenes N scenes per row, default 30, 8 with --quick),
+//            --mode-pictures DIR (the README's pictures of the modes)
 //   A full run ends with the instances, the ranges and the bands.
 
 #include "bench_util.h"
@@ -29,6 +32,7 @@
 #include "hard_cases.h"
 #include "huge_bench.h"
 #include "instances_bench.h"
+#include "modes_bench.h"
 #include "options_bench.h"
 #include "photo_bench.h"
 #include "range_bands.h"
@@ -534,6 +538,7 @@ int main(int argc, char **argv)
     bool instances_only = false, ranges_only = false, bands_only = false, sizes_only = false, hard_only = false,
          options_only = false, huge_only = false;
     int only = -1, range_case = -1, huge_case = -1, threads = 1, band_scenes = 0;
+    bool modes_only = false;
     const char *only_class = nullptr, *photos = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick"))
@@ -570,6 +575,10 @@ int main(int argc, char **argv)
             huge_only = true;
         else if (!std::strcmp(argv[i], "--huge-case") && i + 1 < argc)
             huge_case = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--modes"))
+            modes_only = true;
+        else if (!std::strcmp(argv[i], "--mode-pictures") && i + 1 < argc)
+            return bench::write_mode_pictures(argv[i + 1]) ? 0 : 1;
     }
     if (photos)
         return bench::run_photos(photos, g_verbose) ? 0 : 1;
@@ -579,6 +588,10 @@ int main(int argc, char **argv)
     }
     if (hard_only) {
         bench::run_hard_cases(quick ? 30 : 100);
+        return 0;
+    }
+    if (modes_only) {
+        bench::run_modes(band_scenes > 0 ? band_scenes : (quick ? 8 : 30));
         return 0;
     }
     if (sizes_only) {

@@ -73,6 +73,17 @@ inline CTemplateProperty engine_record(const orv::SearchParams &p)
     return pro;
 }
 
+// A search over the whole turn at the template's size that reports
+// positioning mode `mode`.
+inline CTemplateProperty full_turn_record(eTemplateCenType mode, double min_score = 0.5)
+{
+    orv::SearchParams p = engine_params(180);
+    p.min_score = min_score;
+    CTemplateProperty pro = engine_record(p);
+    pro.cen_type = mode;
+    return pro;
+}
+
 inline double angle_error(double a, double b)
 {
     return std::abs(orv::wrap_degrees(a - b));

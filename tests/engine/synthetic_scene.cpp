@@ -101,9 +101,14 @@ cv::Mat render_scene(const cv::Mat &background, const cv::Mat &source8, const Sc
         cv::Mat alpha(source8.size(), CV_8U, cv::Scalar(255));
         if (spec.occlusion > 0) {
             cv::RNG rng(spec.seed * 31 + 5);
-            const int strip = int(std::lround(spec.occlusion * source8.cols));
-            const int x0 = rng.uniform(0, 2) ? 0 : source8.cols - strip;
-            alpha(cv::Rect(x0, 0, strip, source8.rows)).setTo(0);
+            if (spec.hidden_side == HiddenSide::top) {
+                alpha(cv::Rect(0, 0, source8.cols, int(std::lround(spec.occlusion * source8.rows)))).setTo(0);
+            } else {
+                const int strip = int(std::lround(spec.occlusion * source8.cols));
+                const bool left = spec.hidden_side == HiddenSide::left
+                                  || (spec.hidden_side == HiddenSide::left_or_right && rng.uniform(0, 2));
+                alpha(cv::Rect(left ? 0 : source8.cols - strip, 0, strip, source8.rows)).setTo(0);
+            }
         }
         const cv::Size big(box.width * kSuper, box.height * kSuper);
         cv::Mat warped, warped_alpha;

@@ -11,6 +11,9 @@
 
 namespace orv_test {
 
+// Which side of the object an occlusion hides.
+enum class HiddenSide { left_or_right, left, right, top };
+
 struct SceneSpec
 {
     cv::Point2d centre{200, 150}; // template centre in the scene
@@ -18,7 +21,8 @@ struct SceneSpec
     double scale = 1;
     bool with_object = true;
     bool inverted = false;        // object drawn with inverted contrast
-    double occlusion = 0;         // share of the object's width hidden
+    double occlusion = 0;         // share of the object's width (height, from the top) hidden
+    HiddenSide hidden_side = HiddenSide::left_or_right; // left or right: chosen by the seed
     double noise_sigma = 0;
     double gain = 1;              // about mid-grey: g * (v - 128) + 128 + offset
     double offset = 0;

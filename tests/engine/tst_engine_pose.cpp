@@ -110,11 +110,6 @@ void TstEnginePose::reports_grey_centroid_in_quality_mode()
     QVERIFY(std::hypot(centre.x - s.centre.x, centre.y - s.centre.y) < 0.25);
     QVERIFY2(std::hypot(centroid.x - expected.x, centroid.y - expected.y) < 0.25,
              qPrintable(QStringLiteral("%1,%2 expected %3,%4").arg(centroid.x).arg(centroid.y).arg(expected.x).arg(expected.y)));
-    // The modes this engine has no features for report the centre.
-    pro.cen_type = cen_intersection;
-    cv::Point2f other;
-    QVERIFY(process.q_image_position(s.temp, s.image, pro, other));
-    QCOMPARE(other, centre);
 }
 
 void TstEnginePose::finds_object_on_image_border_side()

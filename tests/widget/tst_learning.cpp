@@ -155,7 +155,9 @@ private slots:
         QVERIFY(panel::open_learning_page(w, 2));
         QCOMPARE(child<QLineEdit>(w, "lineEdit_learn_name")->text(), QStringLiteral("gamma"));
         child<QLineEdit>(w, "lineEdit_learn_name")->setText(QString::fromUtf8("定位孔"));
-        child<QComboBox>(w, "comboBox_learn_pos_mode")->setCurrentIndex(4);
+        // 质量: a mode that asks the cut for no feature (those of 2..5 are
+        // tested with marks that have them, tst_positioning_modes.cpp).
+        child<QComboBox>(w, "comboBox_learn_pos_mode")->setCurrentIndex(1);
         child<QLineEdit>(w, "lineEdit_learn_thresh")->setText(QStringLiteral("0"));
         child<QLineEdit>(w, "lineEdit_learn_free")->setText(QStringLiteral("15"));
         child<QLineEdit>(w, "lineEdit_learn_scale")->setText(QStringLiteral("8"));
@@ -173,7 +175,7 @@ private slots:
         QCOMPARE(static_cast<std::string>(fs["t1"]["name"]), std::string("beta"));
         const cv::FileNode t2 = fs["t2"];
         QCOMPARE(QString::fromStdString(static_cast<std::string>(t2["name"])), QString::fromUtf8("定位孔"));
-        QCOMPARE(static_cast<int>(t2["cen_type"]), 4);
+        QCOMPARE(static_cast<int>(t2["cen_type"]), 1);
         QCOMPARE(static_cast<int>(t2["grad_th"]), 0);
         QCOMPARE(static_cast<int>(t2["positive"]), 0);
         QCOMPARE(static_cast<int>(t2["degree_start"]), 15);
@@ -190,7 +192,7 @@ private slots:
         QVERIFY(w);
         QVERIFY(panel::open_learning_page(w, 2));
         QCOMPARE(child<QLineEdit>(w, "lineEdit_learn_name")->text(), QString::fromUtf8("定位孔"));
-        QCOMPARE(child<QComboBox>(w, "comboBox_learn_pos_mode")->currentIndex(), 4);
+        QCOMPARE(child<QComboBox>(w, "comboBox_learn_pos_mode")->currentIndex(), 1);
         QCOMPARE(child<QLineEdit>(w, "lineEdit_learn_thresh")->text(), QStringLiteral("0"));
         QCOMPARE(child<QLineEdit>(w, "lineEdit_learn_free")->text(), QStringLiteral("15"));
         QCOMPARE(child<QLineEdit>(w, "lineEdit_learn_scale")->text(), QStringLiteral("8"));

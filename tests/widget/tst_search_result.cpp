@@ -59,15 +59,6 @@ bool orange(QRgb p) { return qRed(p) - qBlue(p) > 90 && qRed(p) - qGreen(p) > 15
 bool green(QRgb p) { return qGreen(p) - qRed(p) > 60 && qGreen(p) - qBlue(p) > 60; }
 bool red(QRgb p) { return qRed(p) - qGreen(p) > 100 && qRed(p) - qBlue(p) > 100; }
 
-int count_in(const QImage &img, const QRect &area, const std::function<bool(QRgb)> &is)
-{
-    int n = 0;
-    const QRect r = area & img.rect();
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += is(img.pixel(x, y)) ? 1 : 0;
-    return n;
-}
 
 // The display pixel that shows camera point (x, y) at the default scale 2.
 QPoint display_of(double x, double y)
@@ -75,14 +66,6 @@ QPoint display_of(double x, double y)
     return QPoint(int((x + 0.5) / 2), int((y + 0.5) / 2));
 }
 
-QVariantList call_search(QWidget *w, int row)
-{
-    QVariantList out;
-    if (!QMetaObject::invokeMethod(w, "search", Qt::DirectConnection, Q_RETURN_ARG(QVariantList, out),
-                                   Q_ARG(int, row)))
-        qWarning("search(int) not invokable");
-    return out;
-}
 
 // Bits per pixel in a BMP file's header.
 int bmp_bits(const QString &path)
@@ -175,13 +158,13 @@ private slots:
         panel::drag(w, QPoint(57, 165), QPoint(129, 237));
         // The rectangle stays on the live picture after the release ...
         QVERIFY(wait_frames(w, 2));
-        QVERIFY(count_in(shown(w), QRect(56, 164, 72, 1), green) > 60);
-        QVERIFY(count_in(shown(w), QRect(56, 164, 1, 72), green) > 60);
+        QVERIFY(panel::count_in(shown(w), QRect(56, 164, 72, 1), green) > 60);
+        QVERIFY(panel::count_in(shown(w), QRect(56, 164, 1, 72), green) > 60);
         // ... until it is saved.
         panel::click(w, "pushButton_learn_save");
         QVERIFY(wait_frames(w, 1));
-        QVERIFY(count_in(shown(w), QRect(56, 164, 72, 1), green) < 10);
-        QVERIFY(count_in(shown(w), QRect(56, 164, 1, 72), green) < 10);
+        QVERIFY(panel::count_in(shown(w), QRect(56, 164, 72, 1), green) < 10);
+        QVERIFY(panel::count_in(shown(w), QRect(56, 164, 1, 72), green) < 10);
         // Learnt as 8-bit grey from either camera.
         QCOMPARE(bmp_bits(panel::SettingDir::file(QStringLiteral("2.bmp"))), 8);
         w->findChild<QTabWidget *>(QStringLiteral("tabWidget_ctrl"))->setCurrentIndex(0);
@@ -224,15 +207,15 @@ private slots:
         QVERIFY(wait_frames(w, 2));
         const QImage img = shown(w);
         const QPoint at = display_of(x, y);
-        QVERIFY(count_in(img, QRect(at.x() - 6, at.y() - 1, 13, 3), orange) >= 8);
-        QVERIFY(count_in(img, QRect(56, 163, 72, 3), orange) > 50);
-        QVERIFY(count_in(img, QRect(55, 164, 3, 72), orange) > 50);
+        QVERIFY(panel::count_in(img, QRect(at.x() - 6, at.y() - 1, 13, 3), orange) >= 8);
+        QVERIFY(panel::count_in(img, QRect(56, 163, 72, 3), orange) > 50);
+        QVERIFY(panel::count_in(img, QRect(55, 164, 3, 72), orange) > 50);
         // (A demosaiced picture has colour fringes of its own.)
         if (!colour)
-            QCOMPARE(count_in(img, QRect(300, 300, 200, 150), orange), 0);
+            QCOMPARE(panel::count_in(img, QRect(300, 300, 200, 150), orange), 0);
 
         // A host asks for the same search and gets the same list.
-        const QVariantList by_host = call_search(w, 2);
+        const QVariantList by_host = panel::call_search(w, 2);
         QCOMPARE(done.count(), 2);
         QCOMPARE(by_host, done.at(1).at(1).toList());
         QCOMPARE(by_host.size(), 1);
@@ -259,7 +242,7 @@ private slots:
         QVERIFY(panel::learn(w, 0, kPartFrom, kPartTo));
 
         QSignalSpy done(w, SIGNAL(sig_search_done(bool, QVariantList)));
-        const QVariantList matches = call_search(w, 0);
+        const QVariantList matches = panel::call_search(w, 0);
         QCOMPARE(done.count(), 1);
         QCOMPARE(done.at(0).at(0).toBool(), true);
         QCOMPARE(matches.size(), 3);
@@ -284,7 +267,7 @@ private slots:
         const QImage img = shown(w);
         for (const cv::Point &p : at) {
             const QPoint c = display_of(p.x + 59.5, p.y + 59.5);
-            QVERIFY(count_in(img, QRect(c.x() - 6, c.y() - 1, 13, 3), orange) >= 8);
+            QVERIFY(panel::count_in(img, QRect(c.x() - 6, c.y() - 1, 13, 3), orange) >= 8);
         }
     }
 
@@ -339,8 +322,8 @@ private slots:
         QVERIFY2(info_label(w)->text().startsWith(reason), qPrintable(info_label(w)->text()));
         // "Not found" in red on the picture, for a moment.
         if (case_name != QLatin1String("no picture")) {
-            QVERIFY(count_in(shown(w), QRect(0, 0, 200, 30), red) > 20);
-            QTRY_COMPARE_WITH_TIMEOUT(count_in(shown(w), QRect(0, 0, 200, 30), red), 0, 5000);
+            QVERIFY(panel::count_in(shown(w), QRect(0, 0, 200, 30), red) > 20);
+            QTRY_COMPARE_WITH_TIMEOUT(panel::count_in(shown(w), QRect(0, 0, 200, 30), red), 0, 5000);
         }
     }
 
@@ -363,9 +346,9 @@ private slots:
         frame = one_part();
         QVERIFY(panel::show_frame(w, &frame));
         QVERIFY(panel::learn(w, 1, kPartFrom, kPartTo));
-        QCOMPARE(call_search(w, 1).size(), 1);
+        QCOMPARE(panel::call_search(w, 1).size(), 1);
         const QRect around(95, 95, 70, 70);
-        QVERIFY(count_in(shown(w), around, orange) > 20);
+        QVERIFY(panel::count_in(shown(w), around, orange) > 20);
         if (step == QLatin1String("select")) {
             panel::select_row(w, 1);
             panel::select_row(w, 2);
@@ -375,10 +358,10 @@ private slots:
         } else if (step == QLatin1String("close")) {
             panel::click(w, "pushButton_cam_close");
         } else if (step == QLatin1String("search")) {
-            QVERIFY(call_search(w, 0).isEmpty());
+            QVERIFY(panel::call_search(w, 0).isEmpty());
         }
         QVERIFY(panel::show_frame(w, &frame));
-        QCOMPARE(count_in(shown(w), around, orange) > 20, kept);
+        QCOMPARE(panel::count_in(shown(w), around, orange) > 20, kept);
     }
 
     void learning_page_trial_search()
@@ -421,11 +404,11 @@ private slots:
         QVERIFY(p);
         QSignalSpy done(p, SIGNAL(sig_search_done(bool, QVariantList)));
         QVERIFY(done.isValid());
-        QVERIFY(call_search(p, 0).isEmpty());
+        QVERIFY(panel::call_search(p, 0).isEmpty());
         QCOMPARE(done.count(), 1);
         QCOMPARE(done.at(0).at(0).toBool(), false);
         QCOMPARE(info_label(p)->text(), QStringLiteral("alpha: not found, no picture yet"));
-        QVERIFY(call_search(p, 7).isEmpty());
+        QVERIFY(panel::call_search(p, 7).isEmpty());
         QCOMPARE(done.count(), 2);
         QCOMPARE(info_label(p)->text(), QStringLiteral("not found, no such template"));
     }
