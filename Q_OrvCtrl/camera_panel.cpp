@@ -8,14 +8,20 @@
 
 #include <orv_log.h>
 
+#include <cmath>
+
 namespace orv {
 
 namespace {
 
-void say(QLabel *info, const char *utf8)
+QString say(QLabel *info, const char *utf8)
 {
-    show_info_line(info, QString::fromUtf8(utf8));
+    const QString text = QString::fromUtf8(utf8);
+    show_info_line(info, text);
+    return text;
 }
+
+constexpr int kMinExposureUs = 11;
 
 // The open does not send the saved exposure, so the two may differ.
 void show_exposure_readout(QLabel *info, CameraDH &cam, const CCameraSet &set)
@@ -52,19 +58,18 @@ void read_camera_settings(const Ui::Q_OrvCtrl &ui, CCameraSet &set)
     set.ip_str = ui.lineEdit_cam_ip->text().toStdString();
 }
 
-void open_camera(Ui::Q_OrvCtrl &ui, CameraDH &cam, const CCameraSet &set, bool checked)
+QString open_camera(Ui::Q_OrvCtrl &ui, CameraDH &cam, const CCameraSet &set, bool checked)
 {
     if (cam.is_open()) {
         ui.pushButton_cam_open->setChecked(true);
-        return;
+        return QString();
     }
     if (!checked)
-        return;
+        return QString();
     if (cam.get_device_count() < 1) {
         qCDebug(orv_log_panel).noquote() << QStringLiteral("no camera found");
-        say(ui.label_test_info, "未找到相机");
         ui.pushButton_cam_open->setChecked(false);
-        return;
+        return say(ui.label_test_info, "未找到相机");
     }
     cam.open(set.ip_str, 0);
     cam.set_camera_para(Type_QC_Freerun, 0.0);
@@ -73,11 +78,11 @@ void open_camera(Ui::Q_OrvCtrl &ui, CameraDH &cam, const CCameraSet &set, bool c
     cam.start();
     // The driver has logged why the open failed.
     if (!cam.is_open()) {
-        say(ui.label_test_info, "相机打开失败");
         ui.pushButton_cam_open->setChecked(false);
-        return;
+        return say(ui.label_test_info, "相机打开失败");
     }
     show_exposure_readout(ui.label_test_info, cam, set);
+    return QString();
 }
 
 bool close_camera(Ui::Q_OrvCtrl &ui, CameraDH &cam)
@@ -93,32 +98,110 @@ void say_camera_closed(QLabel *info, bool was_open)
     say(info, was_open ? "相机已关闭" : "相机未打开");
 }
 
-void trigger_once(Ui::Q_OrvCtrl &ui, CameraDH &cam)
+QString trigger_once(Ui::Q_OrvCtrl &ui, CameraDH &cam)
 {
     const bool open = cam.is_open();
     cam.send_software_trigger_once();
     // An open camera answers with a frame; a closed one must say so.
     if (!open)
-        say_camera_closed(ui.label_test_info, false);
+        return say(ui.label_test_info, "相机未打开");
+    // The trigger found the camera gone.
+    if (!cam.is_open())
+        return say(ui.label_test_info, "相机连接中断");
+    return QString();
 }
 
 // The validator keeps the exposure above 10 us.
-void apply_exposure(Ui::Q_OrvCtrl &ui, CameraDH &cam, const CCameraSet &set)
+QString apply_exposure(Ui::Q_OrvCtrl &ui, CameraDH &cam, const CCameraSet &set)
 {
     if (!fields_acceptable({ui.lineEdit_cam_exp}, ui.label_test_info))
-        return;
-    const int exposure = ui.lineEdit_cam_exp->text().toInt(nullptr, 10);
-    if (!cam.is_open()) {
-        say_camera_closed(ui.label_test_info, false);
-        return;
+        return ui.label_test_info->text();
+    return set_exposure(ui.label_test_info, cam, set, ui.lineEdit_cam_exp->text().toInt(nullptr, 10));
+}
+
+QString set_exposure(QLabel *info, CameraDH &cam, const CCameraSet &set, int microseconds)
+{
+    if (microseconds < kMinExposureUs) {
+        const QString text = QString::fromUtf8("曝光时间须大于10us");
+        show_info_line(info, text);
+        return text;
     }
-    if (!cam.set_exp_time(static_cast<double>(exposure))) {
-        qCDebug(orv_log_panel).noquote() << QStringLiteral("exposure %1 refused by the camera").arg(exposure);
-        show_info_line(ui.label_test_info, QString::fromUtf8("相机不接受曝光时间%1us").arg(exposure));
-        return;
+    if (!cam.is_open())
+        return say(info, "相机未打开");
+    if (!cam.set_exp_time(static_cast<double>(microseconds))) {
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("exposure %1 refused by the camera").arg(microseconds);
+        const QString text = QString::fromUtf8("相机不接受曝光时间%1us").arg(microseconds);
+        show_info_line(info, text);
+        return text;
     }
     cam.send_software_trigger_once();
-    show_exposure_readout(ui.label_test_info, cam, set);
+    show_exposure_readout(info, cam, set);
+    // A camera that rounds the value to its own steps says so on read-back.
+    double reported = 0.0;
+    if (cam.get_exp_time(reported) && std::abs(reported - microseconds) >= 1.0)
+        return info->text();
+    return QString();
+}
+
+QString set_gain(QLabel *info, CameraDH &cam, double gain_db)
+{
+    if (!cam.is_open())
+        return say(info, "相机未打开");
+    if (!cam.set_gain(gain_db)) {
+        const QString text = QString::fromUtf8("相机不接受增益%1dB").arg(gain_db);
+        show_info_line(info, text);
+        return text;
+    }
+    double reported = 0.0;
+    if (!cam.get_gain(reported)) {
+        show_info_line(info, QString::fromUtf8("相机增益已设为%1dB").arg(gain_db));
+        return QString();
+    }
+    const QString text = QString::fromUtf8("相机增益%1dB").arg(QString::number(reported, 'g', 6));
+    show_info_line(info, text);
+    return std::abs(reported - gain_db) < 0.01 ? QString() : text;
+}
+
+QString trigger_readout(CameraDH &cam)
+{
+    if (!cam.trigger_mode_on())
+        return QString::fromUtf8("相机自由运行");
+    return QString::fromUtf8(cam.trigger_source() == trig_hardware ? "相机触发模式，等待硬件触发"
+                                                                   : "相机触发模式，等待软触发");
+}
+
+void apply_trigger_settings(Ui::Q_OrvCtrl &ui, CameraDH &cam)
+{
+    if (!cam.is_open())
+        return;
+    const bool on = ui.checkBox_cam_trigger_on->isChecked();
+    const int mode = ui.comboBox_cam_trigger_mode->currentIndex();
+    const auto send = [&] {
+        cam.set_trigger_mode_on(on);
+        if (mode >= trig_free && mode <= trig_hardware)
+            cam.set_trigger_mode(static_cast<eCamTriggerMode>(mode));
+    };
+    send();
+    // Some cameras take trigger settings only while stopped.
+    const bool wanted_on = on && mode != trig_free;
+    if (cam.trigger_mode_on() != wanted_on) {
+        cam.stop();
+        send();
+        cam.start();
+    }
+    qCDebug(orv_log_panel).noquote() << QStringLiteral("trigger settings applied: mode %1, source %2")
+                                            .arg(cam.trigger_mode_on() ? 1 : 0)
+                                            .arg(static_cast<int>(cam.trigger_source()));
+    QString text = trigger_readout(cam);
+    if (cam.trigger_mode_on() != wanted_on)
+        text = QString::fromUtf8("相机不接受触发设置，") + text;
+    show_info_line(ui.label_test_info, text);
+}
+
+void say_camera_lost(Ui::Q_OrvCtrl &ui)
+{
+    ui.pushButton_cam_open->setChecked(false);
+    say(ui.label_test_info, "相机连接中断");
 }
 
 bool camera_fields_acceptable(Ui::Q_OrvCtrl &ui)

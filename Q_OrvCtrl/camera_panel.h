@@ -1,7 +1,11 @@
 #pragma once
 // The camera tab: its fields and the settings record, and its buttons'
 // commands on the driver. Each command says on the info line what came of
-// it; a closed camera says so instead of doing nothing.
+// it; a closed camera says so instead of doing nothing. The commands return
+// the refusal they showed (empty when the camera did what was asked), which
+// the panel's host slots hand on.
+
+#include <QString>
 
 #include "panel_ui.h"
 
@@ -18,14 +22,27 @@ void read_camera_settings(const Ui::Q_OrvCtrl &ui, CCameraSet &set);
 // 打开 (`checked`: the button went down): opens and starts the camera with
 // the saved trigger settings. The open button stays down exactly while the
 // driver holds the camera: only 关闭 lets it go.
-void open_camera(Ui::Q_OrvCtrl &ui, CameraDH &cam, const CCameraSet &set, bool checked);
+QString open_camera(Ui::Q_OrvCtrl &ui, CameraDH &cam, const CCameraSet &set, bool checked);
 // 关闭: true when the camera was open.
 bool close_camera(Ui::Q_OrvCtrl &ui, CameraDH &cam);
 void say_camera_closed(QLabel *info, bool was_open);
 // 软触发一次.
-void trigger_once(Ui::Q_OrvCtrl &ui, CameraDH &cam);
+QString trigger_once(Ui::Q_OrvCtrl &ui, CameraDH &cam);
 // 设置: sends the tab's exposure and takes a picture with it.
-void apply_exposure(Ui::Q_OrvCtrl &ui, CameraDH &cam, const CCameraSet &set);
+QString apply_exposure(Ui::Q_OrvCtrl &ui, CameraDH &cam, const CCameraSet &set);
+// A host's exposure in microseconds (above 10, as the field takes) and
+// gain in dB: sent, read back and shown as the 设置 button shows them.
+QString set_exposure(QLabel *info, CameraDH &cam, const CCameraSet &set, int microseconds);
+QString set_gain(QLabel *info, CameraDH &cam, double gain_db);
+// 触发模式 or 触发方式 changed: an open camera takes the tab's two trigger
+// settings at once, in the order the open sends them, and the info line
+// says what the camera now does. A closed camera takes them at the next
+// open, from the saved settings.
+void apply_trigger_settings(Ui::Q_OrvCtrl &ui, CameraDH &cam);
+// What the camera now does, as the info line says it.
+QString trigger_readout(CameraDH &cam);
+// The camera was lost: the info line says so and 打开 comes up.
+void say_camera_lost(Ui::Q_OrvCtrl &ui);
 // 保存设置's fields are acceptable; otherwise the info line names the first
 // that is not.
 bool camera_fields_acceptable(Ui::Q_OrvCtrl &ui);

@@ -2,6 +2,7 @@
 
 #include "ccameraset.h"
 #include "display_overlay.h"
+#include "picture_status_line.h"
 #include "h_common_pro.h"
 #include "qcamerainterface.h"
 
@@ -17,6 +18,8 @@
 namespace orv {
 
 namespace {
+
+const QColor kDimming(0, 0, 0, 110);
 
 cv::Point2f display_to_image_scale(const cv::Mat &img, const CCameraSet &set)
 {
@@ -75,10 +78,16 @@ void show_frame(const FrameDisplay &display, const CCameraSet &set)
 void compose_display(const FrameDisplay &display)
 {
     display.pixmap.convertFromImage(display.shown);
-    if (display.pixmap.isNull() || !display.overlay.has_drawing())
+    const bool status = display.status.enabled() && !display.status.text().isEmpty();
+    if (display.pixmap.isNull() || (!display.overlay.has_drawing() && !status && !display.dimmed))
         return;
     QPainter painter(&display.pixmap);
-    display.overlay.paint(painter);
+    // No frame comes any more: the picture says so before anything is read off it.
+    if (display.dimmed)
+        painter.fillRect(display.pixmap.rect(), kDimming);
+    if (display.overlay.has_drawing())
+        display.overlay.paint(painter);
+    display.status.paint(painter, display.pixmap.rect());
 }
 
 void show_composed(const FrameDisplay &display)

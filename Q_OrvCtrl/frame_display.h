@@ -20,6 +20,7 @@ class QPixmap;
 namespace orv {
 
 class DisplayOverlay;
+class PictureStatusLine;
 
 // The display label's rectangle in the widget, and the display size before
 // the settings name one.
@@ -36,6 +37,8 @@ struct FrameDisplay
     cv::Point2f &scale; // display to camera pixels
     DisplayOverlay &overlay;
     QLabel &label;
+    PictureStatusLine &status; // drawn last, into the picture's corner
+    bool dimmed;               // the camera is closed or lost: the last frame is dimmed
 };
 
 // Copies the picture at `img` into `working`: the driver's frame matrix
@@ -50,7 +53,8 @@ bool take_frame(cv::Mat *img, CameraDH &cam, bool picture_frozen, cv::Mat &worki
 void show_frame(const FrameDisplay &display, const CCameraSet &set);
 
 // Refills the pixmap from the converted picture with the overlay painted on
-// it; show_composed also puts it on the display label.
+// it, dimmed when the camera is closed or lost, and the status line over
+// both; show_composed also puts it on the display label.
 void compose_display(const FrameDisplay &display);
 void show_composed(const FrameDisplay &display);
 // show_composed once a picture has been shown: before, there is nothing to

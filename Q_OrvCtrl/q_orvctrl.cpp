@@ -2,6 +2,7 @@
 #include "ui_q_orvctrl.h"
 
 #include "camera_panel.h"
+#include "camera_state.h"
 #include "camera_settings_file.h"
 #include "camera_settings_limits.h"
 #include "display_overlay.h"
@@ -14,6 +15,7 @@
 #include "panel_font.h"
 #include "panel_menus.h"
 #include "picture_source.h"
+#include "picture_status_line.h"
 #include "q_orvprocess.h"
 #include "qcamerainterface.h"
 #include "roi_selection.h"
@@ -29,7 +31,10 @@
 
 #include <orv_log.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
@@ -65,6 +70,8 @@ Q_OrvCtrl::Q_OrvCtrl(QWidget *parent)
     , m_picture_frozen(false)
     , m_learning_subject(std::make_unique<orv::LearningPageSubject>())
     , m_options(std::make_unique<orv::SearchOptionsState>())
+    , m_status(std::make_unique<orv::PictureStatusLine>())
+    , m_camera_state(std::make_unique<orv::CameraStateView>())
 {
     // Before the form is built, so that every child takes it.
     setFont(orv::fitting_panel_font());
@@ -78,6 +85,8 @@ Q_OrvCtrl::Q_OrvCtrl(QWidget *parent)
 
     auto *timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, QOverload<>::of(&QWidget::update));
+    // The rates and the time since a trigger move on between frames too.
+    connect(timer, &QTimer::timeout, this, &Q_OrvCtrl::update_camera_state);
     timer->start(kRepaintIntervalMs);
 
     m_temp_model = nullptr;
@@ -88,7 +97,16 @@ Q_OrvCtrl::Q_OrvCtrl(QWidget *parent)
 
     m_cam = new CameraDH;
     connect(m_cam, &CameraDH::sig_image, this, &Q_OrvCtrl::set_cam_img);
+    connect(m_cam->loss_notice(), &CameraLossNotice::sig_camera_lost, this, &Q_OrvCtrl::camera_lost);
+    const auto trigger_settings_changed = [this] {
+        orv::apply_trigger_settings(*ui, *m_cam);
+        update_camera_state();
+    };
+    connect(ui->checkBox_cam_trigger_on, &QCheckBox::toggled, this, trigger_settings_changed);
+    connect(ui->comboBox_cam_trigger_mode, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            trigger_settings_changed);
     m_process = new Q_OrvProcess;
+    update_camera_state();
 }
 
 Q_OrvCtrl::~Q_OrvCtrl()
@@ -169,7 +187,8 @@ bool Q_OrvCtrl::write_template_img(cv::Mat &img, int index)
 
 orv::FrameDisplay Q_OrvCtrl::frame_display()
 {
-    return {m_mat_img, m_mat_show, m_qimg_show, *m_pix_show, m_scale, *m_overlay, *ui->label_show_image};
+    return {m_mat_img, m_mat_show, m_qimg_show, *m_pix_show, m_scale, *m_overlay, *ui->label_show_image, *m_status,
+            m_camera_state->dims_picture(*m_cam)};
 }
 
 orv::RoiSelection Q_OrvCtrl::roi_selection()
@@ -196,12 +215,16 @@ orv::RoiSelection Q_OrvCtrl::option_selection()
 
 void Q_OrvCtrl::set_cam_img(cv::Mat *img)
 {
-    if (orv::take_frame(img, *m_cam, m_picture_frozen, m_mat_img, m_frame_shown)) {
-        orv::show_frame(frame_display(), m_cam_set);
-        // The first picture of a size sets the scale the region is drawn at.
-        if (show_selected_region())
-            orv::refresh_display(frame_display());
-    }
+    if (!orv::take_frame(img, *m_cam, m_picture_frozen, m_mat_img, m_frame_shown))
+        return;
+    if (m_cam->is_frame_matrix(img))
+        m_camera_state->frame_shown(m_frame_shown);
+    else
+        m_camera_state->other_picture_shown();
+    orv::show_frame(frame_display(), m_cam_set);
+    // The first picture of a size sets the scale the region is drawn at.
+    if (show_selected_region())
+        orv::refresh_display(frame_display());
 }
 
 void Q_OrvCtrl::paintEvent(QPaintEvent *)
@@ -303,7 +326,92 @@ void Q_OrvCtrl::on_pushButton_cam_open_clicked(bool checked)
 {
     // 打开 also ends a picture shown from a file; a running camera goes on.
     m_picture_frozen = false;
+    m_camera_state->set_frozen_file(QString());
+    const bool was_open = m_cam->is_open();
     orv::open_camera(*ui, *m_cam, m_cam_set, checked);
+    if (!was_open && m_cam->is_open())
+        m_camera_state->camera_opened();
+    update_camera_state();
+}
+
+QString Q_OrvCtrl::open_camera()
+{
+    m_picture_frozen = false;
+    m_camera_state->set_frozen_file(QString());
+    const bool was_open = m_cam->is_open();
+    // As the click does: the button goes down first.
+    ui->pushButton_cam_open->setChecked(true);
+    const QString refusal = orv::open_camera(*ui, *m_cam, m_cam_set, true);
+    if (!was_open && m_cam->is_open())
+        m_camera_state->camera_opened();
+    update_camera_state();
+    return refusal;
+}
+
+QString Q_OrvCtrl::close_camera()
+{
+    const bool was_open = m_cam->is_open();
+    on_pushButton_cam_close_clicked();
+    return was_open ? QString() : ui->label_test_info->text();
+}
+
+QString Q_OrvCtrl::trigger()
+{
+    const QString refusal = orv::trigger_once(*ui, *m_cam);
+    update_camera_state();
+    return refusal;
+}
+
+QString Q_OrvCtrl::set_exposure(int us)
+{
+    const QString refusal = orv::set_exposure(ui->label_test_info, *m_cam, m_cam_set, us);
+    update_camera_state();
+    return refusal;
+}
+
+QString Q_OrvCtrl::set_gain(double gain_db)
+{
+    const QString refusal = orv::set_gain(ui->label_test_info, *m_cam, gain_db);
+    update_camera_state();
+    return refusal;
+}
+
+QVariantMap Q_OrvCtrl::camera_status()
+{
+    return m_camera_state->status_map(*m_cam, m_mat_img);
+}
+
+bool Q_OrvCtrl::status_line_visible() const
+{
+    return m_status->enabled();
+}
+
+void Q_OrvCtrl::set_status_line_visible(bool on)
+{
+    m_status->set_enabled(on);
+    orv::refresh_display(frame_display());
+}
+
+void Q_OrvCtrl::update_camera_state()
+{
+    const QString text = m_camera_state->status_text(*m_cam);
+    if (text != m_status->segment(QStringLiteral("camera"))) {
+        m_status->set_segment(QStringLiteral("camera"), text);
+        orv::refresh_display(frame_display());
+    }
+    const QString state = orv::state_name(m_camera_state->state(*m_cam));
+    if (state != m_state_said) {
+        m_state_said = state;
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("camera state %1").arg(state);
+        emit sig_camera_state(state);
+    }
+}
+
+// The driver has let go of the camera and logged which it was.
+void Q_OrvCtrl::camera_lost()
+{
+    orv::say_camera_lost(*ui);
+    update_camera_state();
 }
 
 void Q_OrvCtrl::on_pushButton_cam_close_clicked()
@@ -311,16 +419,19 @@ void Q_OrvCtrl::on_pushButton_cam_close_clicked()
     const bool was_open = orv::close_camera(*ui, *m_cam);
     orv::clear_search_result(frame_display());
     orv::say_camera_closed(ui->label_test_info, was_open);
+    update_camera_state();
 }
 
 void Q_OrvCtrl::on_pushButton_software_trigger_once_clicked()
 {
     orv::trigger_once(*ui, *m_cam);
+    update_camera_state();
 }
 
 void Q_OrvCtrl::on_pushButton_cam_set_clicked()
 {
     orv::apply_exposure(*ui, *m_cam, m_cam_set);
+    update_camera_state();
 }
 
 void Q_OrvCtrl::on_pushButton_cam_save_clicked()
@@ -378,7 +489,7 @@ void Q_OrvCtrl::on_pushButton_learn_test_clicked()
     OrvSearchOptions options;
     options.time_limit_ms = orv::settings_of(*m_options, row).time_limit_ms;
     options.mask = orv::mask_from_shapes(m_options->mask_shapes, m_roi_rc, m_scale, temp.size());
-    search_template(temp, rec, options, orv::SearchFailure::no_roi);
+    search_template(temp, rec, options, orv::SearchFailure::no_roi, -1);
 }
 
 void Q_OrvCtrl::on_pushButton_learn_save_clicked()
@@ -440,7 +551,7 @@ QVariantList Q_OrvCtrl::search_row(int row, bool wait)
     if (row < 0 || row >= m_temp_list.size()) {
         cv::Mat none;
         CTemplateProperty rec;
-        return search_template(none, rec, OrvSearchOptions(), orv::SearchFailure::no_template);
+        return search_template(none, rec, OrvSearchOptions(), orv::SearchFailure::no_template, row, wait);
     }
     read_template_img(m_mat_temp, row);
     qCDebug(orv_log_panel).noquote() << size_line("m_mat_temp", m_mat_temp);
@@ -448,16 +559,17 @@ QVariantList Q_OrvCtrl::search_row(int row, bool wait)
     OrvSearchOptions options;
     if (!orv::stored_search_options(*m_options, m_app_path, row, options)) {
         cv::Mat none;
-        return search_template(none, m_temp_list[row], options, orv::SearchFailure::bad_mask, wait);
+        return search_template(none, m_temp_list[row], options, orv::SearchFailure::bad_mask, row, wait);
     }
-    return search_template(m_mat_temp, m_temp_list[row], options, orv::SearchFailure::no_bitmap, wait);
+    return search_template(m_mat_temp, m_temp_list[row], options, orv::SearchFailure::no_bitmap, row, wait);
 }
 
 QVariantList Q_OrvCtrl::search_template(cv::Mat &temp, CTemplateProperty &rec, const OrvSearchOptions &options,
-                                        orv::SearchFailure missing, bool wait)
+                                        orv::SearchFailure missing, int row, bool wait)
 {
     const cv::Size size = temp.size();
-    const auto present = [this, size](const orv::SearchOutcome &outcome) {
+    const auto present = [this, size, row](orv::SearchOutcome outcome) {
+        outcome.row = row;
         return orv::present_search(outcome, size, frame_display(), ui->label_test_info, m_search_pt, *this);
     };
     return m_search_runner->search(*m_process, temp, m_mat_img, rec, options, missing, ui->label_test_info, present,
@@ -566,6 +678,8 @@ QString Q_OrvCtrl::open_picture(const QString &path)
         return refusal;
     set_cam_img(&picture);
     m_picture_frozen = true;
+    m_camera_state->set_frozen_file(QFileInfo(path).fileName());
+    update_camera_state();
     qCDebug(orv_log_panel).noquote() << QStringLiteral("open_picture ok %1").arg(path);
     return QString();
 }

@@ -136,4 +136,30 @@ QVariantList match_list(const std::vector<OrvMatch> &matches)
     return list;
 }
 
+QVariantList match_list(const SearchOutcome &outcome)
+{
+    QVariantList list = match_list(outcome.matches);
+    for (QVariant &match : list) {
+        QVariantMap map = match.toMap();
+        map.insert(QStringLiteral("row"), outcome.row);
+        map.insert(QStringLiteral("name"), outcome.name);
+        map.insert(QStringLiteral("time_ms"), outcome.elapsed_ms);
+        match = map;
+    }
+    return list;
+}
+
+QVariantMap search_result(const SearchOutcome &outcome, const QVariantList &matches, const QString &line)
+{
+    QVariantMap result;
+    result.insert(QStringLiteral("found"), !outcome.matches.empty());
+    result.insert(QStringLiteral("row"), outcome.row);
+    result.insert(QStringLiteral("name"), outcome.name);
+    result.insert(QStringLiteral("time_ms"), outcome.elapsed_ms);
+    result.insert(QStringLiteral("matches"), matches);
+    if (outcome.matches.empty())
+        result.insert(QStringLiteral("reason"), line);
+    return result;
+}
+
 } // namespace orv

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <vector>
 
@@ -38,6 +39,7 @@ struct SearchOutcome
     double elapsed_ms = 0;         // the engine's time
     QString refusal;               // for refused: which input and why
     int mode = 0;                  // the record's cen_type, named by the feature reasons
+    int row = -1;                  // the template's list row; -1 for a trial search
 };
 
 // For example "fiducial: x 815.49 y 283.44, 12.3°, 100.2 %, score 97 %,
@@ -54,5 +56,11 @@ QString match_label(const QString &name, const OrvMatch &m);
 // weak: coverage (0..1), fit_error (pixels), clutter (0..1), as
 // orv_match.h defines them.
 QVariantList match_list(const std::vector<OrvMatch> &matches);
+
+// match_list with each map also carrying row, name and time_ms.
+QVariantList match_list(const SearchOutcome &outcome);
+// sig_search_result's map: found, row, name, time_ms, matches and, when
+// nothing was found, reason (`line`, the info line's text).
+QVariantMap search_result(const SearchOutcome &outcome, const QVariantList &matches, const QString &line);
 
 } // namespace orv

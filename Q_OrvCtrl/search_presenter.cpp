@@ -67,10 +67,12 @@ QVariantList present_search(const SearchOutcome &outcome, const cv::Size &templa
         }
         display.overlay.show_matches(laid_out);
     }
-    show_info_line(info, outcome_line(outcome));
+    const QString line = outcome_line(outcome);
+    show_info_line(info, line);
     refresh_display(display);
-    const QVariantList matches = match_list(outcome.matches);
+    const QVariantList matches = match_list(outcome);
     emit panel.sig_search_done(!outcome.matches.empty(), matches);
+    emit panel.sig_search_result(search_result(outcome, matches, line));
     return matches;
 }
 

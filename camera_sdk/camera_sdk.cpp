@@ -13,6 +13,22 @@ Status CameraSdk::get_float(DeviceHandle, FeatureId, double *)
     return ErrorNotImplemented;
 }
 
+Status CameraSdk::is_connected(DeviceHandle, bool *)
+{
+    return ErrorNotImplemented;
+}
+
+Status CameraSdk::abandon_device(DeviceHandle handle)
+{
+    unregister_capture_callback(handle);
+    return close_device(handle);
+}
+
+Status CameraSdk::get_stream_statistics(DeviceHandle, StreamStatistics *)
+{
+    return ErrorNotImplemented;
+}
+
 namespace {
 
 struct DefaultSlot {

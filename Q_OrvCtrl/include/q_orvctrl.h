@@ -19,6 +19,7 @@
 #include <QRect>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QWidget>
 #include <opencv2/core.hpp>
 
@@ -32,7 +33,9 @@ class QPixmap;
 class QStandardItemModel;
 
 namespace orv {
+class CameraStateView;
 class DisplayOverlay;
+class PictureStatusLine;
 enum class SearchFailure;
 struct FrameDisplay;
 struct RoiSelection;
@@ -52,6 +55,8 @@ QT_END_NAMESPACE
 class Q_ORVCTRL_EXPORT Q_OrvCtrl : public QWidget
 {
     Q_OBJECT
+    // The line of state in the picture's corner (camera state, ...); on by default.
+    Q_PROPERTY(bool statusLineVisible READ status_line_visible WRITE set_status_line_visible)
 
 public:
     explicit Q_OrvCtrl(QWidget *parent = nullptr);
@@ -70,6 +75,9 @@ public:
     // sig_search_done for it) and returns an empty list.
     Q_INVOKABLE QVariantList search(int row);
 
+    bool status_line_visible() const;
+    void set_status_line_visible(bool on);
+
 signals:
     // Every mouse move over the widget, unsnapped widget coordinates.
     void sig_mouse_mose(QPoint pt);
@@ -79,7 +87,17 @@ signals:
     // be weak: coverage (0..1, the share of the model's edges the picture
     // shows), fit_error (pixels, RMS), clutter (0..1, the share of edges
     // inside the part the template does not explain); best first.
+    // Each also carries the search's row (the template's list row, -1 for
+    // the learning page's trial), name (the template's) and time_ms (the
+    // engine's time).
     void sig_search_done(bool found, QVariantList matches);
+    // After every search, with what a search that found nothing has too:
+    // found (bool), row, name, time_ms, matches (as above) and, when
+    // nothing was found, reason (the info line's text).
+    void sig_search_result(QVariantMap result);
+    // The picture's state changed: "LIVE", "TRIGGER", "FROZEN", "CLOSED" or
+    // "LOST" (see camera_status()).
+    void sig_camera_state(QString state);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -128,6 +146,24 @@ public slots:
     // which learning and searching then use, until 打开 of the camera tab.
     QString open_picture(const QString &path);
 
+    // What an operator does on the camera tab. Each returns the refusal the
+    // info line shows (empty when the camera did it): 打开 with the saved
+    // settings, 关闭, 软触发, an exposure in microseconds (above 10; read
+    // back, and a camera that keeps another value says which) and the gain
+    // in dB, which the tab has no field for.
+    QString open_camera();
+    QString close_camera();
+    QString trigger();
+    QString set_exposure(int us);
+    QString set_gain(double gain_db);
+    // The camera and its frames now: state (as sig_camera_state), camera
+    // (its name), width, height, fps_received, fps_shown, and since the
+    // open: completed, incomplete (arrived damaged), missing (by the
+    // camera's frame numbers), lost (the two), delivered, shown; the
+    // transport's resend_requests, resent_packets, missing_packets (0 where
+    // it has none); exposure_us and gain_db as the open camera reports
+    // them; trigger_mode; frozen_file while a picture file is frozen.
+    QVariantMap camera_status();
     // A template's search options. 设置搜索区域 on the picture's menu
     // arms the next drag over the picture to set the selected template's
     // search region: only instances whose point lies in it are found, and
@@ -184,7 +220,10 @@ private:
     // `missing` tells why an empty template is empty; `wait` waits for a
     // search run off the GUI thread (search(int)).
     QVariantList search_template(cv::Mat &temp, CTemplateProperty &rec, const OrvSearchOptions &options,
-                                 orv::SearchFailure missing, bool wait = false);
+                                 orv::SearchFailure missing, int row, bool wait = false);
+    // The state on the picture and for hosts, after anything that may change it.
+    void update_camera_state();
+    void camera_lost();
     // The members each job works on, by reference.
     orv::FrameDisplay frame_display();
     orv::RoiSelection roi_selection();
@@ -233,4 +272,7 @@ private:
     // Each template's region and time limit, the mask being drawn, and the
     // drag that sets them.
     std::unique_ptr<orv::SearchOptionsState> m_options;
+    std::unique_ptr<orv::PictureStatusLine> m_status;
+    std::unique_ptr<orv::CameraStateView> m_camera_state;
+    QString m_state_said; // the state sig_camera_state last gave
 };

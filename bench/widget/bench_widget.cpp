@@ -4,6 +4,7 @@
 //   bench_widget --benchmark_counters_tabular=true
 
 #include <display_overlay.h>
+#include <picture_status_line.h>
 #include <q_orvctrl.h>
 #include <virtual_camera/virtual_camera.h>
 
@@ -57,6 +58,8 @@ void BM_set_cam_img(benchmark::State &state)
 {
     const int channels = int(state.range(0));
     Q_OrvCtrl panel;
+    // The closed camera's state on the picture, or no status line at all.
+    panel.setProperty("statusLineVisible", state.range(1) != 0);
     cv::Mat frame(964, 1292, channels == 1 ? CV_8UC1 : CV_8UC3);
     cv::randu(frame, cv::Scalar::all(0), cv::Scalar::all(255));
     for (auto _ : state) {
@@ -65,7 +68,10 @@ void BM_set_cam_img(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_set_cam_img)->Arg(1)->Arg(3)->ArgName("channels")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_set_cam_img)
+    ->ArgsProduct({{1, 3}, {0, 1}})
+    ->ArgNames({"channels", "status_line"})
+    ->Unit(benchmark::kMillisecond);
 
 // The overlay painted onto one 646 x 482 display pixmap, as each frame is
 // composed: the ROI with `matches` found instances (outline, cross, label),
@@ -97,6 +103,27 @@ void BM_overlay_paint(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_overlay_paint)->Arg(0)->Arg(1)->Arg(3)->ArgName("matches")->Unit(benchmark::kMicrosecond);
+
+// The status line painted onto one 646 x 482 display pixmap, as each frame
+// is composed, with the live camera's segment (and a zoom and a pixel
+// segment with `segments` 3). Set against BM_set_cam_img: a frame's display.
+void BM_status_line_paint(benchmark::State &state)
+{
+    QPixmap pixmap(646, 482);
+    pixmap.fill(QColor(90, 90, 90));
+    orv::PictureStatusLine line;
+    line.set_segment(QStringLiteral("camera"), QStringLiteral("LIVE  25.0 fps received, 24.9 shown, 3 lost"));
+    if (state.range(0) > 1) {
+        line.set_segment(QStringLiteral("zoom"), QStringLiteral("200 %"));
+        line.set_segment(QStringLiteral("pixel"), QStringLiteral("(815, 283) 142"));
+    }
+    for (auto _ : state) {
+        QPainter painter(&pixmap);
+        line.paint(painter, pixmap.rect());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_status_line_paint)->Arg(1)->Arg(3)->ArgName("segments")->Unit(benchmark::kMicrosecond);
 
 // Forwards to the virtual camera and counts the frames it hands over.
 class CountingSdk : public orv_sdk::CameraSdk

@@ -23,18 +23,50 @@ std::string what(const char *name, const char *action)
 AravisDevice::AravisDevice(ArvDevice *device, std::string interface_name, std::string device_id)
     : m_device(device), m_interface_name(std::move(interface_name)), m_device_id(std::move(device_id))
 {
+    m_control_lost_handler =
+        g_signal_connect(m_device, "control-lost", G_CALLBACK(&AravisDevice::on_control_lost), this);
 }
 
 AravisDevice::~AravisDevice()
 {
+    g_signal_handler_disconnect(m_device, m_control_lost_handler);
     m_stream.reset();
-    if (m_acquiring) {
+    if (m_acquiring && !m_lost.load()) {
         GError *error = nullptr;
         arv_device_execute_command(m_device, "AcquisitionStop", &error);
         if (error)
             report_failure("AcquisitionStop at close", error);
     }
     g_object_unref(m_device);
+}
+
+// Runs on Aravis's heartbeat thread.
+void AravisDevice::on_control_lost(ArvDevice *, gpointer self)
+{
+    static_cast<AravisDevice *>(self)->m_lost.store(true);
+}
+
+Status AravisDevice::failure(const std::string &what, GError *error) const
+{
+    const Status status = report_failure(what.c_str(), error);
+    if (status == ErrorTimeout)
+        m_lost.store(true);
+    return status;
+}
+
+void AravisDevice::abandon()
+{
+    m_lost.store(true);
+    if (m_stream)
+        m_stream->end_delivery();
+}
+
+Status AravisDevice::stream_statistics(StreamStatistics &statistics) const
+{
+    if (!m_stream)
+        return ErrorNotImplemented;
+    statistics = m_stream->statistics();
+    return Ok;
 }
 
 Status AravisDevice::prepare(const std::string &features)
@@ -57,7 +89,7 @@ Status AravisDevice::prepare(const std::string &features)
         return Ok;
     GError *error = nullptr;
     if (!arv_device_set_features_from_string(m_device, features.c_str(), &error))
-        return report_failure(what("features", features.c_str()).c_str(), error);
+        return failure(what("features", features.c_str()), error);
     return Ok;
 }
 
@@ -66,7 +98,7 @@ bool AravisDevice::implements(const char *name) const
     GError *error = nullptr;
     const bool implemented = arv_device_is_feature_implemented(m_device, name, &error);
     if (error) {
-        report_failure(what(name, "query").c_str(), error);
+        failure(what(name, "query"), error);
         return false;
     }
     return implemented;
@@ -86,7 +118,7 @@ Status AravisDevice::read_string(const char *name, std::string &value)
     GError *error = nullptr;
     const char *text = arv_device_get_string_feature_value(m_device, name, &error);
     if (error || !text)
-        return report_failure(what(name, "read").c_str(), error);
+        return failure(what(name, "read"), error);
     value = text;
     return Ok;
 }
@@ -96,7 +128,7 @@ Status AravisDevice::write_string(const char *name, const std::string &value)
     GError *error = nullptr;
     arv_device_set_string_feature_value(m_device, name, value.c_str(), &error);
     if (error)
-        return report_failure(what(name, "write").c_str(), error);
+        return failure(what(name, "write"), error);
     return Ok;
 }
 
@@ -151,7 +183,7 @@ Status AravisDevice::get_int(FeatureId id, std::int64_t &value)
     GError *error = nullptr;
     const gint64 read = arv_device_get_integer_feature_value(m_device, name, &error);
     if (error)
-        return report_failure(what(name, "read").c_str(), error);
+        return failure(what(name, "read"), error);
     value = read;
     return Ok;
 }
@@ -169,7 +201,7 @@ Status AravisDevice::get_float(FeatureId id, double &value)
         ? arv_device_get_float_feature_value(m_device, name, &error)
         : static_cast<double>(arv_device_get_integer_feature_value(m_device, name, &error));
     if (error)
-        return report_failure(what(name, "read").c_str(), error);
+        return failure(what(name, "read"), error);
     value = read;
     return Ok;
 }
@@ -196,7 +228,7 @@ Status AravisDevice::set_float(FeatureId id, double value)
         arv_device_set_integer_feature_value(m_device, name, static_cast<gint64>(rounded), &error);
     }
     if (error)
-        return report_failure(what(name, "write").c_str(), error);
+        return failure(what(name, "write"), error);
     return Ok;
 }
 
@@ -279,7 +311,7 @@ Status AravisDevice::set_hardware_trigger_source(const char *name)
     const char **entries = arv_device_dup_available_enumeration_feature_values_as_strings(m_device, name, &count, &error);
     if (error) {
         g_free(entries);
-        return report_failure(what(name, "entries").c_str(), error);
+        return failure(what(name, "entries"), error);
     }
     std::string line;
     for (guint i = 0; i < count; ++i) {
@@ -314,7 +346,7 @@ Status AravisDevice::send_command(FeatureId id)
     if (error) {
         if (m_stream)
             m_stream->set_delivering(m_acquiring);
-        return report_failure(what(name, "command").c_str(), error);
+        return failure(what(name, "command"), error);
     }
     if (id == FeatureAcquisitionStart)
         set_acquiring(true);

@@ -9,6 +9,7 @@
 #include "aravis/aravis_feature_map.h"
 #include "aravis/aravis_stream.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,7 +22,8 @@ public:
     // Takes the reference to `device`. `interface_name` and `device_id`
     // name it in the provider's device list.
     AravisDevice(ArvDevice *device, std::string interface_name, std::string device_id);
-    // Ends delivery first, then stops an acquisition this object started.
+    // Ends delivery first, then stops an acquisition this object started,
+    // unless the device is lost: then nothing more is sent to it.
     ~AravisDevice();
     AravisDevice(const AravisDevice &) = delete;
     AravisDevice &operator=(const AravisDevice &) = delete;
@@ -46,6 +48,14 @@ public:
     Status set_enum(FeatureId feature, std::int64_t value);
     Status send_command(FeatureId feature);
 
+    // False once Aravis has reported the control channel lost (its
+    // heartbeat went unanswered) or a command found the device gone.
+    bool connected() const { return !m_lost.load(); }
+    // Taken for lost by the caller: delivery ends now, and nothing more is
+    // sent to the device.
+    void abandon();
+    Status stream_statistics(StreamStatistics &statistics) const;
+
     Status register_capture_callback(void *user_param, CaptureCallback callback);
     // Returns once no callback is running; Ok when none was registered.
     Status unregister_capture_callback();
@@ -65,11 +75,17 @@ private:
     Status write_string(const char *name, const std::string &value);
     Status set_hardware_trigger_source(const char *name);
     void set_acquiring(bool acquiring);
+    static void on_control_lost(ArvDevice *device, gpointer self);
+    // A failed call's status; a time-out of the control channel also marks
+    // the device lost.
+    Status failure(const std::string &what, GError *error) const;
 
     ArvDevice *m_device;
     const std::string m_interface_name;
     const std::string m_device_id;
     bool m_acquiring = false;
+    mutable std::atomic<bool> m_lost{false};
+    gulong m_control_lost_handler = 0;
     std::unique_ptr<AravisStream> m_stream;
 };
 

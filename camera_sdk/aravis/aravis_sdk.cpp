@@ -13,6 +13,8 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
+#include <atomic>
 #include <vector>
 
 namespace orv_sdk {
@@ -96,6 +98,7 @@ public:
             return ErrorNotInitialised;
         if (!device_count)
             return ErrorInvalidParameter;
+        reap_retired();
         m_listed.clear();
         for (const AravisInterface &iface : m_session->interfaces()) {
             arv_interface_update_device_list(iface.instance);
@@ -181,8 +184,44 @@ public:
         const auto it = m_open.find(handle);
         if (it == m_open.end())
             return ErrorInvalidHandle;
+        std::unique_ptr<AravisDevice> device = std::move(it->second);
         m_open.erase(it);
+        // Letting go of a device that no longer answers waits out Aravis's
+        // control-channel retries: that happens off the caller's thread.
+        reap_retired();
+        if (!device->connected()) {
+            auto done = std::make_shared<std::atomic<bool>>(false);
+            std::thread thread([gone = std::move(device), done]() mutable {
+                gone.reset();
+                done->store(true);
+            });
+            m_retiring.push_back({std::move(thread), std::move(done)});
+        }
         return Ok;
+    }
+
+    Status abandon_device(DeviceHandle handle) override
+    {
+        AravisDevice *device = device_of(handle);
+        if (!device)
+            return ErrorInvalidHandle;
+        device->abandon();
+        return close_device(handle);
+    }
+
+    Status is_connected(DeviceHandle handle, bool *connected) override
+    {
+        return read(handle, connected, [](AravisDevice &d, bool &out) {
+            out = d.connected();
+            return Ok;
+        }, true);
+    }
+
+    Status get_stream_statistics(DeviceHandle handle, StreamStatistics *statistics) override
+    {
+        return read(handle, statistics, [](AravisDevice &d, StreamStatistics &out) {
+            return d.stream_statistics(out);
+        }, true);
     }
 
     Status is_implemented(DeviceHandle handle, FeatureId feature, bool *implemented) override
@@ -197,8 +236,8 @@ public:
 
     Status set_float(DeviceHandle handle, FeatureId feature, double value) override
     {
-        AravisDevice *device = device_of(handle);
-        return device ? device->set_float(feature, value) : ErrorInvalidHandle;
+        AravisDevice *device = answering(handle);
+        return device ? device->set_float(feature, value) : refusal(handle);
     }
 
     Status get_float(DeviceHandle handle, FeatureId feature, double *value) override
@@ -213,14 +252,14 @@ public:
 
     Status set_enum(DeviceHandle handle, FeatureId feature, std::int64_t value) override
     {
-        AravisDevice *device = device_of(handle);
-        return device ? device->set_enum(feature, value) : ErrorInvalidHandle;
+        AravisDevice *device = answering(handle);
+        return device ? device->set_enum(feature, value) : refusal(handle);
     }
 
     Status send_command(DeviceHandle handle, FeatureId feature) override
     {
-        AravisDevice *device = device_of(handle);
-        return device ? device->send_command(feature) : ErrorInvalidHandle;
+        AravisDevice *device = answering(handle);
+        return device ? device->send_command(feature) : refusal(handle);
     }
 
     Status register_capture_callback(DeviceHandle handle, void *user_param, CaptureCallback callback) override
@@ -242,13 +281,26 @@ private:
         return it == m_open.end() ? nullptr : it->second.get();
     }
 
-    // A query of an open device into `out`, which the caller must give.
-    template <class T, class Query>
-    Status read(DeviceHandle handle, T *out, Query query) const
+    // An open device that has not been lost: calls to a lost one would each
+    // wait out the control channel's time-outs.
+    AravisDevice *answering(DeviceHandle handle) const
     {
         AravisDevice *device = device_of(handle);
+        return device && device->connected() ? device : nullptr;
+    }
+
+    Status refusal(DeviceHandle handle) const
+    {
+        return device_of(handle) ? ErrorDeviceLost : ErrorInvalidHandle;
+    }
+
+    // A query of an open device into `out`, which the caller must give.
+    template <class T, class Query>
+    Status read(DeviceHandle handle, T *out, Query query, bool even_lost = false) const
+    {
+        AravisDevice *device = even_lost ? device_of(handle) : answering(handle);
         if (!device)
-            return ErrorInvalidHandle;
+            return refusal(handle);
         if (!out)
             return ErrorInvalidParameter;
         return query(*device, *out);
@@ -292,9 +344,25 @@ private:
         return Ok;
     }
 
+    // Joins the threads that have let go of their device.
+    void reap_retired()
+    {
+        for (auto it = m_retiring.begin(); it != m_retiring.end();) {
+            if (it->done->load()) {
+                it->thread.join();
+                it = m_retiring.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
     void shut_down()
     {
         m_open.clear();
+        for (Retiring &retiring : m_retiring)
+            retiring.thread.join();
+        m_retiring.clear();
         m_listed.clear();
         m_session.reset();
         m_init_count = 0;
@@ -305,6 +373,12 @@ private:
     std::unique_ptr<AravisSession> m_session;
     std::vector<ListedDevice> m_listed;
     std::map<DeviceHandle, std::unique_ptr<AravisDevice>> m_open;
+    // Lost devices being let go of; joined once done, or when the library closes.
+    struct Retiring {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Retiring> m_retiring;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <limits>
+#include <thread>
 
 namespace orv_sdk {
 
@@ -68,7 +69,7 @@ AravisStream::~AravisStream()
 {
     if (!m_stream)
         return;
-    m_closing.store(true);
+    end_delivery();
     arv_stream_set_emit_signals(m_stream, FALSE);
     // The last reference: Aravis joins the stream thread and frees the
     // queued buffers.
@@ -95,18 +96,54 @@ Status AravisStream::open(ArvDevice *device, std::int64_t payload_size)
     return Ok;
 }
 
+void AravisStream::end_delivery()
+{
+    m_closing.store(true);
+    // A delivery that began before the flag was set is short: wait it out.
+    while (m_in_delivery.load() > 0)
+        std::this_thread::yield();
+}
+
+StreamStatistics AravisStream::statistics() const
+{
+    StreamStatistics counts;
+    if (!m_stream)
+        return counts;
+    // Aravis's info names; a transport without one of them answers 0.
+    const auto info = [this](const char *name) { return arv_stream_get_info_uint64_by_name(m_stream, name); };
+    // Frames completed while delivery was off were never handed over.
+    counts.completed_frames = info("n_completed_buffers") - m_held_back_completed.load();
+    counts.failed_frames = info("n_failures") - m_held_back_failed.load();
+    counts.underruns = info("n_underruns");
+    if (ARV_IS_GV_STREAM(m_stream)) {
+        counts.resend_requests = info("n_resend_requests");
+        counts.resent_packets = info("n_resent_packets");
+        counts.missing_packets = info("n_missing_packets");
+    }
+    return counts;
+}
+
 // Runs on the stream thread. Uses only the stream it is given and the
 // thread-safe queue calls, so it may run before open() has returned.
 void AravisStream::on_new_buffer(ArvStream *stream, gpointer self)
 {
-    const auto *me = static_cast<const AravisStream *>(self);
+    auto *me = static_cast<AravisStream *>(self);
+    // Counted in before the flag is read, so that end_delivery() sees it.
+    ++me->m_in_delivery;
+    struct Leave {
+        std::atomic<int> &count;
+        ~Leave() { --count; }
+    } leave{me->m_in_delivery};
     // Buffers left in the queues are freed with the stream.
     if (me->m_closing.load())
         return;
     ArvBuffer *buffer = arv_stream_try_pop_buffer(stream);
     if (!buffer)
         return;
-    if (me->m_delivering.load()) {
+    if (!me->m_delivering.load()) {
+        ++(arv_buffer_get_status(buffer) == ARV_BUFFER_STATUS_SUCCESS ? me->m_held_back_completed
+                                                                      : me->m_held_back_failed);
+    } else {
         // The callback is the driver's; nothing may unwind into Aravis.
         try {
             me->deliver(buffer);

@@ -37,6 +37,15 @@ public:
     // acquisition started or not.
     void set_delivering(bool delivering) { m_delivering.store(delivering); }
 
+    // Ends delivery now: when it returns no callback is running or will
+    // run. The stream itself goes with the object.
+    void end_delivery();
+
+    // Aravis's counts of this stream, less the frames recycled while
+    // delivery was off; the packet counts stay 0 on a transport without
+    // packets.
+    StreamStatistics statistics() const;
+
 private:
     static void on_new_buffer(ArvStream *stream, gpointer self);
     void deliver(ArvBuffer *buffer) const;
@@ -45,6 +54,9 @@ private:
     const CaptureCallback m_callback;
     ArvStream *m_stream = nullptr;
     std::atomic<bool> m_closing{false};
+    std::atomic<int> m_in_delivery{0};
+    std::atomic<std::uint64_t> m_held_back_completed{0};
+    std::atomic<std::uint64_t> m_held_back_failed{0};
     std::atomic<bool> m_delivering{false};
 };
 

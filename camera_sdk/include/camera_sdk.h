@@ -31,6 +31,8 @@ enum StatusCode : Status {
     ErrorInvalidAccess = -7,
     ErrorTimeout = -8,
     ErrorBusy = -9,
+    // The device stopped answering: its control channel is gone.
+    ErrorDeviceLost = -10,
 };
 
 // Feature identifiers.
@@ -113,6 +115,19 @@ enum PixelFormat : std::int32_t { PixelMono8 = 0, PixelBayer8 = 1 };
 
 using CaptureCallback = void (*)(FrameData *frame);
 
+// What a device's stream has seen since it was opened, as far as the
+// provider knows it. Frames are buffers; packets are the transport's, where
+// it has them (GigE Vision): `resent_packets` arrived after a resend request,
+// `missing_packets` never arrived.
+struct StreamStatistics {
+    std::uint64_t completed_frames = 0;
+    std::uint64_t failed_frames = 0;
+    std::uint64_t underruns = 0; // frames lost for want of a free buffer
+    std::uint64_t resend_requests = 0;
+    std::uint64_t resent_packets = 0;
+    std::uint64_t missing_packets = 0;
+};
+
 // A camera SDK. Calls come from one thread (the GUI thread) except the
 // capture callback, which the provider calls on a thread of its own.
 // After unregister_capture_callback returns, no callback is running or will
@@ -140,6 +155,19 @@ public:
     virtual Status register_capture_callback(DeviceHandle handle, void *user_param,
                                              CaptureCallback callback) = 0; // GXRegisterCaptureCallback
     virtual Status unregister_capture_callback(DeviceHandle handle) = 0;
+
+    // Whether the open device still answers. A provider that cannot tell
+    // answers ErrorNotImplemented; one that knows it is gone, Ok with false.
+    // Cheap: it reports what the provider has noticed and sends nothing.
+    virtual Status is_connected(DeviceHandle handle, bool *connected);
+    // Closes a device taken for lost without sending it anything more. When
+    // it returns no callback is running or will run, as after
+    // unregister_capture_callback; the rest of letting go (which may wait
+    // out a dead link's time-outs) may go on in the background. By default
+    // unregister_capture_callback and close_device.
+    virtual Status abandon_device(DeviceHandle handle);
+    // The stream's own counts; ErrorNotImplemented where the provider keeps none.
+    virtual Status get_stream_statistics(DeviceHandle handle, StreamStatistics *statistics);
 };
 
 // The provider that a driver created now gets. Unless replaced, the one

@@ -72,7 +72,7 @@ Status VirtualCamera::check_device(DeviceHandle handle) const
         return ErrorNotInitialised;
     if (!m_device_open || handle != device_handle())
         return ErrorInvalidHandle;
-    return Ok;
+    return m_session_lost ? ErrorDeviceLost : Ok;
 }
 
 Status VirtualCamera::check_access(DeviceHandle handle, FeatureId feature, Kind kind) const
@@ -139,7 +139,7 @@ Status VirtualCamera::update_device_list(std::uint32_t *device_count, std::uint3
         return ErrorNotInitialised;
     if (!device_count)
         return ErrorInvalidParameter;
-    *device_count = 1;
+    *device_count = m_unplugged ? 0 : 1;
     return Ok;
 }
 
@@ -148,7 +148,13 @@ Status VirtualCamera::get_all_device_info(DeviceInfo *infos, std::size_t *buffer
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_lib_open)
         return ErrorNotInitialised;
-    if (!infos || !buffer_size || *buffer_size < sizeof(DeviceInfo))
+    if (!buffer_size)
+        return ErrorInvalidParameter;
+    if (m_unplugged) {
+        *buffer_size = 0;
+        return Ok;
+    }
+    if (!infos || *buffer_size < sizeof(DeviceInfo))
         return ErrorInvalidParameter;
     DeviceInfo info{};
     std::snprintf(info.vendor_name, sizeof info.vendor_name, "%s", "Orv");
@@ -187,7 +193,7 @@ Status VirtualCamera::open_device(const OpenParam *param, DeviceHandle *handle)
     if (!param || !param->content || !handle || param->access < AccessReadOnly
         || param->access > AccessExclusive)
         return ErrorInvalidParameter;
-    if (!matches_device(*param))
+    if (m_unplugged || !matches_device(*param))
         return ErrorNotFound;
     if (m_device_open)
         return ErrorBusy;
@@ -203,17 +209,60 @@ Status VirtualCamera::open_device(const OpenParam *param, DeviceHandle *handle)
         m_frame.assign(m_synth->frame_bytes(), 0);
     }
     m_device_open = true;
+    m_session_lost = false;
+    m_statistics = StreamStatistics();
     *handle = device_handle();
     return Ok;
 }
 
+// A lost device is let go of too, without an answer from it.
 Status VirtualCamera::close_device(DeviceHandle handle)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     const Status status = check_device(handle);
-    if (status == Ok)
+    if (status == Ok || status == ErrorDeviceLost)
         close_device_locked(lock);
     return status;
+}
+
+Status VirtualCamera::is_connected(DeviceHandle handle, bool *connected)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Status status = check_device(handle);
+    if (status != Ok && status != ErrorDeviceLost)
+        return status;
+    if (!connected)
+        return ErrorInvalidParameter;
+    *connected = status == Ok;
+    return Ok;
+}
+
+Status VirtualCamera::get_stream_statistics(DeviceHandle handle, StreamStatistics *statistics)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Status status = check_device(handle);
+    if (status != Ok && status != ErrorDeviceLost)
+        return status;
+    if (!statistics)
+        return ErrorInvalidParameter;
+    *statistics = m_statistics;
+    return Ok;
+}
+
+void VirtualCamera::set_lost(bool lost)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_unplugged = lost;
+    if (lost && m_device_open)
+        m_session_lost = true;
+    m_wake.notify_all();
+}
+
+void VirtualCamera::set_frame_faults(int incomplete_every, int missing_every)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_incomplete_every = std::max(0, incomplete_every);
+    m_missing_every = std::max(0, missing_every);
 }
 
 void VirtualCamera::close_device_locked(std::unique_lock<std::mutex> &lock)
@@ -367,7 +416,7 @@ Status VirtualCamera::unregister_capture_callback(DeviceHandle handle)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const Status status = check_device(handle);
-        if (status != Ok)
+        if (status != Ok && status != ErrorDeviceLost)
             return status;
     }
     // Waits for a callback in progress.
@@ -431,19 +480,28 @@ void VirtualCamera::acquisition_loop()
 
 void VirtualCamera::deliver_frame(std::unique_lock<std::mutex> &lock)
 {
+    // An unplugged camera sends nothing; a frame number that is lost on the
+    // way is used up all the same.
+    if (m_session_lost)
+        return;
+    const std::uint64_t id = ++m_frame_id;
+    if (m_missing_every > 0 && id % static_cast<std::uint64_t>(m_missing_every) == 0)
+        return;
+    const bool complete = !(m_incomplete_every > 0 && id % static_cast<std::uint64_t>(m_incomplete_every) == 0);
+    ++(complete ? m_statistics.completed_frames : m_statistics.failed_frames);
     const double brightness =
         m_exposure_us / kReferenceExposureUs * std::pow(10.0, m_gain_db / 20.0);
-    const std::uint64_t id = ++m_frame_id;
     lock.unlock();
     {
         std::lock_guard<std::mutex> callback_lock(m_callback_mutex);
         if (m_callback) {
-            m_synth->render(id, brightness, m_frame.data());
+            if (complete)
+                m_synth->render(id, brightness, m_frame.data());
             FrameData frame{};
             frame.user_param = m_user_param;
-            frame.status = Ok;
-            frame.image_buf = m_frame.data();
-            frame.image_size = static_cast<std::int32_t>(m_frame.size());
+            frame.status = complete ? Ok : ErrorGeneric;
+            frame.image_buf = complete ? m_frame.data() : nullptr;
+            frame.image_size = complete ? static_cast<std::int32_t>(m_frame.size()) : 0;
             frame.width = m_config.width;
             frame.height = m_config.height;
             frame.pixel_format = m_config.color ? PixelBayer8 : PixelMono8;

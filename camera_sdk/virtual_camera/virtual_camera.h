@@ -15,6 +15,10 @@
 //
 // The device opens by index "1", by its serial number "ORV-VC-0001" or by
 // its user id "virtual"; one owner at a time (ErrorBusy otherwise).
+//
+// Fault switches, for tests that need a camera to fail without a network:
+// a lost camera (unplugged: no frames, every device call ErrorDeviceLost,
+// not listed), and frames that arrive incomplete or never.
 
 #include "orv_camera_sdk_export.h"
 #include "camera_sdk.h"
@@ -55,6 +59,18 @@ public:
     Status register_capture_callback(DeviceHandle handle, void *user_param,
                                      CaptureCallback callback) override;
     Status unregister_capture_callback(DeviceHandle handle) override;
+    Status is_connected(DeviceHandle handle, bool *connected) override;
+    Status get_stream_statistics(DeviceHandle handle, StreamStatistics *statistics) override;
+
+    // Unplugs (true) or plugs back (false) the camera. An open device that
+    // was lost stays lost until it is closed and opened again, as a real
+    // camera's connection does.
+    void set_lost(bool lost);
+    // From now on every `incomplete_every`-th frame arrives with a non-zero
+    // status and no pixels, and every `missing_every`-th frame number is
+    // skipped without a frame; 0 turns a fault off. A frame number both
+    // would hit is skipped.
+    void set_frame_faults(int incomplete_every, int missing_every);
 
     // The panel's settings start at this exposure too.
     static constexpr double kReferenceExposureUs = 100.0;
@@ -90,6 +106,11 @@ private:
     double m_gain_db = 0.0;
     std::uint64_t m_pending_triggers = 0;
     std::uint64_t m_frame_id = 0;
+    bool m_unplugged = false;
+    bool m_session_lost = false; // the open device was unplugged
+    int m_incomplete_every = 0;
+    int m_missing_every = 0;
+    StreamStatistics m_statistics;
     std::unique_ptr<FrameSynth> m_synth; // made on first open
     std::vector<std::uint8_t> m_frame;   // only the acquisition thread writes it
     std::thread m_thread;

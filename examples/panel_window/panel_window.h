@@ -3,6 +3,7 @@
 
 #include <QMainWindow>
 #include <QPoint>
+#include <QString>
 #include <QVariantList>
 #include <memory>
 
@@ -21,6 +22,7 @@ public:
 private:
     void show_mouse_position(QPoint pt);
     void show_search_result(bool found, const QVariantList &matches);
+    void show_camera_state(const QString &state);
 
     std::unique_ptr<Ui::PanelWindow> ui;
 };

@@ -122,6 +122,8 @@ private slots:
         const QStringList expected = {
             QStringLiteral("sig_mouse_mose(QPoint)"),
             QStringLiteral("sig_search_done(bool,QVariantList)"),
+            QStringLiteral("sig_search_result(QVariantMap)"),
+            QStringLiteral("sig_camera_state(QString)"),
             QStringLiteral("on_pushButton_test_clicked()"),
             QStringLiteral("sl_show_roi_rc()"),
             QStringLiteral("on_pushButton_learn_select_clicked()"),
@@ -144,6 +146,12 @@ private slots:
             QStringLiteral("save_picture(QString)"),
             QStringLiteral("set_picture_dir(QString)"),
             QStringLiteral("open_picture(QString)"),
+            QStringLiteral("open_camera()"),
+            QStringLiteral("close_camera()"),
+            QStringLiteral("trigger()"),
+            QStringLiteral("set_exposure(int)"),
+            QStringLiteral("set_gain(double)"),
+            QStringLiteral("camera_status()"),
             QStringLiteral("arm_search_region()"),
             QStringLiteral("set_search_region(int,QRect)"),
             QStringLiteral("set_time_limit(int,int)"),
@@ -153,6 +161,7 @@ private slots:
             QStringLiteral("search_region(int)"),
             QStringLiteral("time_limit(int)"),
         };
+        const int signals_count = 4;
         // Methods a host reaches by name, after the slots.
         const int host_methods = 3;
         // The slots of the form come first and stay private; those for hosts follow.
@@ -161,13 +170,13 @@ private slots:
         for (int i = mo->methodOffset(); i < mo->methodCount(); ++i)
             actual << QString::fromLatin1(mo->method(i).methodSignature());
         QCOMPARE(actual, expected);
-        for (int i = mo->methodOffset(); i < mo->methodOffset() + 2; ++i) {
+        for (int i = mo->methodOffset(); i < mo->methodOffset() + signals_count; ++i) {
             QCOMPARE(mo->method(i).methodType(), QMetaMethod::Signal);
             QCOMPARE(mo->method(i).access(), QMetaMethod::Public);
         }
-        for (int i = mo->methodOffset() + 2; i < mo->methodCount() - host_methods; ++i) {
+        for (int i = mo->methodOffset() + signals_count; i < mo->methodCount() - host_methods; ++i) {
             QCOMPARE(mo->method(i).methodType(), QMetaMethod::Slot);
-            const bool form_slot = i < mo->methodOffset() + 2 + form_slots;
+            const bool form_slot = i < mo->methodOffset() + signals_count + form_slots;
             QCOMPARE(mo->method(i).access(), form_slot ? QMetaMethod::Private : QMetaMethod::Public);
         }
         // Hosts without our headers reach the search and the search options

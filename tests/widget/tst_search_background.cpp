@@ -170,8 +170,17 @@ private slots:
         QCOMPARE(done.count(), 1);
         QVERIFY(done.at(0).at(0).toBool());
         QCOMPARE(log.lines().filter(QStringLiteral("refused: gamma is being searched")).size(), 1);
-        // Once it has ended, searching works again.
-        QCOMPARE(host_search(w(), kRow), done.at(0).at(1).toList());
+        // Once it has ended, searching works again, with the same matches
+        // (each search takes its own time).
+        const auto untimed = [](QVariantList matches) {
+            for (QVariant &m : matches) {
+                QVariantMap map = m.toMap();
+                map.remove(QStringLiteral("time_ms"));
+                m = map;
+            }
+            return matches;
+        };
+        QCOMPARE(untimed(host_search(w(), kRow)), untimed(done.at(0).at(1).toList()));
     }
 
     void deleting_the_panel_mid_search_is_safe_data()

@@ -180,8 +180,13 @@ private slots:
         const QVariantList by_button = done.at(0).at(1).toList();
         QCOMPARE(by_button.size(), 1);
         const QVariantMap m = by_button.first().toMap();
-        QCOMPARE(QStringList(m.keys()), (QStringList{"angle", "clutter", "coverage", "fit_error", "inverted", "scale",
-                                                     "score", "x", "y"}));
+        // The match's keys, and which search it was: the row, the template's
+        // name, the engine's time.
+        QCOMPARE(QStringList(m.keys()), (QStringList{"angle", "clutter", "coverage", "fit_error", "inverted", "name",
+                                                     "row", "scale", "score", "time_ms", "x", "y"}));
+        QCOMPARE(m.value("row").toInt(), 2);
+        QCOMPARE(m.value("name").toString(), QStringLiteral("gamma"));
+        QVERIFY(m.value("time_ms").toDouble() > 0.0);
         // A clean copy of what was learnt: nearly all of it seen, closely.
         QVERIFY2(m.value("coverage").toDouble() > 0.9, qPrintable(m.value("coverage").toString()));
         QVERIFY(m.value("fit_error").toDouble() >= 0 && m.value("fit_error").toDouble() < 0.3);

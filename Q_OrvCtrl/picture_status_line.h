@@ -1,0 +1,46 @@
+#pragma once
+// A small line of state drawn into the bottom-left corner of the displayed
+// picture, after the match overlay, so that it never hides a result: the
+// camera's state ("camera"), the zoom factor ("zoom") and the pixel under
+// the pointer ("pixel"), each a segment of its own, joined by "  ·  " in
+// that order of keys. Hosts switch it off.
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <utility>
+
+class QPainter;
+class QRect;
+
+namespace orv {
+
+class PictureStatusLine
+{
+public:
+    PictureStatusLine();
+
+    // An empty text removes the segment.
+    void set_segment(const QString &key, const QString &text);
+    QString segment(const QString &key) const;
+    void set_enabled(bool on);
+    bool enabled() const;
+    // The joined segments; empty when there are none.
+    QString text() const;
+    // Draws the line into `picture`'s bottom-left corner; nothing when off
+    // or empty.
+    void paint(QPainter &p, const QRect &picture) const;
+
+private:
+    QVector<std::pair<QString, QString>> m_segments; // in key order
+    bool m_enabled = true;
+    // The line as last drawn: text is laid out only when it changes, each
+    // frame only blends this small image in.
+    mutable QImage m_drawn;
+    mutable QString m_drawn_text;
+    mutable int m_drawn_width = -1;
+};
+
+} // namespace orv
