@@ -42,12 +42,35 @@ QStaticText laid_out(const QString &text)
     return st;
 }
 
-// Camera pixel centres at whole numbers; the display pixel j shows the
-// camera span around (j + 0.5) * scale - 0.5, and covers j..j+1 for the
-// painter.
-QPointF to_painter(const QPointF &camera, const QPointF &camera_per_display)
+const QColor kHighlightColour(0, 220, 255);
+
+// Engine coordinates put pixel centres at whole numbers; the overlay's
+// cover each pixel from its corner.
+QPointF continuous(const QPointF &camera)
 {
-    return QPointF((camera.x() + 0.5) / camera_per_display.x(), (camera.y() + 0.5) / camera_per_display.y());
+    return camera + QPointF(0.5, 0.5);
+}
+
+// The display pixels that show the camera rectangle: those whose centres
+// lie on it, as the mouse names them.
+QRect covering(const QRectF &on_display)
+{
+    const auto first = [](double edge) { return int(std::ceil(edge - 0.5)); };
+    const int left = first(on_display.left());
+    const int top = first(on_display.top());
+    const int right = first(on_display.right()) - 1;
+    const int bottom = first(on_display.bottom()) - 1;
+    return QRect(QPoint(left, top), QPoint(std::max(left, right), std::max(top, bottom)));
+}
+
+// Below the outline, or above it when that leaves the display.
+QPointF label_position(const QRectF &box, const QSizeF &size, const QSize &display)
+{
+    double y = box.bottom() + kLabelGap;
+    if (y + size.height() > display.height())
+        y = box.top() - kLabelGap - size.height();
+    const double x = std::min(box.left(), display.width() - size.width() - kLabelPad);
+    return QPointF(std::max(x, kLabelPad), std::max(y, 0.0));
 }
 
 void paint_label(QPainter &painter, const QPointF &pos, const QStaticText &text)
@@ -60,8 +83,7 @@ void paint_label(QPainter &painter, const QPointF &pos, const QStaticText &text)
 } // namespace
 
 OverlayMatch overlay_match(const QPointF &centre, const QPointF &point, double angle_deg, double scale,
-                           const QSize &template_size, const QPointF &camera_per_display,
-                           const QString &label, const QSize &display, const QVector<QLineF> &lines)
+                           const QSize &template_size, const QString &label, const QVector<QLineF> &lines)
 {
     OverlayMatch m;
     const double a = angle_deg * kPi / 180.0;
@@ -71,21 +93,12 @@ OverlayMatch overlay_match(const QPointF &centre, const QPointF &point, double a
     const double hh = template_size.height() / 2.0;
     for (const QPointF &corner : {QPointF(-hw, -hh), QPointF(hw, -hh), QPointF(hw, hh), QPointF(-hw, hh)}) {
         const QPointF turned(c * corner.x() - s * corner.y(), s * corner.x() + c * corner.y());
-        m.outline << to_painter(centre + turned, camera_per_display);
+        m.outline << continuous(centre + turned);
     }
-    m.point = to_painter(point, camera_per_display);
+    m.point = continuous(point);
     for (const QLineF &l : lines)
-        m.lines << QLineF(to_painter(l.p1(), camera_per_display), to_painter(l.p2(), camera_per_display));
+        m.lines << QLineF(continuous(l.p1()), continuous(l.p2()));
     m.label = laid_out(label);
-
-    // Below the outline, or above it when that leaves the display.
-    const QRectF box = m.outline.boundingRect();
-    const QSizeF size = m.label.size();
-    double y = box.bottom() + kLabelGap;
-    if (y + size.height() > display.height())
-        y = box.top() - kLabelGap - size.height();
-    const double x = std::min(box.left(), display.width() - size.width() - kLabelPad);
-    m.label_pos = QPointF(std::max(x, kLabelPad), std::max(y, 0.0));
     return m;
 }
 
@@ -119,19 +132,27 @@ void DisplayOverlay::show_mask_shapes(const QVector<MaskShape> &shapes)
 void DisplayOverlay::show_matches(const QVector<OverlayMatch> &matches)
 {
     m_matches = matches;
+    m_highlight = -1;
     m_notice_timer.stop();
 }
 
 void DisplayOverlay::show_not_found(const QString &text)
 {
     m_matches.clear();
+    m_highlight = -1;
     m_notice = laid_out(text);
     m_notice_timer.start(kNoticeMs);
+}
+
+void DisplayOverlay::highlight(int index)
+{
+    m_highlight = index >= 0 && index < m_matches.size() ? index : -1;
 }
 
 void DisplayOverlay::clear_result()
 {
     m_matches.clear();
+    m_highlight = -1;
     m_notice_timer.stop();
 }
 
@@ -146,7 +167,7 @@ bool DisplayOverlay::has_drawing() const
         || !m_mask_shapes.isEmpty();
 }
 
-void DisplayOverlay::paint(QPainter &painter) const
+void DisplayOverlay::paint(QPainter &painter, const QTransform &camera_to_display, const QSize &display) const
 {
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (!m_search_region.isEmpty()) {
@@ -154,42 +175,59 @@ void DisplayOverlay::paint(QPainter &painter) const
         dashed.setCosmetic(true);
         painter.setPen(dashed);
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(m_search_region);
+        painter.drawRect(covering(camera_to_display.mapRect(QRectF(m_search_region))));
     }
     if (!m_mask_shapes.isEmpty()) {
         painter.setPen(QPen(kMaskColour, 1.0));
         painter.setBrush(QBrush(kMaskColour, Qt::BDiagPattern));
         for (const MaskShape &shape : m_mask_shapes) {
+            const QRect on_display = covering(camera_to_display.mapRect(QRectF(shape.rect)));
             if (shape.ellipse)
-                painter.drawEllipse(shape.rect);
+                painter.drawEllipse(on_display);
             else
-                painter.drawRect(shape.rect);
+                painter.drawRect(on_display);
         }
         painter.setBrush(Qt::NoBrush);
     }
     if (m_roi_shown) {
         painter.setPen(QPen(QBrush(kRoiColour, Qt::SolidPattern), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(m_roi);
+        // Along the centres of the outermost display pixels that show the
+        // rectangle, so that the outline is sharp at every zoom.
+        const QRect px = covering(camera_to_display.mapRect(QRectF(m_roi)));
+        painter.drawRect(QRectF(px.left() + 0.5, px.top() + 0.5, px.width() - 1, px.height() - 1));
     }
     if (!m_matches.isEmpty()) {
-        QPen match_pen(kMatchColour, 1.0);
-        match_pen.setCosmetic(true);
-        painter.setPen(match_pen);
         painter.setBrush(Qt::NoBrush);
         QPen line_pen(kFeatureColour, 1.0);
         line_pen.setCosmetic(true);
-        for (const OverlayMatch &m : m_matches) {
+        for (int i = 0; i < m_matches.size(); ++i) {
+            const OverlayMatch &m = m_matches[i];
             painter.setPen(line_pen);
-            painter.drawLines(m.lines);
-            painter.setPen(match_pen);
-            painter.drawPolygon(m.outline);
-            painter.drawLine(m.point - QPointF(kCrossArm, 0), m.point + QPointF(kCrossArm, 0));
-            painter.drawLine(m.point - QPointF(0, kCrossArm), m.point + QPointF(0, kCrossArm));
+            QVector<QLineF> lines;
+            for (const QLineF &l : m.lines)
+                lines << camera_to_display.map(l);
+            painter.drawLines(lines);
+            QPen pen(i == m_highlight ? kHighlightColour : kMatchColour, i == m_highlight ? 3.0 : 1.0);
+            pen.setCosmetic(true);
+            painter.setPen(pen);
+            const QPointF point = camera_to_display.map(m.point);
+            painter.drawPolygon(camera_to_display.map(m.outline));
+            painter.drawLine(point - QPointF(kCrossArm, 0), point + QPointF(kCrossArm, 0));
+            painter.drawLine(point - QPointF(0, kCrossArm), point + QPointF(0, kCrossArm));
         }
         painter.setFont(overlay_font());
-        for (const OverlayMatch &m : m_matches)
-            paint_label(painter, m.label_pos, m.label);
+        // A label stays inside the display, for an instance that is on it:
+        // zoomed in, the others' labels would pile up at the edges.
+        const QRectF shown(QPointF(0, 0), QSizeF(display));
+        for (int i = 0; i < m_matches.size(); ++i) {
+            const OverlayMatch &m = m_matches[i];
+            const QRectF box = camera_to_display.map(m.outline).boundingRect();
+            if (!box.intersects(shown))
+                continue;
+            painter.setPen(i == m_highlight ? kHighlightColour : kMatchColour);
+            paint_label(painter, label_position(box, m.label.size(), display), m.label);
+        }
     }
     if (notice_shown()) {
         painter.setFont(overlay_font());

@@ -5,8 +5,9 @@
 // onto every frame as the frame is composed, so nothing flickers or
 // vanishes between frames, whatever the frame rate.
 //
-// Coordinates are the display pixmap's painter coordinates: pixel (i, j)
-// covers i..i+1, j..j+1.
+// Everything is held in camera pixels and painted through the transform
+// from camera to display of the moment, so that a zoom or a pan moves the
+// drawing with the picture. Camera pixel (i, j) covers i..i+1, j..j+1.
 
 #include <QLineF>
 #include <QPointF>
@@ -16,6 +17,7 @@
 #include <QStaticText>
 #include <QString>
 #include <QTimer>
+#include <QTransform>
 #include <QVector>
 
 #include <functional>
@@ -27,20 +29,16 @@ namespace orv {
 // One found instance, laid out once so that each frame only paints it.
 struct OverlayMatch
 {
-    QPolygonF outline; // the template's rectangle at the found pose
-    QPointF point;     // the reported point
-    QVector<QLineF> lines; // the straight edges a positioning mode measured the point from
+    QPolygonF outline; // the template's rectangle at the found pose, camera
+    QPointF point;     // the reported point, camera
+    QVector<QLineF> lines; // the straight edges a positioning mode measured the point from, camera
     QStaticText label;
-    QPointF label_pos; // top-left of the label, inside the display
 };
 
-// A camera-pixel pose in display terms. `centre`, `point` and the ends of
-// `lines` are camera pixels with pixel centres at whole numbers;
-// `camera_per_display` is the panel's display-to-camera scale; the label is
-// kept inside `display`.
+// `centre`, `point` and the ends of `lines` are camera pixels with pixel
+// centres at whole numbers, as the engine reports them.
 OverlayMatch overlay_match(const QPointF &centre, const QPointF &point, double angle_deg, double scale,
-                           const QSize &template_size, const QPointF &camera_per_display,
-                           const QString &label, const QSize &display, const QVector<QLineF> &lines = {});
+                           const QSize &template_size, const QString &label, const QVector<QLineF> &lines = {});
 
 class DisplayOverlay
 {
@@ -52,14 +50,15 @@ public:
     // that a display without new frames can be composed again.
     explicit DisplayOverlay(std::function<void()> notice_over);
 
-    // An empty rectangle hides the ROI.
+    // Camera pixels; an empty rectangle hides the ROI.
     void show_roi(const QRect &rc);
     void hide_roi();
-    // The selected template's search region, dashed; empty hides it.
+    // The selected template's search region (camera pixels), dashed; empty
+    // hides it.
     void show_search_region(const QRect &rc);
     QRect search_region() const { return m_search_region; }
     // Areas of the template to ignore, hatched: rectangles and ellipses
-    // within the ROI (display pixels); none hides them.
+    // within the ROI (camera pixels); none hides them.
     struct MaskShape
     {
         QRect rect;
@@ -70,9 +69,13 @@ public:
     void show_matches(const QVector<OverlayMatch> &matches);
     void show_not_found(const QString &text);
     void clear_result();
+    // The instance at `index` of the matches shown stands out; -1 none.
+    void highlight(int index);
+    int highlighted() const { return m_highlight; }
 
     bool has_drawing() const;
-    void paint(QPainter &painter) const;
+    // `display` is the painted area: labels stay inside it.
+    void paint(QPainter &painter, const QTransform &camera_to_display, const QSize &display) const;
 
 private:
     bool notice_shown() const;
@@ -82,6 +85,7 @@ private:
     QRect m_search_region;
     QVector<MaskShape> m_mask_shapes;
     QVector<OverlayMatch> m_matches;
+    int m_highlight = -1;
     QStaticText m_notice;
     QTimer m_notice_timer;
 };

@@ -4,6 +4,9 @@
 #include "display_overlay.h"
 #include "picture_status_line.h"
 #include "h_common_pro.h"
+#include "picture_render.h"
+#include "picture_status_line.h"
+#include "picture_view_transform.h"
 #include "qcamerainterface.h"
 
 #include <orv_log.h>
@@ -21,10 +24,30 @@ namespace {
 
 const QColor kDimming(0, 0, 0, 110);
 
-cv::Point2f display_to_image_scale(const cv::Mat &img, const CCameraSet &set)
+// The status line's zoom: display pixels per camera pixel, in percent.
+QString zoom_text(const PictureViewTransform &view)
 {
-    return cv::Point2f(static_cast<float>(img.cols) / static_cast<float>(set.cam_show_w),
-                       static_cast<float>(img.rows) / static_cast<float>(set.cam_show_h));
+    const QString percent = QString::number(qRound(view.scale() * 100));
+    return view.at_fit() ? QStringLiteral("zoom fit %1%").arg(percent) : QStringLiteral("zoom %1%").arg(percent);
+}
+
+// Renders the working image through the view into the shown image; false
+// for a matrix OpenCV cannot handle, which is logged.
+bool render(const FrameDisplay &display)
+{
+    try {
+        render_picture(display.working, display.view, display.resized);
+    } catch (const cv::Exception &e) {
+        // A host may hand in a matrix that OpenCV cannot resize; the
+        // exception must not reach Qt's event loop.
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("set_cam_img cannot resize: %1").arg(QString::fromStdString(e.msg));
+        return false;
+    }
+    display.shown = cvMat2QImage(display.resized);
+    display.status.set_segment(QStringLiteral("zoom"), zoom_text(display.view));
+    const float per_display = static_cast<float>(1.0 / display.view.scale());
+    display.scale = cv::Point2f(per_display, per_display);
+    return true;
 }
 
 } // namespace
@@ -55,24 +78,23 @@ bool take_frame(cv::Mat *img, CameraDH &cam, bool picture_frozen, cv::Mat &worki
 
 void show_frame(const FrameDisplay &display, const CCameraSet &set)
 {
-    try {
-        cv::resize(display.working, display.resized, cv::Size(set.cam_show_w, set.cam_show_h), 0, 0,
-                   cv::INTER_LINEAR);
-    } catch (const cv::Exception &e) {
-        // A host may hand in a matrix that OpenCV cannot resize; the
-        // exception must not reach Qt's event loop.
-        qCDebug(orv_log_panel).noquote() << QStringLiteral("set_cam_img cannot resize: %1").arg(QString::fromStdString(e.msg));
+    display.view.set_view(QRect(0, 0, set.cam_show_w, set.cam_show_h));
+    display.view.set_picture(QSize(display.working.cols, display.working.rows));
+    if (!render(display))
         return;
-    }
-    display.shown = cvMat2QImage(display.resized);
     show_composed(display);
-    // The camera may deliver another size than the settings name: the
-    // picture on the display is what a selection is made on.
-    display.scale = display_to_image_scale(display.working, set);
     qCDebug(orv_log_panel_frame).noquote() << QStringLiteral("w:%1,h:%2,c:%3")
                                                   .arg(display.working.cols)
                                                   .arg(display.working.rows)
                                                   .arg(display.working.channels());
+}
+
+void show_view(const FrameDisplay &display)
+{
+    if (display.shown.isNull() || display.working.empty())
+        return;
+    if (render(display))
+        show_composed(display);
 }
 
 void compose_display(const FrameDisplay &display)
@@ -86,8 +108,10 @@ void compose_display(const FrameDisplay &display)
     if (display.dimmed)
         painter.fillRect(display.pixmap.rect(), kDimming);
     if (display.overlay.has_drawing())
-        display.overlay.paint(painter);
-    display.status.paint(painter, display.pixmap.rect());
+        display.overlay.paint(painter, display.view.camera_to_display(), display.pixmap.size());
+    // After the overlay, in the corner of the picture that is shown.
+    const QRect picture = display.view.picture_rect().toAlignedRect() & QRect(QPoint(0, 0), display.pixmap.size());
+    display.status.paint(painter, picture);
 }
 
 void show_composed(const FrameDisplay &display)
@@ -108,13 +132,11 @@ void clear_search_result(const FrameDisplay &display)
     refresh_display(display);
 }
 
-void show_working_image_unscaled(const FrameDisplay &display, bool grey)
+void show_working_image(const FrameDisplay &display, const CCameraSet &set, bool grey)
 {
     if (grey && display.working.channels() > 1)
         cv::cvtColor(display.working, display.working, cv::COLOR_BGR2GRAY);
-    display.shown = cvMat2QImage(display.working);
-    display.pixmap.convertFromImage(display.shown);
-    display.label.setPixmap(display.pixmap);
+    show_frame(display, set);
 }
 
 } // namespace orv

@@ -1,6 +1,7 @@
 #include "panel_menus.h"
 
 #include "q_orvctrl.h"
+#include "search_settings_dialog.h"
 #include "setting_paths.h"
 #include "storage_document.h"
 #include "template_list_editor.h"
@@ -75,8 +76,22 @@ void ask_delete_template(const QPointer<Q_OrvCtrl> &panel, const QPointer<QListV
     notice_unless_done(row < 0 ? gone_text(name) : panel->delete_template(row));
 }
 
+void ask_search_settings(const QPointer<Q_OrvCtrl> &panel, int row, const QString &name)
+{
+    const QVariantMap now = panel->search_settings(row);
+    SearchSettingsDialog dialog(name, now.value(QStringLiteral("count")).toInt(),
+                                now.value(QStringLiteral("length")).toInt(), panel);
+    if (dialog.exec() == QDialog::Accepted && panel)
+        notice_unless_done(panel->set_search_settings(row, dialog.count(), dialog.min_score()));
+}
+
 void ask_save_picture(const QPointer<Q_OrvCtrl> &panel)
 {
+    // Nothing to save: said before any dialog asks where.
+    if (!panel->has_picture()) {
+        show_notice(text("没有可保存的图像"));
+        return;
+    }
     QString path = panel->picture_dir();
     if (path.isEmpty()) {
         const QString png = text("PNG 图像 (*.png)");
@@ -116,6 +131,8 @@ QString template_edit_text(TemplateEdit result, const QString &name, const QStri
         return text("请选择对象");
     case TemplateEdit::ListFull:
         return text("模板数量已达上限");
+    case TemplateEdit::OutOfRange:
+        return text("搜索参数超出范围：数量 1–%1，最低分数 0–100").arg(kMaxSearchCount);
     case TemplateEdit::SaveFailed:
         return text("模板文件保存失败，原有模板未改变");
     case TemplateEdit::JournalRefused:
@@ -153,8 +170,10 @@ void install_template_menu(Q_OrvCtrl *panel, QListView *view)
         QAction *add = menu.addAction(text("新建模板"));
         QAction *rename = menu.addAction(text("重命名"));
         QAction *remove = menu.addAction(text("删除"));
+        QAction *search = menu.addAction(text("搜索参数…"));
         rename->setEnabled(row >= 0);
         remove->setEnabled(row >= 0);
+        search->setEnabled(row >= 0);
         const QPointer<Q_OrvCtrl> guard(panel);
         const QPointer<QListView> view_guard(view);
         QAction *chosen = menu.exec(view->viewport()->mapToGlobal(pos));
@@ -164,6 +183,8 @@ void install_template_menu(Q_OrvCtrl *panel, QListView *view)
             ask_rename_template(guard, view_guard, name);
         else if (chosen == remove)
             ask_delete_template(guard, view_guard, name);
+        else if (chosen == search)
+            ask_search_settings(guard, row, name);
     });
 }
 
@@ -174,7 +195,7 @@ void install_picture_menu(Q_OrvCtrl *panel, QLabel *picture)
         QMenu menu;
         QAction *save = menu.addAction(text("保存图像"));
         QAction *open = menu.addAction(text("打开图像"));
-        menu.addSeparator();
+        QAction *instances = menu.addAction(text("实例列表…"));
         QAction *region = menu.addAction(text("设置搜索区域"));
         QAction *no_region = menu.addAction(text("清除搜索区域"));
         QAction *mask_rectangle = menu.addAction(text("屏蔽区域 矩形"));
@@ -188,6 +209,8 @@ void install_picture_menu(Q_OrvCtrl *panel, QLabel *picture)
             ask_save_picture(guard);
         else if (chosen == open)
             ask_open_picture(guard);
+        else if (chosen == instances && guard)
+            guard->show_instance_table();
         else if (chosen == region)
             notice_unless_done(guard->arm_search_region());
         else if (chosen == no_region)

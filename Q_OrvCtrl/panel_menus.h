@@ -23,11 +23,11 @@ QString template_edit_text(TemplateEdit result, const QString &name, const QStri
 // An information box without parent titled "提示", with one OK button.
 void show_notice(const QString &text);
 
-// 新建模板, 重命名 and 删除 on the list.
+// 新建模板, 重命名, 删除 and 搜索参数… on the list.
 void install_template_menu(Q_OrvCtrl *panel, QListView *view);
 
-// 保存图像, 打开图像, 设置搜索区域, 清除搜索区域, 屏蔽区域 矩形 / 椭圆 and
-// 清除屏蔽 on the picture.
+// 保存图像, 打开图像, 实例列表…, 设置搜索区域, 清除搜索区域, 屏蔽区域 矩形 /
+// 椭圆 and 清除屏蔽 on the picture.
 void install_picture_menu(Q_OrvCtrl *panel, QLabel *picture);
 
 } // namespace orv

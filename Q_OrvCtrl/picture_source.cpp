@@ -52,15 +52,17 @@ QString new_picture_path(const QString &dir)
                      .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz")));
 }
 
-QString save_working_image(const cv::Mat &img, const QString &path)
+QString save_working_image(const cv::Mat &img, const QString &path, QString &saved)
 {
     const QString target = QFileInfo(path).isDir() ? new_picture_path(path) : path;
+    saved.clear();
     const QString refusal = write_picture_file(img, target);
     if (!refusal.isEmpty()) {
         qCDebug(orv_log_panel).noquote() << QStringLiteral("save_picture refused: %1").arg(refusal);
         return refusal;
     }
     qCDebug(orv_log_panel).noquote() << QStringLiteral("save_picture ok %1").arg(target);
+    saved = target;
     return QString();
 }
 

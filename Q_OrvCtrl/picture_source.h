@@ -23,8 +23,9 @@ QString write_picture_file(const cv::Mat &img, const QString &path);
 QString new_picture_path(const QString &dir);
 
 // 保存图像: writes `img` to `path`, or to a new file in the directory
-// `path` names, and logs what came of it.
-QString save_working_image(const cv::Mat &img, const QString &path);
+// `path` names, and logs what came of it. `saved` receives the file
+// written.
+QString save_working_image(const cv::Mat &img, const QString &path, QString &saved);
 
 // 打开图像: reads `path` into `picture` in the kind of the camera's frames in
 // `working` (grey before any), logging a refusal.

@@ -12,10 +12,12 @@
 #include "image_window.h"
 #include "info_line.h"
 #include "input_validators.h"
+#include "instance_table.h"
 #include "panel_font.h"
 #include "panel_menus.h"
 #include "picture_source.h"
 #include "picture_status_line.h"
+#include "picture_view_transform.h"
 #include "q_orvprocess.h"
 #include "qcamerainterface.h"
 #include "roi_selection.h"
@@ -36,6 +38,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -69,8 +72,12 @@ Q_OrvCtrl::Q_OrvCtrl(QWidget *parent)
     , m_overlay(std::make_unique<orv::DisplayOverlay>([this] { orv::show_composed(frame_display()); }))
     , m_picture_frozen(false)
     , m_learning_subject(std::make_unique<orv::LearningPageSubject>())
-    , m_options(std::make_unique<orv::SearchOptionsState>())
+    , m_view(std::make_unique<orv::PictureViewTransform>())
     , m_status(std::make_unique<orv::PictureStatusLine>())
+    , m_panning(false)
+    , m_wheel_rest(0)
+    , m_pointer_on_picture(false)
+    , m_options(std::make_unique<orv::SearchOptionsState>())
     , m_camera_state(std::make_unique<orv::CameraStateView>())
 {
     // Before the form is built, so that every child takes it.
@@ -81,6 +88,11 @@ Q_OrvCtrl::Q_OrvCtrl(QWidget *parent)
     m_roi_ok = false;
     ui->tabWidget_ctrl->setTabEnabled(1, false);
     orv::install_input_validators(*ui);
+    // The pixel read-out follows the pointer from the start, not only after
+    // a first drag; the picture's label passes its moves on.
+    setMouseTracking(true);
+    ui->label_show_image->setMouseTracking(true);
+    ui->label_show_image->installEventFilter(this);
     m_pix_show = new QPixmap(orv::kDefaultShowWidth, orv::kDefaultShowHeight);
 
     auto *timer = new QTimer(this);
@@ -152,6 +164,8 @@ void Q_OrvCtrl::init_sys_info()
     // Until the first frame, the settings tell the camera's size.
     m_scale.x = static_cast<float>(m_cam_set.cam_w) / static_cast<float>(m_cam_set.cam_show_w);
     m_scale.y = static_cast<float>(m_cam_set.cam_h) / static_cast<float>(m_cam_set.cam_show_h);
+    m_view->set_view(QRect(0, 0, m_cam_set.cam_show_w, m_cam_set.cam_show_h));
+    m_view->set_picture(QSize(std::max(0, m_cam_set.cam_w), std::max(0, m_cam_set.cam_h)));
 }
 
 bool Q_OrvCtrl::read_sys_set(CCameraSet &set, QString path)
@@ -187,13 +201,13 @@ bool Q_OrvCtrl::write_template_img(cv::Mat &img, int index)
 
 orv::FrameDisplay Q_OrvCtrl::frame_display()
 {
-    return {m_mat_img, m_mat_show, m_qimg_show, *m_pix_show, m_scale, *m_overlay, *ui->label_show_image, *m_status,
-            m_camera_state->dims_picture(*m_cam)};
+    return {m_mat_img, m_mat_show, m_qimg_show, *m_pix_show, m_scale, *m_overlay, *ui->label_show_image, *m_view,
+            *m_status, m_camera_state->dims_picture(*m_cam)};
 }
 
 orv::RoiSelection Q_OrvCtrl::roi_selection()
 {
-    return {m_roi_rc, m_roi_select_on, m_mouse_down, m_roi_ok, m_roi_press, *m_overlay};
+    return {m_roi_rc, m_roi_cam, m_roi_select_on, m_mouse_down, m_roi_ok, m_roi_press, *m_overlay, *m_view};
 }
 
 orv::TemplateListView Q_OrvCtrl::template_list_view()
@@ -208,7 +222,7 @@ orv::TemplateListView Q_OrvCtrl::template_list_view()
 
 orv::RoiSelection Q_OrvCtrl::option_selection()
 {
-    return orv::option_drag(*m_options, m_mouse_down, *m_overlay);
+    return orv::option_drag(*m_options, m_mouse_down, *m_overlay, *m_view);
 }
 
 // ---- frames and painting: frame_display -------------------------------------
@@ -222,9 +236,12 @@ void Q_OrvCtrl::set_cam_img(cv::Mat *img)
     else
         m_camera_state->other_picture_shown();
     orv::show_frame(frame_display(), m_cam_set);
-    // The first picture of a size sets the scale the region is drawn at.
+    // The first picture of a size sets the view the region is drawn through.
     if (show_selected_region())
         orv::refresh_display(frame_display());
+    // A pointer resting on the picture reads the new frame's pixel.
+    if (m_pointer_on_picture)
+        read_out_pixel(m_pointer);
 }
 
 void Q_OrvCtrl::paintEvent(QPaintEvent *)
@@ -237,7 +254,11 @@ void Q_OrvCtrl::on_tabWidget_ctrl_currentChanged(int index)
 {
     if (index == 0) {
         ui->tabWidget_ctrl->setTabEnabled(1, false);
+        // The rebuilt list keeps the template the operator was working on.
+        const int row = ui->listView_temp->currentIndex().row();
         show_template_pro_list(m_temp_list);
+        if (const QAbstractItemModel *model = ui->listView_temp->model(); model && row >= 0 && row < model->rowCount())
+            ui->listView_temp->setCurrentIndex(model->index(row, 0));
     } else if (index == 1) {
         // The record shown becomes the one the page's 保存 writes to.
         const int row = ui->listView_temp->currentIndex().row();
@@ -269,6 +290,10 @@ void Q_OrvCtrl::on_pushButton_learn_select_clicked(bool checked)
 
 void Q_OrvCtrl::mousePressEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::MiddleButton && m_view->shows_picture(event->pos())) {
+        m_panning = true;
+        m_pan_from = event->pos();
+    }
     // A drag the picture's menu armed comes before the ROI's.
     if (m_options->armed != orv::OptionDrag::none)
         orv::press_selection(option_selection(), event->pos(), event->button(), true);
@@ -280,17 +305,24 @@ void Q_OrvCtrl::mousePressEvent(QMouseEvent *event)
 
 void Q_OrvCtrl::mouseMoveEvent(QMouseEvent *event)
 {
-    setMouseTracking(true);
+    if (m_panning) {
+        if (m_view->pan_by(event->pos() - m_pan_from))
+            view_moved(event->pos());
+        m_pan_from = event->pos();
+    }
     const bool option = m_options->armed != orv::OptionDrag::none;
     if (orv::drag_selection(option ? option_selection() : roi_selection(), event->pos())) {
         sl_show_roi_rc();
-        orv::show_roi_readout(ui->label_test_info, option ? m_options->drag_rc : m_roi_rc);
+        orv::show_roi_readout(ui->label_test_info, option ? m_options->drag_camera : m_roi_cam);
     }
+    read_out_pixel(event->pos());
     emit sig_mouse_mose(event->pos());
 }
 
 void Q_OrvCtrl::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::MiddleButton)
+        m_panning = false;
     if (m_options->armed != orv::OptionDrag::none) {
         if (orv::finish_selection(option_selection(), event->pos(), event->button(), true))
             finish_option_drag();
@@ -300,9 +332,95 @@ void Q_OrvCtrl::mouseReleaseEvent(QMouseEvent *event)
                                ui->pushButton_learn_select->isChecked()))
         return;
     ui->pushButton_learn_select->setChecked(false);
-    orv::show_roi_readout(ui->label_test_info, m_roi_rc);
+    orv::show_roi_readout(ui->label_test_info, m_roi_cam);
     // The final rectangle stays on the picture, frames or none.
     orv::refresh_display(frame_display());
+}
+
+void Q_OrvCtrl::wheelEvent(QWheelEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    // Only the picture zooms; a turn elsewhere on the panel is not ours.
+    if (!m_view->view().contains(pos)) {
+        event->ignore();
+        return;
+    }
+    m_wheel_rest += event->angleDelta().y();
+    const int notches = m_wheel_rest / QWheelEvent::DefaultDeltasPerStep;
+    m_wheel_rest -= notches * QWheelEvent::DefaultDeltasPerStep;
+    // About the centre of the display pixel under the pointer.
+    if (notches != 0 && m_view->zoom_steps(notches, QPointF(pos) + QPointF(0.5, 0.5)))
+        view_moved(pos);
+    event->accept();
+}
+
+void Q_OrvCtrl::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && !m_view->at_fit()) {
+        m_view->fit();
+        view_moved(event->pos());
+    }
+    orv::show_template_row_readout(ui->label_test_info, ui->listView_temp->currentIndex().row());
+}
+
+bool Q_OrvCtrl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->label_show_image && event->type() == QEvent::Leave)
+        read_out_pixel(QPoint(-1, -1));
+    return QWidget::eventFilter(watched, event);
+}
+
+void Q_OrvCtrl::view_moved(const QPoint &pos)
+{
+    orv::follow_view(roi_selection());
+    orv::show_view(frame_display());
+    read_out_pixel(pos);
+}
+
+void Q_OrvCtrl::read_out_pixel(const QPoint &pos)
+{
+    const bool on_picture = !m_mat_img.empty() && m_view->picture() == QSize(m_mat_img.cols, m_mat_img.rows)
+                            && m_view->shows_picture(pos);
+    m_pointer = pos;
+    m_pointer_on_picture = on_picture;
+    QPoint camera(-1, -1);
+    QVariantList value;
+    QString text;
+    if (on_picture) {
+        camera = m_view->camera_pixel(pos);
+        const uchar *px = m_mat_img.ptr(camera.y(), camera.x());
+        if (m_mat_img.type() == CV_8UC1) {
+            value << int(px[0]);
+            text = QStringLiteral("x %1, y %2: %3").arg(camera.x()).arg(camera.y()).arg(px[0]);
+        } else if (m_mat_img.type() == CV_8UC3) {
+            value << int(px[0]) << int(px[1]) << int(px[2]);
+            text = QStringLiteral("x %1, y %2: B %3, G %4, R %5")
+                       .arg(camera.x()).arg(camera.y()).arg(px[0]).arg(px[1]).arg(px[2]);
+        } else {
+            text = QStringLiteral("x %1, y %2").arg(camera.x()).arg(camera.y());
+        }
+    }
+    if (text != m_status->segment(QStringLiteral("pixel"))) {
+        m_status->set_segment(QStringLiteral("pixel"), text);
+        orv::refresh_display(frame_display());
+    }
+    emit sig_camera_pixel(camera, value);
+}
+
+bool Q_OrvCtrl::status_line_visible() const
+{
+    return m_status->enabled();
+}
+
+void Q_OrvCtrl::set_status_line_visible(bool on)
+{
+    m_status->set_enabled(on);
+    orv::refresh_display(frame_display());
+}
+
+QString Q_OrvCtrl::status_line_text() const
+{
+    return m_status->text();
 }
 
 void Q_OrvCtrl::sl_show_roi_rc()
@@ -381,17 +499,6 @@ QVariantMap Q_OrvCtrl::camera_status()
     return m_camera_state->status_map(*m_cam, m_mat_img);
 }
 
-bool Q_OrvCtrl::status_line_visible() const
-{
-    return m_status->enabled();
-}
-
-void Q_OrvCtrl::set_status_line_visible(bool on)
-{
-    m_status->set_enabled(on);
-    orv::refresh_display(frame_display());
-}
-
 void Q_OrvCtrl::update_camera_state()
 {
     const QString text = m_camera_state->status_text(*m_cam);
@@ -461,7 +568,7 @@ void Q_OrvCtrl::get_temp_property_from_tab(CTemplateProperty &rec)
 
 void Q_OrvCtrl::get_temp_img_from_learn_tab(cv::Mat &img)
 {
-    const cv::Mat cut = orv::cut_selection(m_roi_ok, m_roi_rc, m_scale, m_mat_img);
+    const cv::Mat cut = orv::cut_selection(m_roi_ok, m_roi_rc, m_roi_cam, m_mat_img);
     if (!cut.empty())
         img = cut;
 }
@@ -488,7 +595,7 @@ void Q_OrvCtrl::on_pushButton_learn_test_clicked()
     // The trial looks at the whole picture, with the areas ignored so far.
     OrvSearchOptions options;
     options.time_limit_ms = orv::settings_of(*m_options, row).time_limit_ms;
-    options.mask = orv::mask_from_shapes(m_options->mask_shapes, m_roi_rc, m_scale, temp.size());
+    options.mask = orv::mask_from_shapes(m_options->mask_shapes, m_roi_cam, temp.size());
     search_template(temp, rec, options, orv::SearchFailure::no_roi, -1);
 }
 
@@ -500,7 +607,7 @@ void Q_OrvCtrl::on_pushButton_learn_save_clicked()
         return img;
     };
     const auto mask = [this](cv::Size size) {
-        return orv::mask_from_shapes(m_options->mask_shapes, m_roi_rc, m_scale, size);
+        return orv::mask_from_shapes(m_options->mask_shapes, m_roi_cam, size);
     };
     const auto has_feature = [this](const cv::Mat &temp, const CTemplateProperty &rec) {
         cv::Mat t = temp;
@@ -568,9 +675,14 @@ QVariantList Q_OrvCtrl::search_template(cv::Mat &temp, CTemplateProperty &rec, c
                                         orv::SearchFailure missing, int row, bool wait)
 {
     const cv::Size size = temp.size();
+    // Every answer, at once or from the worker, reaches the instance table.
     const auto present = [this, size, row](orv::SearchOutcome outcome) {
         outcome.row = row;
-        return orv::present_search(outcome, size, frame_display(), ui->label_test_info, m_search_pt, *this);
+        m_matches_name = outcome.name;
+        m_matches = orv::present_search(outcome, size, frame_display(), ui->label_test_info, m_search_pt, *this);
+        if (m_instances)
+            m_instances->show_matches(m_matches_name, m_matches);
+        return m_matches;
     };
     return m_search_runner->search(*m_process, temp, m_mat_img, rec, options, missing, ui->label_test_info, present,
                                    wait);
@@ -593,13 +705,21 @@ void Q_OrvCtrl::on_pushButton_test_clicked()
 {
     const int n = ui->lineEdit_test_num->text().toInt(nullptr, 10);
     switch (n) {
-    case 0:
-        m_mat_img = orv::read_test_image(m_app_path);
-        orv::show_working_image_unscaled(frame_display(), ui->checkBox_cam_2_gray->isChecked());
+    case 0: {
+        // A read that fails keeps the picture there was.
+        QString why;
+        cv::Mat read = orv::read_test_image(m_app_path, why);
+        if (read.empty()) {
+            orv::show_info_line(ui->label_test_info, why);
+            break;
+        }
+        m_mat_img = read;
+        orv::show_working_image(frame_display(), m_cam_set, ui->checkBox_cam_2_gray->isChecked());
         break;
+    }
     case 1: {
         cv::Rect rc;
-        if (orv::camera_roi_of_selection(m_roi_rc, m_scale, m_mat_img, rc))
+        if (orv::camera_roi_of_selection(m_roi_rc, m_roi_cam, m_mat_img, rc))
             ui->label_show_image->setPixmap(QPixmap::fromImage(cvMat2QImage(m_mat_img(rc))));
         break;
     }
@@ -620,10 +740,16 @@ void Q_OrvCtrl::on_pushButton_test_clicked()
         get_temp_property_index(rec, index);
         break;
     }
-    case 6:
-        m_mat_img = m_cam->get_image();
-        orv::show_working_image_unscaled(frame_display(), ui->checkBox_cam_2_gray->isChecked());
+    case 6: {
+        cv::Mat got = m_cam->get_image();
+        if (got.empty()) {
+            orv::show_info_line(ui->label_test_info, QString::fromUtf8("相机没有可取的图像，图像未改变"));
+            break;
+        }
+        m_mat_img = got;
+        orv::show_working_image(frame_display(), m_cam_set, ui->checkBox_cam_2_gray->isChecked());
         break;
+    }
     default:
         break;
     }
@@ -649,15 +775,66 @@ QString Q_OrvCtrl::rename_template(int row, const QString &name)
 QString Q_OrvCtrl::delete_template(int row)
 {
     const orv::TemplateEdit result = orv::remove_template(m_temp_list, m_options->settings, m_app_path, row);
+    const QString refusal =
+        orv::finish_template_edit(template_list_view(), m_temp_list, m_options->settings, m_app_path,
+                                  "delete_template", result, QString(), -1);
+    // The learning page showed a template by its row, which has moved or
+    // gone: it shows none, and opens again only through 学习.
+    if (refusal.isEmpty()) {
+        orv::close_learning_page(*ui);
+        *m_learning_subject = orv::LearningPageSubject();
+    }
+    return refusal;
+}
+
+QString Q_OrvCtrl::set_search_settings(int row, int count, int min_score)
+{
+    const int current = ui->listView_temp->currentIndex().row();
+    const orv::TemplateEdit result =
+        orv::set_search_settings(m_temp_list, m_options->settings, m_app_path, row, count, min_score);
     return orv::finish_template_edit(template_list_view(), m_temp_list, m_options->settings, m_app_path,
-                                     "delete_template", result, QString(), -1);
+                                     "set_search_settings", result, QString(), current);
+}
+
+QVariantMap Q_OrvCtrl::search_settings(int row) const
+{
+    if (row < 0 || row >= m_temp_list.size())
+        return QVariantMap();
+    return {{QStringLiteral("count"), m_temp_list[row].count}, {QStringLiteral("length"), m_temp_list[row].length}};
 }
 
 // ---- picture files: picture_source ------------------------------------------
 
 QString Q_OrvCtrl::save_picture(const QString &path)
 {
-    return orv::save_working_image(m_mat_img, path);
+    QString saved;
+    const QString refusal = orv::save_working_image(m_mat_img, path, saved);
+    if (refusal.isEmpty())
+        orv::show_info_line(ui->label_test_info, QString::fromUtf8("图像已保存：%1").arg(saved));
+    return refusal;
+}
+
+bool Q_OrvCtrl::has_picture() const
+{
+    return !m_mat_img.empty();
+}
+
+void Q_OrvCtrl::show_instance_table()
+{
+    if (!m_instances) {
+        m_instances = new orv::InstanceTable(this);
+        m_instances->setWindowFlag(Qt::Tool);
+        connect(m_instances, &orv::InstanceTable::instance_chosen, this, &Q_OrvCtrl::highlight_instance);
+    }
+    m_instances->show_matches(m_matches_name, m_matches);
+    m_instances->show();
+    m_instances->raise();
+}
+
+void Q_OrvCtrl::highlight_instance(int index)
+{
+    m_overlay->highlight(index);
+    orv::refresh_display(frame_display());
 }
 
 void Q_OrvCtrl::set_picture_dir(const QString &dir)
@@ -777,7 +954,7 @@ int Q_OrvCtrl::time_limit(int row) const
 bool Q_OrvCtrl::show_selected_region()
 {
     const int row = ui->listView_temp->currentIndex().row();
-    const QRect shown = orv::camera_to_display(orv::settings_of(*m_options, row).region, m_scale);
+    const QRect shown = orv::settings_of(*m_options, row).region;
     if (shown == m_overlay->search_region())
         return false;
     m_overlay->show_search_region(shown);
@@ -790,16 +967,16 @@ void Q_OrvCtrl::finish_option_drag()
     m_options->armed = orv::OptionDrag::none;
     // The drag was drawn where the ROI is; the ROI comes back.
     if (m_roi_ok)
-        m_overlay->show_roi(m_roi_rc);
+        m_overlay->show_roi(m_roi_cam);
     else
         m_overlay->hide_roi();
     if (m_options->drag_ok) {
         if (armed == orv::OptionDrag::search_region) {
             const QString refusal = set_search_region(ui->listView_temp->currentIndex().row(),
-                                                      orv::display_to_camera(m_options->drag_rc, m_scale));
+                                                      m_options->drag_camera);
             orv::show_info_line(ui->label_test_info, refusal.isEmpty() ? QString::fromUtf8("搜索区域已保存") : refusal);
         } else {
-            const QRect inside = m_options->drag_rc & m_roi_rc;
+            const QRect inside = m_options->drag_camera & m_roi_cam;
             if (!inside.isEmpty())
                 m_options->mask_shapes.append({inside, armed == orv::OptionDrag::mask_ellipse});
             m_overlay->show_mask_shapes(m_options->mask_shapes);

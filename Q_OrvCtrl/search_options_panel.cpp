@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <opencv2/imgproc.hpp>
 
-#include <cmath>
 
 namespace orv {
 
@@ -18,15 +17,13 @@ TemplateSearchSettings settings_of(const SearchOptionsState &state, int row)
     return row >= 0 && row < state.settings.size() ? state.settings[row] : TemplateSearchSettings();
 }
 
-cv::Mat mask_from_shapes(const QVector<DisplayOverlay::MaskShape> &shapes, const QRect &roi,
-                         const cv::Point2f &scale, cv::Size size)
+cv::Mat mask_from_shapes(const QVector<DisplayOverlay::MaskShape> &shapes, const QRect &roi, cv::Size size)
 {
     if (shapes.isEmpty() || size.empty())
         return cv::Mat();
     cv::Mat mask(size, CV_8U, cv::Scalar(255));
-    const QRect templ = display_to_camera(roi, scale);
     for (const DisplayOverlay::MaskShape &shape : shapes) {
-        const QRect at = display_to_camera(shape.rect, scale).translated(-templ.topLeft());
+        const QRect at = shape.rect.translated(-roi.topLeft());
         const cv::Rect r(at.x(), at.y(), at.width(), at.height());
         if (shape.ellipse)
             cv::ellipse(mask,
@@ -59,25 +56,11 @@ bool stored_search_options(const SearchOptionsState &state, const QString &app_p
     return true;
 }
 
-QRect camera_to_display(const QRect &camera, const cv::Point2f &scale)
+RoiSelection option_drag(SearchOptionsState &state, bool &mouse_down, DisplayOverlay &overlay,
+                         const PictureViewTransform &view)
 {
-    if (camera.isEmpty() || !(scale.x > 0) || !(scale.y > 0))
-        return QRect();
-    const int left = int(std::floor(camera.x() / scale.x)), top = int(std::floor(camera.y() / scale.y));
-    const int right = int(std::ceil((camera.x() + camera.width()) / scale.x));
-    const int bottom = int(std::ceil((camera.y() + camera.height()) / scale.y));
-    return QRect(left, top, right - left, bottom - top);
-}
-
-QRect display_to_camera(const QRect &display, const cv::Point2f &scale)
-{
-    const cv::Rect r = camera_rect_of(display, scale);
-    return QRect(r.x, r.y, r.width, r.height);
-}
-
-RoiSelection option_drag(SearchOptionsState &state, bool &mouse_down, DisplayOverlay &overlay)
-{
-    return {state.drag_rc, state.drag_on, mouse_down, state.drag_ok, state.drag_press, overlay};
+    return {state.drag_rc, state.drag_camera, state.drag_on, mouse_down, state.drag_ok, state.drag_press, overlay,
+            view};
 }
 
 } // namespace orv

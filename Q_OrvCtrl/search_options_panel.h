@@ -21,6 +21,7 @@
 
 namespace orv {
 
+class PictureViewTransform;
 struct RoiSelection;
 
 enum class OptionDrag { none, search_region, mask_rectangle, mask_ellipse };
@@ -29,22 +30,22 @@ struct SearchOptionsState
 {
     QList<TemplateSearchSettings> settings; // one per template, in list order
     OptionDrag armed = OptionDrag::none;    // what the next drag sets
-    QRect drag_rc;
+    QRect drag_rc;     // the drag as the display shows it
+    QRect drag_camera; // the drag, camera pixels
     bool drag_on = false;
     bool drag_ok = false;
     QPoint drag_press;
-    // Areas to ignore in the ROI being learnt, display pixels.
+    // Areas to ignore in the ROI being learnt, camera pixels.
     QVector<DisplayOverlay::MaskShape> mask_shapes;
 };
 
 // The settings of `row`; none past the end.
 TemplateSearchSettings settings_of(const SearchOptionsState &state, int row);
 
-// The mask of a template cut from `roi` (display pixels, `scale` display
-// to camera) with `shapes` ignored: 0 inside them, 255 elsewhere, `size`
-// the template's size. Empty when there are no shapes.
-cv::Mat mask_from_shapes(const QVector<DisplayOverlay::MaskShape> &shapes, const QRect &roi,
-                         const cv::Point2f &scale, cv::Size size);
+// The mask of a template cut from `roi` (camera pixels) with `shapes`
+// (camera pixels) ignored: 0 inside them, 255 elsewhere, `size` the
+// template's size. Empty when there are no shapes.
+cv::Mat mask_from_shapes(const QVector<DisplayOverlay::MaskShape> &shapes, const QRect &roi, cv::Size size);
 
 // What the engine is asked for the template at `row`: its region, its time
 // limit and the mask beside its bitmap (none when there is no file; a file
@@ -53,11 +54,8 @@ cv::Mat mask_from_shapes(const QVector<DisplayOverlay::MaskShape> &shapes, const
 bool stored_search_options(const SearchOptionsState &state, const QString &app_path, int row,
                            OrvSearchOptions &options);
 
-// A camera rectangle on the display, and back.
-QRect camera_to_display(const QRect &camera, const cv::Point2f &scale);
-QRect display_to_camera(const QRect &display, const cv::Point2f &scale);
-
 // The drag's members as a selection (roi_selection.h).
-RoiSelection option_drag(SearchOptionsState &state, bool &mouse_down, DisplayOverlay &overlay);
+RoiSelection option_drag(SearchOptionsState &state, bool &mouse_down, DisplayOverlay &overlay,
+                         const PictureViewTransform &view);
 
 } // namespace orv

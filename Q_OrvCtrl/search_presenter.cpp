@@ -52,18 +52,14 @@ QVariantList present_search(const SearchOutcome &outcome, const cv::Size &templa
         qCDebug(orv_log_panel).noquote() << QStringLiteral("pos,x:%1,y:%2")
                                                 .arg(QString::number(static_cast<double>(search_pt.x), 'g', 6),
                                                      QString::number(static_cast<double>(search_pt.y), 'g', 6));
-        // The picture on the display was made from this image.
-        const QImage &shown = display.shown;
-        const QPointF camera_per_display(static_cast<double>(display.working.cols) / shown.width(),
-                                         static_cast<double>(display.working.rows) / shown.height());
         QVector<OverlayMatch> laid_out;
-        for (const OrvMatch &m : shown.isNull() ? std::vector<OrvMatch>() : outcome.matches) {
+        for (const OrvMatch &m : display.shown.isNull() ? std::vector<OrvMatch>() : outcome.matches) {
             QVector<QLineF> lines;
             for (const OrvSegment &l : m.lines)
                 lines << QLineF(l.from.x, l.from.y, l.to.x, l.to.y);
             laid_out << overlay_match(QPointF(m.centre.x, m.centre.y), QPointF(m.point.x, m.point.y), m.angle, m.scale,
-                                      QSize(template_size.width, template_size.height), camera_per_display,
-                                      match_label(outcome.name, m), shown.size(), lines);
+                                      QSize(template_size.width, template_size.height), match_label(outcome.name, m),
+                                      lines);
         }
         display.overlay.show_matches(laid_out);
     }

@@ -75,6 +75,14 @@ void open_learning_page(Ui::Q_OrvCtrl &ui)
         show_select_notice();
 }
 
+void close_learning_page(Ui::Q_OrvCtrl &ui)
+{
+    ui.lineEdit_learn_name->clear();
+    if (ui.tabWidget_ctrl->currentIndex() == 1)
+        ui.tabWidget_ctrl->setCurrentIndex(0);
+    ui.tabWidget_ctrl->setTabEnabled(1, false);
+}
+
 LearningSave save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list,
                                 QList<TemplateSearchSettings> &settings, const QString &app_path,
                                 LearningPageSubject &subject, const std::function<cv::Mat()> &cut,

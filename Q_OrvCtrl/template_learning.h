@@ -26,6 +26,9 @@ CTemplateProperty learning_page_record(const Ui::Q_OrvCtrl &ui, const QList<CTem
 
 // 学习: the learning page opens for a selected template.
 void open_learning_page(Ui::Q_OrvCtrl &ui);
+// The page shows no template's name any more and is closed (page 0 then
+// becomes current), as before 学习.
+void close_learning_page(Ui::Q_OrvCtrl &ui);
 
 // Whether a grey template holds what the record's positioning mode
 // measures (Q_OrvProcess::q_has_feature).

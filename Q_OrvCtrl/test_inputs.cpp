@@ -48,12 +48,17 @@ QString test_template_list_path(const QString &app_dir)
                       "orv_template_setting.xml");
 }
 
-cv::Mat read_test_image(const QString &app_dir)
+cv::Mat read_test_image(const QString &app_dir, QString &why)
 {
     const QString path = test_image_path(app_dir);
     const PictureRead read = read_picture(path, kAnyPictureFormat, PictureColour::Colour);
     if (read.image.empty() && !read.missing)
         qCDebug(orv_log_panel).noquote() << QStringLiteral("test image %1 refused: %2").arg(path, read.reason);
+    why.clear();
+    if (read.missing)
+        why = QString::fromUtf8("测试图像不存在：%1").arg(path);
+    else if (read.image.empty())
+        why = QString::fromUtf8("测试图像无法读取：%1（%2）").arg(path, read.reason);
     return read.image;
 }
 

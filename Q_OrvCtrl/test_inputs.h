@@ -17,8 +17,8 @@ QString test_template_list_path(const QString &app_dir);
 
 // Action 0's picture in colour, through the picture reader (BMP, PNG, JPEG
 // or TIFF). Empty when the file is missing, or refused with one line giving
-// the reason.
-cv::Mat read_test_image(const QString &app_dir);
+// the reason; `why` then tells the operator which.
+cv::Mat read_test_image(const QString &app_dir, QString &why);
 
 // Action 4: reads a second copy of a template list and discards it. A
 // missing or damaged file reads nothing; so does an over-large count, with

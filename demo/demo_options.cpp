@@ -40,8 +40,16 @@ bool parse_demo_options(const QStringList &arguments, DemoOptions &options,
     const QCommandLineOption learning_option(
         QStringLiteral("learning-page"),
         QStringLiteral("Select the first template, press its learn button and show the learning page."));
+    const QCommandLineOption zoom_option(
+        QStringLiteral("zoom"),
+        QStringLiteral("Turn the wheel <notches> times over the picture's centre (4 a notch per doubling; 4 is "
+                       "1:1) and leave the pointer there, for its pixel read-out."),
+        QStringLiteral("notches"));
+    const QCommandLineOption instances_option(
+        QStringLiteral("instances"),
+        QStringLiteral("Open the panel's instance table; --screenshot also writes it to <file>-instances.png."));
     parser.addOptions({help_option, version_option, plugin_option, screenshot_option, frames_option, quit_option,
-                       open_option, learning_option, search_option});
+                       open_option, learning_option, search_option, zoom_option, instances_option});
     help_text = parser.helpText();
 
     if (!parser.parse(arguments)) {
@@ -58,6 +66,7 @@ bool parse_demo_options(const QStringList &arguments, DemoOptions &options,
     options.screenshot = parser.value(screenshot_option);
     options.auto_open = parser.isSet(open_option);
     options.learning_page = parser.isSet(learning_option);
+    options.instances = parser.isSet(instances_option);
 
     bool ok = false;
     options.frames = parser.value(frames_option).toInt(&ok);
@@ -69,6 +78,13 @@ bool parse_demo_options(const QStringList &arguments, DemoOptions &options,
         options.search_row = parser.value(search_option).toInt(&ok);
         if (!ok || options.search_row < 0) {
             error = QStringLiteral("--search needs a row number of at least 0");
+            return false;
+        }
+    }
+    if (parser.isSet(zoom_option)) {
+        options.zoom_notches = parser.value(zoom_option).toInt(&ok);
+        if (!ok || options.zoom_notches < 1 || options.zoom_notches > 40) {
+            error = QStringLiteral("--zoom needs a number of notches from 1 to 40");
             return false;
         }
     }

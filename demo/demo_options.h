@@ -13,6 +13,8 @@ struct DemoOptions
     bool auto_open = false; // --auto-open: press the panel's camera open button
     bool learning_page = false; // --learning-page: open the learning page of the first template
     int search_row = -1;   // --search: select this template row and search every frame
+    int zoom_notches = 0;  // --zoom: wheel notches over the picture's centre, the pointer left there
+    bool instances = false; // --instances: open the instance table; the screenshot takes it too
     bool help = false;
     bool version = false;   // --version
 };

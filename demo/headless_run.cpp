@@ -5,8 +5,14 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDebug>
+#include <QDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <QWheelEvent>
 #include <QWidget>
 
 HeadlessRun::HeadlessRun(const DemoOptions &options, QWidget *window, QWidget *panel,
@@ -15,7 +21,7 @@ HeadlessRun::HeadlessRun(const DemoOptions &options, QWidget *window, QWidget *p
 {
     m_quit_timer.setSingleShot(true);
     connect(&m_quit_timer, &QTimer::timeout, this, &HeadlessRun::on_time_up);
-    if (!m_options.screenshot.isEmpty())
+    if (!m_options.screenshot.isEmpty() || m_options.zoom_notches > 0 || m_options.instances)
         connect(m_watcher, &FrameWatcher::frame_shown, this, &HeadlessRun::on_frame);
 }
 
@@ -72,12 +78,50 @@ void HeadlessRun::open_camera()
         button->click();
 }
 
+// The picture is there from the first frame on: zoom it about its centre,
+// leave the pointer there and open the instance table, as an operator would.
+void HeadlessRun::zoom_and_list()
+{
+    m_zoomed = true;
+    auto *picture = m_panel ? m_panel->findChild<QLabel *>(QStringLiteral("label_show_image")) : nullptr;
+    if (!picture)
+        return;
+    const QPoint centre = picture->geometry().center();
+    for (int i = 0; i < m_options.zoom_notches; ++i) {
+        QWheelEvent turn(QPointF(centre), QPointF(m_panel->mapToGlobal(centre)), QPoint(), QPoint(0, 120),
+                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(m_panel, &turn);
+    }
+    if (m_options.zoom_notches > 0) {
+        QMouseEvent hover(QEvent::MouseMove, QPointF(centre), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(m_panel, &hover);
+        qInfo().noquote() << QStringLiteral("demo: zoomed %1 notches").arg(m_options.zoom_notches);
+    }
+    if (m_options.instances)
+        QMetaObject::invokeMethod(m_panel, "show_instance_table");
+}
+
+// The window, and with --instances the instance table beside it.
+bool HeadlessRun::save_screenshots()
+{
+    if (!m_window->grab().save(m_options.screenshot, "PNG"))
+        return false;
+    if (!m_options.instances)
+        return true;
+    auto *table = m_panel ? m_panel->findChild<QDialog *>(QStringLiteral("instance_table")) : nullptr;
+    const QFileInfo shot(m_options.screenshot);
+    const QString file = shot.path() + QLatin1Char('/') + shot.completeBaseName() + QStringLiteral("-instances.png");
+    return table && table->grab().save(file, "PNG");
+}
+
 void HeadlessRun::on_frame(int frames)
 {
-    if (m_done || frames < m_options.frames || !m_window)
+    if (!m_zoomed)
+        zoom_and_list();
+    if (m_done || m_options.screenshot.isEmpty() || frames < m_options.frames || !m_window)
         return;
     m_done = true;
-    if (!m_window->grab().save(m_options.screenshot, "PNG")) {
+    if (!save_screenshots()) {
         qCritical().noquote() << "demo: cannot write the screenshot" << m_options.screenshot;
         emit finished(1);
         return;

@@ -26,7 +26,8 @@ public:
     // Starts the timers and, with --auto-open and --learning-page, presses
     // the open button and opens the learning page once the event loop runs;
     // with --search, selects the row and ticks the window's "search every
-    // frame" box (object name search_every_frame).
+    // frame" box (object name search_every_frame). With --zoom and
+    // --instances, zooms and opens the instance table at the first frame.
     void start();
 
 signals:
@@ -38,6 +39,8 @@ private:
     void open_camera();
     void start_searching();
     void show_learning_page();
+    void zoom_and_list();
+    bool save_screenshots();
     void on_frame(int frames);
     void on_time_up();
 
@@ -47,4 +50,5 @@ private:
     FrameWatcher *m_watcher;
     QTimer m_quit_timer;
     bool m_done = false;
+    bool m_zoomed = false;
 };

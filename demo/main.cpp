@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
 #include <QLabel>
 
 #include <cstdio>
@@ -66,12 +67,6 @@ int main(int argc, char *argv[])
     LogForwarder forwarder;
 
     const QString app_dir = QApplication::applicationDirPath();
-    const SeedResult seed = seed_setting_dir(app_dir);
-    if (!seed.ok)
-        qWarning().noquote() << "demo: setting directory not prepared:" << seed.error;
-    for (const QString &name : seed.created)
-        qInfo().noquote() << QStringLiteral("demo: created %1/setting/%2").arg(app_dir, name);
-
     PluginHost host;
     // ORV_DEMO_INSTALLED_PLUGIN_DIR comes from the install rules: where the
     // installed demo finds the installed plug-in.
@@ -86,6 +81,19 @@ int main(int argc, char *argv[])
         return 1;
     }
     qInfo().noquote() << "demo: plug-in" << host.file_name();
+
+    bool per_user = false;
+    const QString setting_dir = demo_setting_dir(app_dir, QStringLiteral(ORV_DEMO_INSTALLED_PLUGIN_DIR),
+                                                 host.file_name(), &per_user);
+    // The panel keeps its files where the demo prepared them.
+    qputenv("ORV_SETTING_DIR", QDir::toNativeSeparators(setting_dir).toLocal8Bit());
+    qInfo().noquote() << QStringLiteral("demo: settings in %1%2")
+                             .arg(setting_dir, per_user ? QStringLiteral(" (this user's own)") : QString());
+    const SeedResult seed = seed_setting_dir(setting_dir);
+    if (!seed.ok)
+        qWarning().noquote() << "demo: setting directory not prepared:" << seed.error;
+    for (const QString &name : seed.created)
+        qInfo().noquote() << QStringLiteral("demo: created %1/%2").arg(setting_dir, name);
 
     QWidget *panel = host.create_widget(nullptr);
     auto *display = panel->findChild<QLabel *>(QStringLiteral("label_show_image"));

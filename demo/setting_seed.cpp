@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QtGlobal>
 #include <QTemporaryFile>
 
 // The starter files are a resource of a static library, which the linker
@@ -59,11 +62,31 @@ QStringList starter_bitmap_names()
     return {QStringLiteral("0.bmp")};
 }
 
-SeedResult seed_setting_dir(const QString &app_dir)
+QString demo_setting_dir(const QString &app_dir, const QString &installed_plugin_dir, const QString &plugin_file,
+                         bool *per_user)
+{
+    if (per_user)
+        *per_user = false;
+    const QString named = qEnvironmentVariable("ORV_SETTING_DIR");
+    if (!named.isEmpty())
+        return QDir::fromNativeSeparators(named);
+    const QString installed = QDir::isAbsolutePath(installed_plugin_dir)
+                                  ? installed_plugin_dir
+                                  : app_dir + QLatin1Char('/') + installed_plugin_dir;
+    const bool is_installed = !installed_plugin_dir.isEmpty() && !plugin_file.isEmpty()
+                              && QFileInfo(QFileInfo(plugin_file).absolutePath()).canonicalFilePath()
+                                     == QFileInfo(installed).canonicalFilePath();
+    if (!is_installed)
+        return app_dir + QStringLiteral("/setting");
+    if (per_user)
+        *per_user = true;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/setting");
+}
+
+SeedResult seed_setting_dir(const QString &dir)
 {
     init_starter_resources();
     SeedResult result;
-    const QString dir = app_dir + QStringLiteral("/setting");
     if (!QDir().mkpath(dir)) {
         result.error = QStringLiteral("cannot create the directory %1").arg(dir);
         return result;

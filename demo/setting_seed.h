@@ -1,5 +1,5 @@
 #pragma once
-// Prepares the panel's "setting" directory beside the application the first
+// Where the demo keeps the panel's files, and their preparation the first
 // time: the directory itself, a starter template list with a few named slots
 // to learn into, the bitmap of its first slot (the board's fiducial, so that
 // a search works at once), and the camera settings with their defaults. A
@@ -15,7 +15,16 @@ struct SeedResult
     QString error;       // why it failed
 };
 
-SeedResult seed_setting_dir(const QString &app_dir);
+// The directory that ORV_SETTING_DIR names; else, for a demo installed
+// with its plug-in (`plugin_file` lies in `installed_plugin_dir`, relative
+// to `app_dir` or absolute), where <prefix>/bin is no place to write,
+// "setting" in the user's own data directory; else "setting" beside the
+// demo, as the panel itself keeps it. `per_user` tells the second case.
+QString demo_setting_dir(const QString &app_dir, const QString &installed_plugin_dir, const QString &plugin_file,
+                         bool *per_user = nullptr);
+
+// Prepares the setting directory `dir`.
+SeedResult seed_setting_dir(const QString &dir);
 
 // The files the demo provides when they are missing, by name.
 QStringList starter_file_names();

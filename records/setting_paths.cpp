@@ -1,9 +1,15 @@
 #include "setting_paths.h"
 
+#include <QDir>
+#include <QtGlobal>
+
 namespace orv {
 
 QString setting_dir(const QString &app_dir)
 {
+    const QString named = QDir::fromNativeSeparators(qEnvironmentVariable(kSettingDirVariable));
+    if (!named.isEmpty())
+        return named.endsWith(QLatin1Char('/')) ? named.left(named.size() - 1) : named;
     return app_dir + QStringLiteral("/setting");
 }
 

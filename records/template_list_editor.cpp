@@ -228,6 +228,23 @@ TemplateEdit remove_template(QList<CTemplateProperty> &list, const QString &app_
     return remove_template(list, settings, app_dir, row);
 }
 
+TemplateEdit set_search_settings(QList<CTemplateProperty> &list, QList<TemplateSearchSettings> &settings,
+                                 const QString &app_dir, int row, int count, int min_score)
+{
+    const TemplateEdit files = check_files(list, settings, app_dir);
+    if (files != TemplateEdit::Done)
+        return files;
+    if (row < 0 || row >= list.size())
+        return TemplateEdit::NoSuchRow;
+    if (count < 1 || count > kMaxSearchCount || min_score < 0 || min_score > 100)
+        return TemplateEdit::OutOfRange;
+    QList<CTemplateProperty> next = list;
+    next[row].count = count;
+    next[row].length = min_score;
+    const QList<TemplateSearchSettings> same = settings;
+    return commit(list, settings, next, same, app_dir, {});
+}
+
 TemplateEdit save_learnt_template(QList<CTemplateProperty> &list, QList<TemplateSearchSettings> &settings,
                                   const QString &app_dir, int row, const CTemplateProperty &shown,
                                   const CTemplateProperty &learnt, const cv::Mat &bitmap, const cv::Mat &mask,

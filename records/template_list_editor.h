@@ -1,11 +1,11 @@
 #pragma once
 // The operator's edits of the template list: a new template, a new name, a
-// template removed. Each edit changes the list file, the bitmaps and the
-// don't-care masks together, as one change (file_set_commit.h), and the
-// list and its search settings in memory only once the files are done.
-// Bitmap i ("i.bmp") and mask i ("i_mask.png") always belong to list
-// position i; `settings` holds each template's search settings, one per
-// record (a shorter list is taken as padded with none).
+// template removed, the search's settings. Each edit changes the list file,
+// the bitmaps and the don't-care masks together, as one change
+// (file_set_commit.h), and the list and its search settings in memory only
+// once the files are done. Bitmap i ("i.bmp") and mask i ("i_mask.png")
+// always belong to list position i; `settings` holds each template's search
+// settings, one per record (a shorter list is taken as padded with none).
 //
 // An edit writes only over the list it was made on: while a journal cannot
 // be applied, or the list file on disk is refused by the reader, every edit
@@ -31,6 +31,7 @@ enum class TemplateEdit {
     BadName,    // the list file cannot keep it (storable_text)
     NoSuchRow,  // the row is not in the list
     ListFull,   // kMaxTemplateCount templates already
+    OutOfRange, // a search setting outside its range
     SaveFailed, // the files could not be changed; they are as they were
     JournalRefused,   // an unfinished edit's journal cannot be applied
     ListRefused,      // the list file on disk is refused by the reader
@@ -90,6 +91,15 @@ Q_ORVRECORDS_EXPORT TemplateEdit save_learnt_template(QList<CTemplateProperty> &
 // Whether an edit may name the file: the list file, a numbered bitmap
 // "N.bmp" or its don't-care mask "N_mask.png", N at most kMaxTemplateCount.
 Q_ORVRECORDS_EXPORT bool is_template_file_name(const QString &name);
+
+// The record's own search settings of the template at `row` (搜索参数…):
+// how many instances it reports (`count`, 1..kMaxSearchCount; 1 the best
+// only) and its minimum score in percent (`length`, 0..100; 0 the engine's
+// default of 50). `settings` (region, time limit) is kept as it is.
+constexpr int kMaxSearchCount = 100;
+Q_ORVRECORDS_EXPORT TemplateEdit set_search_settings(QList<CTemplateProperty> &list,
+                                                     QList<TemplateSearchSettings> &settings, const QString &app_dir,
+                                                     int row, int count, int min_score);
 
 // Finishes, by putting the old files back, an edit that a dying process
 // left halfway. Call before reading the list. True when nothing is left;

@@ -2,6 +2,9 @@
 # Pictures of the panel under a virtual X server (builds first):
 #   docs/panel_control.png   the demo, common page, live on the virtual camera
 #   docs/panel_learning.png  the demo, learning page of the first template
+#   docs/panel_zoom.png      the demo zoomed to 4x, the pixel read-out under
+#                            the pointer, the fiducials found in every frame
+#   docs/panel_zoom-instances.png  its instance table
 #   docs/state_live.png, state_trigger.png, state_frozen.png,
 #   state_closed.png, state_lost.png
 #                            the panel in each camera state (orv_state_pictures)
@@ -22,6 +25,7 @@ export ORV_CAMERA=virtual
 demo() { xvfb-run -a -s "$screen" "$build/bin/orv_demo" --auto-open --frames 10 "$@"; }
 demo --screenshot "$root/docs/panel_control.png"
 demo --learning-page --screenshot "$root/docs/panel_learning.png"
+demo --search 0 --zoom 12 --instances --screenshot "$root/docs/panel_zoom.png"
 xvfb-run -a -s "$screen" "$build/bin/orv_state_pictures" "$root/docs"
 
 out=$build/screenshots

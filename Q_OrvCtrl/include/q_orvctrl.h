@@ -16,6 +16,8 @@
 #include <QList>
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
+#include <QVariantMap>
 #include <QRect>
 #include <QString>
 #include <QVariantList>
@@ -35,7 +37,9 @@ class QStandardItemModel;
 namespace orv {
 class CameraStateView;
 class DisplayOverlay;
+class InstanceTable;
 class PictureStatusLine;
+class PictureViewTransform;
 enum class SearchFailure;
 struct FrameDisplay;
 struct RoiSelection;
@@ -55,8 +59,10 @@ QT_END_NAMESPACE
 class Q_ORVCTRL_EXPORT Q_OrvCtrl : public QWidget
 {
     Q_OBJECT
-    // The line of state in the picture's corner (camera state, ...); on by default.
+    // The line of state in the picture's corner (camera state, zoom, the
+    // pixel under the pointer); on by default.
     Q_PROPERTY(bool statusLineVisible READ status_line_visible WRITE set_status_line_visible)
+    Q_PROPERTY(QString statusLineText READ status_line_text)
 
 public:
     explicit Q_OrvCtrl(QWidget *parent = nullptr);
@@ -74,9 +80,17 @@ public:
     // such a search runs, any other is refused (the info line says so, no
     // sig_search_done for it) and returns an empty list.
     Q_INVOKABLE QVariantList search(int row);
+    // The search's settings of the template at `row` that the learning
+    // page does not show: "count" and "length" (minimum score in percent);
+    // empty for no such row.
+    Q_INVOKABLE QVariantMap search_settings(int row) const;
+    // Whether there is a picture (a frame or a file) to learn from, search
+    // in and save.
+    Q_INVOKABLE bool has_picture() const;
 
     bool status_line_visible() const;
     void set_status_line_visible(bool on);
+    QString status_line_text() const;
 
 signals:
     // Every mouse move over the widget, unsnapped widget coordinates.
@@ -91,6 +105,9 @@ signals:
     // the learning page's trial), name (the template's) and time_ms (the
     // engine's time).
     void sig_search_done(bool found, QVariantList matches);
+    // The camera pixel under the pointer and its value: one grey level, or
+    // blue, green, red. (-1, -1) and no value off the picture.
+    void sig_camera_pixel(QPoint pt, QVariantList value);
     // After every search, with what a search that found nothing has too:
     // found (bool), row, name, time_ms, matches (as above) and, when
     // nothing was found, reason (the info line's text).
@@ -103,6 +120,11 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    // The wheel zooms about the pointer; a double click fits the picture.
+    void wheelEvent(QWheelEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // The pointer leaving the picture ends the pixel read-out.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private slots:
@@ -134,6 +156,9 @@ public slots:
     QString rename_template(int row, const QString &name);
     // The bitmaps after `row` move down one place with their templates.
     QString delete_template(int row);
+    // How many instances the template at `row` reports (1..100) and its
+    // minimum score in percent (0..100, 0 the engine's default).
+    QString set_search_settings(int row, int count, int min_score);
 
     // The picture's context menu runs these, with the same answers. The
     // working image at the camera's full size, as PNG or BMP by the
@@ -146,6 +171,10 @@ public slots:
     // which learning and searching then use, until 打开 of the camera tab.
     QString open_picture(const QString &path);
 
+    // 实例列表: every instance the last search found; a row chosen there
+    // highlights its instance (highlight_instance; -1 none).
+    void show_instance_table();
+    void highlight_instance(int index);
     // What an operator does on the camera tab. Each returns the refusal the
     // info line shows (empty when the camera did it): 打开 with the saved
     // settings, 关闭, 软触发, an exposure in microseconds (above 10; read
@@ -224,6 +253,10 @@ private:
     // The state on the picture and for hosts, after anything that may change it.
     void update_camera_state();
     void camera_lost();
+    // The pixel read-out after the pointer or the picture moved.
+    void read_out_pixel(const QPoint &pos);
+    // The picture drawn again after the view moved.
+    void view_moved(const QPoint &pos);
     // The members each job works on, by reference.
     orv::FrameDisplay frame_display();
     orv::RoiSelection roi_selection();
@@ -269,10 +302,25 @@ private:
     // The template the learning page shows, which its 保存 writes to.
     std::unique_ptr<orv::LearningPageSubject> m_learning_subject;
     QString m_picture_dir;
+    // How the picture lies on the display, and the line in its corner.
+    std::unique_ptr<orv::PictureViewTransform> m_view;
+    std::unique_ptr<orv::PictureStatusLine> m_status;
+    // The selection in camera pixels; m_roi_rc shows it on the display.
+    QRect m_roi_cam;
+    // A middle-button drag pans from here.
+    bool m_panning;
+    QPoint m_pan_from;
+    // Wheel turns short of a notch (touchpads).
+    int m_wheel_rest;
+    // Where the pointer last was, for the read-out of each new frame.
+    QPoint m_pointer;
+    bool m_pointer_on_picture;
+    QPointer<orv::InstanceTable> m_instances;
+    QString m_matches_name;
+    QVariantList m_matches;
     // Each template's region and time limit, the mask being drawn, and the
     // drag that sets them.
     std::unique_ptr<orv::SearchOptionsState> m_options;
-    std::unique_ptr<orv::PictureStatusLine> m_status;
     std::unique_ptr<orv::CameraStateView> m_camera_state;
     QString m_state_said; // the state sig_camera_state last gave
 };

@@ -61,9 +61,20 @@ void Q_OrvCtrlPlugin::initialize(QDesignerFormEditorInterface *)
     initialized = true;
 }
 
+// The size of the panel's own form, so that a panel dropped on a form
+// shows all of it.
 QString Q_OrvCtrlPlugin::domXml() const
 {
-    return QStringLiteral("<widget class=\"Q_OrvCtrl\" name=\"q_OrvCtrl\">\n</widget>\n");
+    return QStringLiteral("<widget class=\"Q_OrvCtrl\" name=\"q_OrvCtrl\">\n"
+                          " <property name=\"geometry\">\n"
+                          "  <rect>\n"
+                          "   <x>0</x>\n"
+                          "   <y>0</y>\n"
+                          "   <width>965</width>\n"
+                          "   <height>495</height>\n"
+                          "  </rect>\n"
+                          " </property>\n"
+                          "</widget>\n");
 }
 
 QString Q_OrvCtrlPlugin::codeTemplate() const

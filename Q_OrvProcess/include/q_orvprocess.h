@@ -111,8 +111,11 @@
 //   (at most 100), each at or above the minimum score, no two overlapping.
 //   Two instances overlap when their centres lie closer than half the
 //   template's smaller side, times the stronger one's scale; the weaker
-//   one is then not reported. `out` holds them best first (by score,
-//   ties in a fixed order) and is written only on success; it returns
+//   one is then not reported. `out` holds them best first, except that
+//   instances whose scores lie within 0.005 of the first of their run keep
+//   the picture's order, top to bottom, then left to right (instances.h),
+//   so that identical marks keep their places from frame to frame. It is
+//   written only on success; it returns
 //   false, out unchanged, where q_image_position does. out[0] is the
 //   instance q_image_position reports when count is 1 or less.
 //

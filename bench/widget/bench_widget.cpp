@@ -2,6 +2,7 @@
 // and the frame rate from the virtual camera to the display label.
 //
 //   bench_widget --benchmark_counters_tabular=true
+//   bench_widget --benchmark_filter=BM_set_cam_img   (fitted against zoomed)
 
 #include <display_overlay.h>
 #include <picture_status_line.h>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QWheelEvent>
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -53,15 +55,27 @@ void BM_memcpy_frame(benchmark::State &state)
 }
 BENCHMARK(BM_memcpy_frame)->Arg(1)->Arg(3)->ArgName("channels");
 
-// Copy, resize to 646 x 482, conversion and pixmap of one 1292 x 964 frame.
+// Copy, layout on the 646 x 482 display, conversion and pixmap of one
+// 1292 x 964 frame, at fit (notches 0, half size) and zoomed in by wheel
+// notches about the display's centre: 4 is 1:1, 8 is 2x, 16 is 8x, 20 is
+// 16x. The zoomed display path is to cost at most 1.5 times the fitted one.
 void BM_set_cam_img(benchmark::State &state)
 {
     const int channels = int(state.range(0));
+    const int notches = int(state.range(1));
     Q_OrvCtrl panel;
-    // The closed camera's state on the picture, or no status line at all.
-    panel.setProperty("statusLineVisible", state.range(1) != 0);
+    // The closed camera's state and the zoom on the picture, or no status
+    // line at all.
+    panel.setProperty("statusLineVisible", state.range(2) != 0);
     cv::Mat frame(964, 1292, channels == 1 ? CV_8UC1 : CV_8UC3);
     cv::randu(frame, cv::Scalar::all(0), cv::Scalar::all(255));
+    if (!show_frame(&panel, &frame))
+        state.SkipWithError("set_cam_img not reachable");
+    for (int i = 0; i < notches; ++i) {
+        QWheelEvent turn(QPointF(323, 241), QPointF(323, 241), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&panel, &turn);
+    }
     for (auto _ : state) {
         if (!show_frame(&panel, &frame))
             state.SkipWithError("set_cam_img not reachable");
@@ -69,8 +83,8 @@ void BM_set_cam_img(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_set_cam_img)
-    ->ArgsProduct({{1, 3}, {0, 1}})
-    ->ArgNames({"channels", "status_line"})
+    ->ArgsProduct({{1, 3}, {0, 4, 8, 16, 20}, {0, 1}})
+    ->ArgNames({"channels", "notches", "status_line"})
     ->Unit(benchmark::kMillisecond);
 
 // The overlay painted onto one 646 x 482 display pixmap, as each frame is
@@ -86,19 +100,20 @@ void BM_overlay_paint(benchmark::State &state)
     picture.fill(90);
     QPixmap pixmap = QPixmap::fromImage(picture);
     orv::DisplayOverlay overlay([] {});
-    overlay.show_roi(QRect(100, 60, 72, 72));
+    overlay.show_roi(QRect(200, 120, 144, 144));
     QVector<orv::OverlayMatch> found;
     for (int i = 0; i < matches; ++i)
         found << orv::overlay_match(QPointF(300 + 250 * i, 400), QPointF(300 + 250 * i, 400), 12.3 * i, 1.02,
-                                    QSize(144, 144), QPointF(2, 2), QStringLiteral("fiducial 97 % 12.3°"),
-                                    QSize(646, 482));
+                                    QSize(144, 144), QStringLiteral("fiducial 97 % 12.3°"));
+    // Camera pixels at half size, as the default display shows them.
+    const QTransform camera_to_display = QTransform::fromScale(0.5, 0.5);
     if (matches > 0)
         overlay.show_matches(found);
     else
         overlay.show_not_found(QStringLiteral("fiducial not found"));
     for (auto _ : state) {
         QPainter painter(&pixmap);
-        overlay.paint(painter);
+        overlay.paint(painter, camera_to_display, QSize(646, 482));
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -98,11 +98,17 @@ grep -q 'read_sys_set open error' "$work/example.run.log" || fail "the panel did
 
 # The installed demo on the installed plug-in: its run path finds the
 # installed libraries.
-QT_QPA_PLATFORM=offscreen ORV_CAMERA=virtual "$root/bin/orv_demo" --auto-open \
+XDG_DATA_HOME=$work/xdg QT_QPA_PLATFORM=offscreen ORV_CAMERA=virtual "$root/bin/orv_demo" --auto-open \
   --frames 2 --screenshot "$work/installed.png" --quit-after 60 >"$work/demo.run.log" 2>&1 \
   || { cat "$work/demo.run.log" >&2; fail "the installed demo did not show frames"; }
 [ -s "$work/installed.png" ] || fail "no screenshot from the installed demo"
 grep -q "demo: plug-in $plugin" "$work/demo.run.log" || { cat "$work/demo.run.log" >&2; fail "the demo used another plug-in"; }
+# Its settings go to the user's own data directory, never into <prefix>/bin.
+user_setting=$work/xdg/orv_demo/setting
+grep -qF "demo: settings in $user_setting (this user's own)" "$work/demo.run.log" \
+  || { cat "$work/demo.run.log" >&2; fail "the installed demo did not say where its settings are"; }
+[ -s "$user_setting/sys_setting.xml" ] || fail "the installed demo did not prepare $user_setting"
+[ -e "$root/bin/setting" ] && fail "the installed demo wrote $root/bin/setting"
 # Qt Designer on the prefix, as the README tells.
 if [ "$mode" = prefix ]; then
   "$(dirname "$0")/designer_loads_plugin.sh" /usr/lib/qt5/bin/designer "$plugin_path" "$work/designer" \

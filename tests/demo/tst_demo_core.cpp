@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,11 +65,15 @@ private slots:
     void seed_keeps_user_files_data();
     void seed_keeps_user_files();
     void seed_fails_when_setting_is_a_file();
+    void setting_dir_where_the_demo_runs_data();
+    void setting_dir_where_the_demo_runs();
 
     void options_data();
     void options();
     void search_option_data();
     void search_option();
+    void view_options_data();
+    void view_options();
 
     void plugin_host_creates_the_panel();
     void plugin_host_refuses_data();
@@ -87,7 +92,7 @@ void TestDemoCore::seed_fresh_directory_is_read_by_the_panel_code()
 {
     QTemporaryDir app;
     QVERIFY(app.isValid());
-    const SeedResult first = seed_setting_dir(app.path());
+    const SeedResult first = seed_setting_dir(app.path() + QStringLiteral("/setting"));
     QVERIFY2(first.ok, qPrintable(first.error));
     QCOMPARE(first.created, starter_file_names() + starter_bitmap_names());
     for (const QString &name : starter_file_names()) {
@@ -130,7 +135,7 @@ void TestDemoCore::seed_fresh_directory_is_read_by_the_panel_code()
     QCOMPARE(loaded.ip_str, defaults.ip_str);
 
     // A second start finds everything in place and writes nothing.
-    const SeedResult second = seed_setting_dir(app.path());
+    const SeedResult second = seed_setting_dir(app.path() + QStringLiteral("/setting"));
     QVERIFY(second.ok);
     QVERIFY(second.created.isEmpty());
     QCOMPARE(QDir(app.path() + QStringLiteral("/setting")).entryList(QDir::Files).size(), 3);
@@ -153,7 +158,7 @@ void TestDemoCore::seed_keeps_user_files()
     for (const QString &name : user_files)
         QVERIFY(write_all(app.path() + QStringLiteral("/setting/") + name, user_bytes));
 
-    const SeedResult seed = seed_setting_dir(app.path());
+    const SeedResult seed = seed_setting_dir(app.path() + QStringLiteral("/setting"));
     QVERIFY2(seed.ok, qPrintable(seed.error));
     for (const QString &name : starter_file_names()) {
         const QByteArray bytes = file_bytes(app.path() + QStringLiteral("/setting/") + name);
@@ -172,11 +177,65 @@ void TestDemoCore::seed_keeps_user_files()
     QCOMPARE(QDir(app.path() + QStringLiteral("/setting")).entryList(QDir::Files).size(), own_list ? 2 : 3);
 }
 
+void TestDemoCore::setting_dir_where_the_demo_runs_data()
+{
+    // Where the plug-in was loaded from: "installed" the directory the
+    // install rules name beside the demo, "elsewhere" another one.
+    QTest::addColumn<QString>("plugin_from");
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("expected"); // "app:" beside the demo, "user:" the user's data
+    QTest::addColumn<bool>("per_user");
+    QTest::newRow("installed: the user's own") << "installed" << QString() << "user:setting" << true;
+    QTest::newRow("build tree: beside the demo") << "elsewhere" << QString() << "app:setting" << false;
+    QTest::newRow("named, installed") << "installed" << QStringLiteral("/srv/orv/setting") << "/srv/orv/setting"
+                                      << false;
+    QTest::newRow("named, elsewhere") << "elsewhere" << QStringLiteral("/srv/orv/setting") << "/srv/orv/setting"
+                                      << false;
+}
+
+void TestDemoCore::setting_dir_where_the_demo_runs()
+{
+    QFETCH(QString, plugin_from);
+    QFETCH(QString, variable);
+    QFETCH(QString, expected);
+    QFETCH(bool, per_user);
+    QTemporaryDir root;
+    for (const char *dir : {"bin", "lib/designer", "plugins/designer"})
+        QVERIFY(QDir(root.path()).mkpath(QLatin1String(dir)));
+    const QString bin = root.path() + QStringLiteral("/bin");
+    const QString plugin = root.path() + (plugin_from == QStringLiteral("installed") ? QStringLiteral("/lib/designer")
+                                                                                     : QStringLiteral("/plugins/designer"))
+                           + QStringLiteral("/libq_orvctrlplugin.so");
+    const QByteArray before = qgetenv("ORV_SETTING_DIR");
+    const bool was_set = qEnvironmentVariableIsSet("ORV_SETTING_DIR");
+    const auto restore = qScopeGuard([&] {
+        if (was_set)
+            qputenv("ORV_SETTING_DIR", before);
+        else
+            qunsetenv("ORV_SETTING_DIR");
+    });
+    if (variable.isNull())
+        qunsetenv("ORV_SETTING_DIR");
+    else
+        qputenv("ORV_SETTING_DIR", variable.toLocal8Bit());
+    if (expected.startsWith(QStringLiteral("app:")))
+        expected = bin + QLatin1Char('/') + expected.mid(4);
+    else if (expected.startsWith(QStringLiteral("user:")))
+        expected = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1Char('/') + expected.mid(5);
+    bool user = !per_user;
+    QCOMPARE(demo_setting_dir(bin, QStringLiteral("../lib/designer"), plugin, &user), expected);
+    QCOMPARE(user, per_user);
+    // The same, the install rules naming an absolute directory.
+    QCOMPARE(demo_setting_dir(bin, root.path() + QStringLiteral("/lib/designer"), plugin), expected);
+    if (per_user)
+        QVERIFY(!expected.startsWith(root.path()));
+}
+
 void TestDemoCore::seed_fails_when_setting_is_a_file()
 {
     QTemporaryDir app;
     QVERIFY(write_all(app.path() + QStringLiteral("/setting"), "x"));
-    const SeedResult seed = seed_setting_dir(app.path());
+    const SeedResult seed = seed_setting_dir(app.path() + QStringLiteral("/setting"));
     QVERIFY(!seed.ok);
     QVERIFY(seed.error.contains(QStringLiteral("setting")));
     QVERIFY(seed.created.isEmpty());
@@ -239,6 +298,40 @@ void TestDemoCore::search_option()
     QCOMPARE(error.isEmpty(), ok);
     if (ok)
         QCOMPARE(options.search_row, row);
+}
+
+void TestDemoCore::view_options_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("notches");
+    QTest::addColumn<bool>("instances");
+    QTest::newRow("neither") << QStringList{} << true << 0 << false;
+    QTest::newRow("8x and the table") << QStringList{QStringLiteral("--zoom"), QStringLiteral("16"),
+                                                     QStringLiteral("--instances")}
+                                      << true << 16 << true;
+    QTest::newRow("zoom 0") << QStringList{QStringLiteral("--zoom=0")} << false << 0 << false;
+    QTest::newRow("zoom 41") << QStringList{QStringLiteral("--zoom=41")} << false << 0 << false;
+    QTest::newRow("zoom text") << QStringList{QStringLiteral("--zoom"), QStringLiteral("much")} << false << 0 << false;
+}
+
+void TestDemoCore::view_options()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, ok);
+    QFETCH(int, notches);
+    QFETCH(bool, instances);
+    DemoOptions options;
+    QString error;
+    QString help;
+    args.prepend(QStringLiteral("orv_demo"));
+    QCOMPARE(parse_demo_options(args, options, error, help), ok);
+    QVERIFY(help.contains(QStringLiteral("--zoom")) && help.contains(QStringLiteral("--instances")));
+    QCOMPARE(error.isEmpty(), ok);
+    if (!ok)
+        return;
+    QCOMPARE(options.zoom_notches, notches);
+    QCOMPARE(options.instances, instances);
 }
 
 void TestDemoCore::options()
@@ -452,7 +545,7 @@ void TestDemoCore::status_bar_shows_search_results_and_rate()
     // The panel reads the starter files beside this program.
     const QString app_dir = QCoreApplication::applicationDirPath();
     QDir(app_dir + QStringLiteral("/setting")).removeRecursively();
-    QVERIFY(seed_setting_dir(app_dir).ok);
+    QVERIFY(seed_setting_dir(app_dir + QStringLiteral("/setting")).ok);
     const auto cleanup = qScopeGuard([&] { QDir(app_dir + QStringLiteral("/setting")).removeRecursively(); });
 
     PluginHost host;

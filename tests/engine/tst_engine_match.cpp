@@ -75,6 +75,18 @@ CTemplateProperty record(int count, double min_score = 0.5)
     return engine_record(p);
 }
 
+// The indices into `in` (each told apart by its angle) of the instances
+// distinct_instances keeps, in its order.
+QVector<int> kept_indices(std::vector<orv::MatchResult> in, int max_count)
+{
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i].angle = double(i);
+    QVector<int> got;
+    for (const orv::MatchResult &m : orv::distinct_instances(in, cv::Size(64, 40), size_t(max_count)))
+        got.push_back(int(m.angle));
+    return got;
+}
+
 enum Outcome { found, below_min_score, template_too_large, too_few_edges, refused };
 
 } // namespace
@@ -92,6 +104,9 @@ private slots:
     void overlapping_instances_are_one();
     void overlap_rule_keeps_the_stronger_data();
     void overlap_rule_keeps_the_stronger();
+    void equal_scores_keep_their_place_data();
+    void equal_scores_keep_their_place();
+    void identical_marks_keep_their_order_over_frames();
     void best_is_the_best_after_the_fit_data();
     void best_is_the_best_after_the_fit();
     void wide_scale_range_returns_promptly();
@@ -137,7 +152,7 @@ void TstEngineMatch::count_chooses_how_many()
         QCOMPARE(out[i].point, out[i].centre); // cen_type 0
         QVERIFY(!out[i].inverted);
         if (i > 0)
-            QVERIFY(out[i - 1].score >= out[i].score);
+            QVERIFY(out[i - 1].score >= out[i].score - orv::kEqualScore);
     }
 
     // q_image_position reports the best instance whatever count says: the
@@ -252,14 +267,88 @@ void TstEngineMatch::overlap_rule_keeps_the_stronger()
         m.centre = cv::Point2d(f.x(), 0);
         m.score = f.y();
         m.scale = f.z();
-        m.angle = in.size(); // tells them apart
         in.push_back(m);
     }
-    const std::vector<orv::MatchResult> out = orv::distinct_instances(in, cv::Size(64, 40), size_t(max_count));
-    QVector<int> got;
-    for (const orv::MatchResult &m : out)
-        got.push_back(int(m.angle));
-    QCOMPARE(got, kept);
+    QCOMPARE(kept_indices(in, max_count), kept);
+}
+
+void TstEngineMatch::equal_scores_keep_their_place_data()
+{
+    // Instances as x, y, score of a 64 x 40 template (rows 20 px high); the
+    // result as indices into them.
+    QTest::addColumn<QVector<QVector3D>>("found");
+    QTest::addColumn<int>("max_count");
+    QTest::addColumn<QVector<int>>("kept");
+    QTest::newRow("within 0.005: the upper first")
+        << QVector<QVector3D>{{300, 10, .800f}, {100, 200, .804f}} << 5 << QVector<int>{0, 1};
+    QTest::newRow("one row: the left first")
+        << QVector<QVector3D>{{300, 50, .900f}, {100, 52, .897f}} << 5 << QVector<int>{1, 0};
+    QTest::newRow("20 px lower: another row")
+        << QVector<QVector3D>{{100, 70, .900f}, {300, 50, .898f}} << 5 << QVector<int>{1, 0};
+    QTest::newRow("0.006 apart: the score decides")
+        << QVector<QVector3D>{{300, 10, .800f}, {100, 200, .806f}} << 5 << QVector<int>{1, 0};
+    QTest::newRow("runs start at their best, no chain")
+        << QVector<QVector3D>{{0, 300, .900f}, {0, 200, .896f}, {0, 100, .892f}} << 5 << QVector<int>{1, 0, 2};
+    QTest::newRow("an equal below the last place moves up")
+        << QVector<QVector3D>{{100, 300, .900f}, {300, 10, .897f}} << 1 << QVector<int>{1};
+    QTest::newRow("a weaker one beyond the places stays out")
+        << QVector<QVector3D>{{100, 300, .900f}, {300, 10, .890f}} << 1 << QVector<int>{0};
+    QTest::newRow("no place asked: none") << QVector<QVector3D>{{100, 300, .900f}} << 0 << QVector<int>{};
+}
+
+void TstEngineMatch::equal_scores_keep_their_place()
+{
+    QFETCH(QVector<QVector3D>, found);
+    QFETCH(int, max_count);
+    QFETCH(QVector<int>, kept);
+    std::vector<orv::MatchResult> in;
+    for (const QVector3D &f : found) {
+        orv::MatchResult m;
+        m.centre = cv::Point2d(f.x(), f.y());
+        m.score = f.z();
+        in.push_back(m);
+    }
+    QCOMPARE(kept_indices(in, max_count), kept);
+}
+
+void TstEngineMatch::identical_marks_keep_their_order_over_frames()
+{
+    // Three exact copies of one mark on a plain board; each frame adds its
+    // own noise, which moves their scores by a few thousandths in turn. The
+    // answer lists them top to bottom in every frame, the best included.
+    const cv::Mat temp = orv_test::template_from_source(orv_test::make_object_source(cv::Size(64, 40), 57));
+    const std::vector<cv::Point> at = {{350, 40}, {60, 160}, {230, 270}};
+    std::vector<Placed> marks;
+    cv::Mat board(360, 480, CV_8UC1, cv::Scalar(128));
+    for (const cv::Point &p : at) {
+        temp.copyTo(board(cv::Rect(p, temp.size())));
+        marks.push_back({{p.x + 31.5, p.y + 19.5}, 0, 1});
+    }
+    Q_OrvProcess process;
+    cv::Mat templ = temp;
+    CTemplateProperty pro = record(3);
+    for (int frame = 0; frame < 8; ++frame) {
+        cv::Mat noise(board.size(), CV_16SC1);
+        cv::theRNG().state = std::uint64_t(1000 + frame);
+        cv::randn(noise, 0, 4);
+        cv::Mat image;
+        board.convertTo(image, CV_16SC1);
+        image += noise;
+        image.convertTo(image, CV_8UC1);
+        std::vector<OrvMatch> out;
+        pro.count = 3;
+        QVERIFY(process.q_image_match(templ, image, pro, out));
+        QCOMPARE(int(out.size()), 3);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(copy_at(out[size_t(i)].centre, marks) == i,
+                     qPrintable(QStringLiteral("frame %1: place %2 holds %3,%4 (scores %5 %6 %7)")
+                                    .arg(frame).arg(i).arg(out[size_t(i)].centre.x).arg(out[size_t(i)].centre.y)
+                                    .arg(out[0].score).arg(out[1].score).arg(out[2].score)));
+        cv::Point2f best;
+        pro.count = 1;
+        QVERIFY(process.q_image_position(templ, image, pro, best));
+        QCOMPARE(copy_at(best, marks), 0);
+    }
 }
 
 void TstEngineMatch::wide_scale_range_returns_promptly()

@@ -90,14 +90,38 @@ private slots:
         QCOMPARE(set.ip_str, std::string("192.168.0.50"));
     }
 
+    void paths_data()
+    {
+        // The variable's value; a null text leaves it unset.
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("dir");
+        QTest::newRow("beside the application") << QString() << QStringLiteral("/opt/panel/bin/setting");
+        QTest::newRow("empty: beside the application") << QStringLiteral("") << QStringLiteral("/opt/panel/bin/setting");
+        QTest::newRow("named by the host") << QStringLiteral("/home/op/.local/share/orv/setting")
+                                           << QStringLiteral("/home/op/.local/share/orv/setting");
+        QTest::newRow("trailing separator") << QStringLiteral("/srv/orv/") << QStringLiteral("/srv/orv");
+    }
     void paths()
     {
+        QFETCH(QString, variable);
+        QFETCH(QString, dir);
+        const QByteArray before = qgetenv(orv::kSettingDirVariable);
+        const bool was_set = qEnvironmentVariableIsSet(orv::kSettingDirVariable);
+        if (variable.isNull())
+            qunsetenv(orv::kSettingDirVariable);
+        else
+            qputenv(orv::kSettingDirVariable, variable.toLocal8Bit());
         const QString app = QStringLiteral("/opt/panel/bin");
-        QCOMPARE(orv::setting_dir(app), QStringLiteral("/opt/panel/bin/setting"));
-        QCOMPARE(orv::sys_setting_path(app), QStringLiteral("/opt/panel/bin/setting/sys_setting.xml"));
-        QCOMPARE(orv::template_list_path(app), QStringLiteral("/opt/panel/bin/setting/orv_template_setting.xml"));
-        QCOMPARE(orv::template_bitmap_path(app, 0), QStringLiteral("/opt/panel/bin/setting/0.bmp"));
-        QCOMPARE(orv::template_bitmap_path(app, 12), QStringLiteral("/opt/panel/bin/setting/12.bmp"));
+        const QString &prefix = dir;
+        QCOMPARE(orv::setting_dir(app), dir);
+        QCOMPARE(orv::sys_setting_path(app), prefix + QStringLiteral("/sys_setting.xml"));
+        QCOMPARE(orv::template_list_path(app), prefix + QStringLiteral("/orv_template_setting.xml"));
+        QCOMPARE(orv::template_bitmap_path(app, 0), prefix + QStringLiteral("/0.bmp"));
+        QCOMPARE(orv::template_bitmap_path(app, 12), prefix + QStringLiteral("/12.bmp"));
+        if (was_set)
+            qputenv(orv::kSettingDirVariable, before);
+        else
+            qunsetenv(orv::kSettingDirVariable);
     }
 
     // Eleven top-level keys in order, the address as text, the rest integers.

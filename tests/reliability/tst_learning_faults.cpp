@@ -27,7 +27,7 @@ using panel::setting_file_bytes;
 namespace {
 
 const QPoint kFrom(101, 61);
-const QPoint kTo(133, 83);
+const QPoint kTo(133, 81);
 const QString kListOk = QStringLiteral("write_template_pro_list ok\n");
 
 cv::Mat grey_frame(int value)

@@ -133,7 +133,7 @@ void PanelInputsTest::absurd_camera_size()
     QVERIFY(harness.show(frame));
     LogCapture log;
 
-    QVERIFY(harness.learn(0, QPoint(101, 61), QPoint(133, 83)));
+    QVERIFY(harness.learn(0, QPoint(101, 61), QPoint(133, 81)));
 
     QCOMPARE(log.count(QStringLiteral("write_template_img fail")), learnt ? 0 : 1);
     QCOMPARE(log.count(QStringLiteral("_rc,200,120,64,40")), learnt ? 1 : 0);

@@ -129,7 +129,7 @@ private slots:
         const QByteArray before = panel::setting_file_bytes(QStringLiteral("orv_template_setting.xml"));
         QVERIFY(panel::open_learning_page(w, 1));
         panel::click(w, "pushButton_learn_select");
-        panel::drag(w, QPoint(101, 61), QPoint(133, 83));
+        panel::drag(w, QPoint(101, 61), QPoint(133, 81));
         edit(field)->setText(text);
         LogCapture log;
         panel::click(w, "pushButton_learn_save");

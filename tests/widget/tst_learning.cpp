@@ -80,7 +80,7 @@ private slots:
     {
         start();
         QVERIFY(panel::open_learning_page(w, 0));
-        select_roi(QPoint(101, 61), QPoint(133, 83));
+        select_roi(QPoint(101, 61), QPoint(133, 81));
         LogCapture log;
         click("pushButton_learn_save");
         const int display = log.indexOf(QStringLiteral("_rci,100,60,32,20"));
@@ -107,11 +107,13 @@ private slots:
         QTest::newRow("as the settings say") << 1292 << 964 << QPoint(101, 61) << QPoint(644, 480)
                                              << QRect(200, 120, 1088, 840);
         // The Aravis Fake camera.
-        QTest::newRow("512 x 512") << 512 << 512 << QPoint(100, 100) << QPoint(200, 200) << QRect(79, 106, 79, 106);
+        // The Aravis Fake camera, between bars: 0.94 display pixels per
+        // camera pixel from display column 82 on.
+        QTest::newRow("512 x 512") << 512 << 512 << QPoint(100, 100) << QPoint(200, 200) << QRect(16, 104, 108, 108);
         QTest::newRow("one column less") << 1291 << 964 << QPoint(101, 61) << QPoint(644, 480)
-                                         << QRect(199, 120, 1087, 840);
+                                         << QRect(200, 120, 1088, 840);
         QTest::newRow("larger, to the far corner") << 2584 << 1928 << QPoint(1, 1) << QPoint(644, 480)
-                                                   << QRect(0, 0, 2576, 1920);
+                                                   << QRect(4, 4, 2572, 1916);
     }
     void camera_of_another_size()
     {
@@ -141,7 +143,7 @@ private slots:
         w = rig->make_widget();
         QVERIFY(w);
         QVERIFY(panel::open_learning_page(w, 1));
-        select_roi(QPoint(101, 61), QPoint(133, 83));
+        select_roi(QPoint(101, 61), QPoint(133, 81));
         LogCapture log;
         click("pushButton_learn_save");
         QVERIFY(log.contains(QStringLiteral("_rc,200,120,64,40")));
@@ -224,7 +226,7 @@ private slots:
         const QString list = panel::SettingDir::file(QStringLiteral("orv_template_setting.xml"));
         QVERIFY(QFile::remove(list));
         QVERIFY(QDir().mkpath(list + QStringLiteral("/blocked")));
-        select_roi(QPoint(101, 61), QPoint(133, 83));
+        select_roi(QPoint(101, 61), QPoint(133, 81));
         LogCapture log;
         click("pushButton_learn_save");
         QVERIFY(!log.contains(QStringLiteral("write_template_pro_list ok\n")));
@@ -237,7 +239,7 @@ private slots:
     {
         start();
         QVERIFY(panel::open_learning_page(w, 1));
-        select_roi(QPoint(101, 61), QPoint(133, 83));
+        select_roi(QPoint(101, 61), QPoint(133, 81));
         child<QListView>(w, "listView_temp")->setCurrentIndex(QModelIndex());
         child<QLineEdit>(w, "lineEdit_learn_name")->setText(QStringLiteral("lost"));
         LogCapture log;
@@ -254,7 +256,7 @@ private slots:
     {
         start();
         QVERIFY(panel::open_learning_page(w, 0));
-        select_roi(QPoint(101, 61), QPoint(133, 83));
+        select_roi(QPoint(101, 61), QPoint(133, 81));
         click("pushButton_learn_save");
         cv::Mat second = 255 - frame;
         QVERIFY(panel::show_frame(w, &second));

@@ -173,8 +173,27 @@ private slots:
             QVERIFY(QRegularExpression(QStringLiteral("^image_\\d{8}_\\d{6}_\\d{3}\\.png$")).match(kept.first()).hasMatch());
         else
             QCOMPARE(kept.first(), QStringLiteral("kept.png"));
+        // The info line says where the picture went.
+        QCOMPARE(w->findChild<QLabel *>(QStringLiteral("label_test_info"))->text(),
+                 QString::fromUtf8("图像已保存：%1").arg(file(kept.first())));
         const cv::Mat back = cv::imread(file(kept.first()).toStdString(), cv::IMREAD_UNCHANGED);
         QCOMPARE(cv::norm(back, frame, cv::NORM_INF), 0.0);
+    }
+
+    // With no picture yet, 保存图像 says so at once: no file dialog asks
+    // where to put nothing.
+    void save_without_a_picture_asks_nothing()
+    {
+        panel::ModalSteps steps;
+        steps.choose(QString::fromUtf8("保存图像")).answer();
+        menu(steps);
+        QCOMPARE(steps.seen().size(), 2);
+        QCOMPARE(steps.seen().at(1).kind, QStringLiteral("box"));
+        QCOMPARE(steps.seen().at(1).text, QString::fromUtf8("没有可保存的图像"));
+        QVERIFY(QDir(files->path()).entryList(QDir::Files).isEmpty());
+        bool has = true;
+        QVERIFY(QMetaObject::invokeMethod(w, "has_picture", Qt::DirectConnection, Q_RETURN_ARG(bool, has)));
+        QVERIFY(!has);
     }
 
     // On the live virtual camera, a frame kept and opened again: it freezes
@@ -245,7 +264,7 @@ private slots:
         QVERIFY(cv::imwrite(path.toStdString(), other));
         QCOMPARE(call("open_picture", path), QString());
         LogCapture log;
-        QVERIFY(panel::learn(w, 2, QPoint(101, 61), QPoint(133, 83)));
+        QVERIFY(panel::learn(w, 2, QPoint(101, 61), QPoint(133, 81)));
         const QRegularExpression rc(QStringLiteral("^_rc,(\\d+),(\\d+),(\\d+),(\\d+)$"));
         const QStringList cut = log.lines().filter(rc);
         QCOMPARE(cut.size(), 1);

@@ -5,6 +5,7 @@
 #include "panel_fixture.h"
 #include "ui_panel_host.h"
 
+#include <QBuffer>
 #include <QJsonObject>
 #include <QMetaMethod>
 #include <QTabWidget>
@@ -77,8 +78,30 @@ private slots:
         }
         QVERIFY(iface->icon().isNull());
         QVERIFY(!iface->isContainer());
-        QCOMPARE(iface->domXml(), QStringLiteral("<widget class=\"Q_OrvCtrl\" name=\"q_OrvCtrl\">\n</widget>\n"));
         QVERIFY(iface->codeTemplate().isNull());
+    }
+
+    void dropped_panel_takes_its_form_size()
+    {
+        // Designer wraps domXml in a form of its own when the panel is
+        // dropped; the panel must come out at its form's size.
+        QDesignerCustomWidgetInterface *iface = panel::plugin();
+        QVERIFY(iface);
+        const QString dom = iface->domXml();
+        QVERIFY(dom.startsWith(QStringLiteral("<widget class=\"Q_OrvCtrl\" name=\"q_OrvCtrl\">")));
+        QByteArray form = "<ui version=\"4.0\"><widget class=\"QWidget\" name=\"host\">"
+            + dom.toUtf8() + "</widget></ui>";
+        QBuffer buffer(&form);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QUiLoader loader;
+        loader.clearPluginPaths();
+        loader.addPluginPath(QStringLiteral(ORV_PLUGIN_DIR "/designer"));
+        QScopedPointer<QWidget> host(loader.load(&buffer));
+        QVERIFY2(host, qPrintable(loader.errorString()));
+        QWidget *w = host->findChild<QWidget *>(QStringLiteral("q_OrvCtrl"));
+        QVERIFY(w);
+        QCOMPARE(w->metaObject()->className(), "Q_OrvCtrl");
+        QCOMPARE(w->geometry(), QRect(0, 0, 965, 495));
     }
 
     void initialize_once()
@@ -122,6 +145,7 @@ private slots:
         const QStringList expected = {
             QStringLiteral("sig_mouse_mose(QPoint)"),
             QStringLiteral("sig_search_done(bool,QVariantList)"),
+            QStringLiteral("sig_camera_pixel(QPoint,QVariantList)"),
             QStringLiteral("sig_search_result(QVariantMap)"),
             QStringLiteral("sig_camera_state(QString)"),
             QStringLiteral("on_pushButton_test_clicked()"),
@@ -143,9 +167,12 @@ private slots:
             QStringLiteral("new_template(QString)"),
             QStringLiteral("rename_template(int,QString)"),
             QStringLiteral("delete_template(int)"),
+            QStringLiteral("set_search_settings(int,int,int)"),
             QStringLiteral("save_picture(QString)"),
             QStringLiteral("set_picture_dir(QString)"),
             QStringLiteral("open_picture(QString)"),
+            QStringLiteral("show_instance_table()"),
+            QStringLiteral("highlight_instance(int)"),
             QStringLiteral("open_camera()"),
             QStringLiteral("close_camera()"),
             QStringLiteral("trigger()"),
@@ -158,12 +185,14 @@ private slots:
             QStringLiteral("arm_mask_shape(bool)"),
             QStringLiteral("clear_mask_shapes()"),
             QStringLiteral("search(int)"),
+            QStringLiteral("search_settings(int)"),
+            QStringLiteral("has_picture()"),
             QStringLiteral("search_region(int)"),
             QStringLiteral("time_limit(int)"),
         };
-        const int signals_count = 4;
+        const int signals_count = 5;
         // Methods a host reaches by name, after the slots.
-        const int host_methods = 3;
+        const int host_methods = 5;
         // The slots of the form come first and stay private; those for hosts follow.
         const int form_slots = 16;
         QStringList actual;
@@ -179,8 +208,8 @@ private slots:
             const bool form_slot = i < mo->methodOffset() + signals_count + form_slots;
             QCOMPARE(mo->method(i).access(), form_slot ? QMetaMethod::Private : QMetaMethod::Public);
         }
-        // Hosts without our headers reach the search and the search options
-        // by name.
+        // Hosts without our headers reach the search, its settings and the
+        // search options by name.
         for (int i = mo->methodCount() - host_methods; i < mo->methodCount(); ++i) {
             QCOMPARE(mo->method(i).methodType(), QMetaMethod::Method);
             QCOMPARE(mo->method(i).access(), QMetaMethod::Public);

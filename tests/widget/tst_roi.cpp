@@ -1,7 +1,10 @@
-// ROI selection driven by the mouse: arming, the 4-pixel grid, the finishing
-// release, drags in every direction, presses that must not start a drag, the
-// read-outs and the mouse-position signal.
+// ROI selection driven by the mouse: arming, the 4-camera-pixel grid below
+// 1:1, the finishing release anywhere, drags in every direction, presses
+// that must not start a drag, the read-outs (camera pixels) and the
+// mouse-position signal. The default display shows the 1292 x 964 camera
+// at half size: display x is camera x / 2.
 
+#include "learn_steps.h"
 #include "log_capture.h"
 #include "modal_steps.h"
 #include "panel_fixture.h"
@@ -11,6 +14,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+
+#include <opencv2/imgcodecs.hpp>
 
 class TestRoi : public QObject
 {
@@ -60,13 +65,15 @@ private slots:
         QTest::addColumn<QPoint>("from");
         QTest::addColumn<QPoint>("to");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("right and down") << QPoint(101, 61) << QPoint(133, 83) << "roi(100,60,32,20)";
-        QTest::newRow("left and up") << QPoint(133, 83) << QPoint(101, 61) << "roi(100,60,32,20)";
-        QTest::newRow("left and down") << QPoint(133, 61) << QPoint(101, 83) << "roi(100,60,32,20)";
-        QTest::newRow("right and up") << QPoint(101, 83) << QPoint(133, 61) << "roi(100,60,32,20)";
-        QTest::newRow("grid cell corners") << QPoint(100, 60) << QPoint(132, 80) << "roi(100,60,32,20)";
-        QTest::newRow("to the last inside pixel") << QPoint(1, 1) << QPoint(644, 480) << "roi(0,0,644,480)";
-        QTest::newRow("from the last inside pixel") << QPoint(644, 480) << QPoint(1, 1) << "roi(0,0,644,480)";
+        QTest::newRow("right and down") << QPoint(101, 61) << QPoint(133, 81) << "roi(200,120,64,40)";
+        QTest::newRow("left and up") << QPoint(133, 81) << QPoint(101, 61) << "roi(200,120,64,40)";
+        QTest::newRow("left and down") << QPoint(133, 61) << QPoint(101, 81) << "roi(200,120,64,40)";
+        QTest::newRow("right and up") << QPoint(101, 81) << QPoint(133, 61) << "roi(200,120,64,40)";
+        QTest::newRow("grid cell corners") << QPoint(100, 60) << QPoint(132, 80) << "roi(200,120,64,40)";
+        // The grid is in camera pixels: 83 is camera 167, on the line 164.
+        QTest::newRow("between display cells") << QPoint(101, 61) << QPoint(133, 83) << "roi(200,120,64,44)";
+        QTest::newRow("to the last inside pixel") << QPoint(1, 1) << QPoint(644, 480) << "roi(0,0,1288,960)";
+        QTest::newRow("from the last inside pixel") << QPoint(644, 480) << QPoint(1, 1) << "roi(0,0,1288,960)";
     }
     void drag_in_every_direction()
     {
@@ -88,15 +95,15 @@ private slots:
         panel::press(w, QPoint(101, 61));
         QCOMPARE(readout(), QStringLiteral("temp(0)"));
         panel::move(w, QPoint(110, 70));
-        QCOMPARE(readout(), QStringLiteral("roi(100,60,9,9)"));
-        panel::move(w, QPoint(133, 83));
-        QCOMPARE(readout(), QStringLiteral("roi(100,60,33,21)"));
+        QCOMPARE(readout(), QStringLiteral("roi(200,120,21,21)"));
+        panel::move(w, QPoint(133, 81));
+        QCOMPARE(readout(), QStringLiteral("roi(200,120,65,41)"));
         // Moving back over the press point flips the rectangle, not its size sign.
         panel::move(w, QPoint(90, 50));
-        QCOMPARE(readout(), QStringLiteral("roi(88,48,13,13)"));
+        QCOMPARE(readout(), QStringLiteral("roi(180,100,21,21)"));
         QVERIFY(select->isChecked());
-        panel::release(w, QPoint(133, 83));
-        QCOMPARE(readout(), QStringLiteral("roi(100,60,32,20)"));
+        panel::release(w, QPoint(133, 81));
+        QCOMPARE(readout(), QStringLiteral("roi(200,120,64,40)"));
     }
 
     void presses_that_start_nothing_data()
@@ -154,10 +161,10 @@ private slots:
         QTest::addColumn<QPoint>("release_at");
         QTest::addColumn<bool>("moved");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("press and release, no move") << QPoint(101, 61) << false << "roi(100,60,0,0)";
-        QTest::newRow("back into the press cell") << QPoint(102, 62) << true << "roi(100,60,0,0)";
-        QTest::newRow("same column") << QPoint(103, 90) << true << "roi(100,60,0,28)";
-        QTest::newRow("same row") << QPoint(140, 63) << true << "roi(100,60,40,0)";
+        QTest::newRow("press and release, no move") << QPoint(101, 61) << false << "roi(200,120,0,0)";
+        QTest::newRow("back into the press cell") << QPoint(100, 60) << true << "roi(200,120,0,0)";
+        QTest::newRow("same column") << QPoint(101, 90) << true << "roi(200,120,0,60)";
+        QTest::newRow("same row") << QPoint(140, 61) << true << "roi(200,120,80,0)";
     }
     void unusable_selections()
     {
@@ -176,29 +183,68 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("write_template_img fail")));
     }
 
-    void release_outside_keeps_dragging()
+    // A left release anywhere finishes the drag, the corner held at the
+    // picture's edge; the rectangle no longer follows the bare pointer.
+    void release_outside_finishes_at_the_edge_data()
+    {
+        QTest::addColumn<QPoint>("release_at");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("below the picture") << QPoint(133, 600) << "roi(200,120,64,840)";
+        QTest::newRow("right of the window") << QPoint(1200, 81) << "roi(200,120,1088,40)";
+        QTest::newRow("above and left of the window") << QPoint(-50, -30) << "roi(0,0,200,120)";
+        QTest::newRow("beside the display, on the panel") << QPoint(650, 450) << "roi(200,120,1088,780)";
+        QTest::newRow("on the display's border") << QPoint(645, 481) << "roi(200,120,1088,840)";
+    }
+    void release_outside_finishes_at_the_edge()
+    {
+        QFETCH(QPoint, release_at);
+        QFETCH(QString, expected);
+        cv::Mat frame = panel::pattern(964, 1292);
+        QVERIFY(panel::show_frame(w, &frame));
+        arm();
+        panel::press(w, QPoint(101, 61));
+        panel::move(w, QPoint(133, 81));
+        panel::move(w, release_at);
+        panel::release(w, release_at);
+        QVERIFY(!select->isChecked());
+        QCOMPARE(readout(), expected);
+        // The pointer back over the picture, no button held: nothing moves.
+        panel::move(w, QPoint(300, 300));
+        panel::move(w, QPoint(310, 200));
+        QCOMPARE(readout(), expected);
+        // And that rectangle is what is saved.
+        const QStringList log = save_log();
+        QVERIFY(!log.contains(QStringLiteral("get_temp_img_from_learn_tab fail")));
+        const cv::Mat saved = cv::imread(panel::setting_file(QStringLiteral("0.bmp")).toStdString(), cv::IMREAD_GRAYSCALE);
+        const QStringList n = expected.mid(4, expected.size() - 5).split(QLatin1Char(','));
+        const cv::Rect rc(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt());
+        QCOMPARE(saved.cols, rc.width);
+        QCOMPARE(saved.rows, rc.height);
+        QCOMPARE(cv::norm(saved, frame(rc), cv::NORM_INF), 0.0);
+    }
+
+    void right_release_does_not_finish()
     {
         arm();
         panel::press(w, QPoint(101, 61));
-        panel::move(w, QPoint(133, 83));
-        panel::release(w, QPoint(645, 83));
-        QVERIFY(select->isChecked());
-        QCOMPARE(readout(), QStringLiteral("roi(100,60,33,21)"));
-        // Only a left release inside finishes; a right one does not.
+        panel::move(w, QPoint(133, 81));
         panel::press(w, QPoint(200, 200), Qt::RightButton);
         panel::release(w, QPoint(200, 200), Qt::RightButton);
         QVERIFY(select->isChecked());
+        panel::release(w, QPoint(133, 81));
+        QVERIFY(!select->isChecked());
+        QCOMPARE(readout(), QStringLiteral("roi(200,120,64,40)"));
     }
 
     void unchecking_leaves_the_drag_unfinished()
     {
         arm();
         panel::press(w, QPoint(101, 61));
-        panel::move(w, QPoint(133, 83));
+        panel::move(w, QPoint(133, 81));
         QTest::mouseClick(select, Qt::LeftButton); // up again
         QVERIFY(!select->isChecked());
-        panel::release(w, QPoint(133, 83));
-        QCOMPARE(readout(), QStringLiteral("roi(100,60,33,21)"));
+        panel::release(w, QPoint(133, 81));
+        QCOMPARE(readout(), QStringLiteral("roi(200,120,65,41)"));
         // Arming again starts afresh: the old rectangle is gone.
         arm();
         QVERIFY(save_log().contains(QStringLiteral("get_temp_img_from_learn_tab fail")));
@@ -225,7 +271,8 @@ private slots:
         // The antialiased 1-pixel pen blends green (0, 240, 1) into the grey.
         const auto greenish = [](QRgb p) { return qGreen(p) - qRed(p) > 60 && qGreen(p) - qBlue(p) > 60; };
         QVERIFY(greenish(img.pixel(100, 60)));
-        QVERIFY(greenish(img.pixel(132, 80)));
+        // Drawn on the display pixels that show camera 200 .. 264, 120 .. 164.
+        QVERIFY(greenish(img.pixel(131, 80)));
         QVERIFY(greenish(img.pixel(116, 60)));
         QVERIFY(greenish(img.pixel(100, 70)));
         QCOMPARE(img.pixel(116, 70), qRgb(50, 50, 50));
@@ -252,6 +299,11 @@ private slots:
     {
         QSignalSpy spy(w, SIGNAL(sig_mouse_mose(QPoint)));
         QVERIFY(spy.isValid());
+        // Hovering before any drag reaches it too: the pixel read-out
+        // follows the pointer from the start.
+        panel::move(w, QPoint(37, 41));
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.takeFirst().at(0).toPoint(), QPoint(37, 41));
         // Unarmed, with a button held: every move, unsnapped.
         panel::press(w, QPoint(10, 10), Qt::RightButton);
         panel::move(w, QPoint(101, 61));
@@ -263,11 +315,20 @@ private slots:
         panel::move(w, QPoint(133, 83));
         panel::release(w, QPoint(133, 83));
         panel::move(w, QPoint(650, 450));
-        const QList<QPoint> expected = {QPoint(101, 61), QPoint(103, 63), QPoint(133, 83), QPoint(650, 450)};
+        // Each move in order; the window system may add one where a press
+        // lands, at that point.
+        const QList<QPoint> moves = {QPoint(101, 61), QPoint(103, 63), QPoint(133, 83), QPoint(650, 450)};
+        const QList<QPoint> visited = moves + QList<QPoint>{QPoint(10, 10)};
         QList<QPoint> got;
         for (const QList<QVariant> &args : spy)
             got << args.at(0).toPoint();
-        QCOMPARE(got, expected);
+        int next = 0;
+        for (const QPoint &p : got) {
+            QVERIFY2(visited.contains(p), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+            if (next < moves.size() && p == moves[next])
+                ++next;
+        }
+        QCOMPARE(next, moves.size());
     }
 
 private:

@@ -32,7 +32,7 @@ private slots:
         QVERIFY(w);
         frame = panel::pattern(964, 1292);
         QVERIFY(panel::show_frame(w, &frame));
-        QVERIFY(panel::learn(w, 1, QPoint(101, 61), QPoint(133, 83)));
+        QVERIFY(panel::learn(w, 1, QPoint(101, 61), QPoint(133, 81)));
     }
     void cleanup()
     {

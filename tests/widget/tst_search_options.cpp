@@ -144,19 +144,20 @@ private slots:
         panel::ModalSteps steps;
         steps.choose(QString::fromUtf8("设置搜索区域"));
         menu(steps);
-        // Around copy B, on the display: camera 800,456 200 x 200.
+        // Around copy B, on the display: camera 800,460 200 x 200 (the grid
+        // is in camera pixels).
         panel::drag(w.data(), QPoint(400, 230), QPoint(500, 330));
-        QCOMPARE(region(1), QRect(800, 456, 200, 200));
+        QCOMPARE(region(1), QRect(800, 460, 200, 200));
         QVERIFY(region(0).isEmpty());
         QVERIFY2(near(found(1), kInB), qPrintable(QString::number(found(1).x())));
         // Kept after the eleven keys of its map, and only there.
         QVERIFY2(record_text(1).contains(QRegularExpression(
-                     QStringLiteral("<positive>1</positive>\\s*<search_x>800</search_x>\\s*<search_y>456</search_y>"
+                     QStringLiteral("<positive>1</positive>\\s*<search_x>800</search_x>\\s*<search_y>460</search_y>"
                                     "\\s*<search_w>200</search_w>\\s*<search_h>200</search_h>"))),
                  qPrintable(record_text(1)));
         QVERIFY(!record_text(0).contains(QStringLiteral("search_x")));
         // Drawn dashed while its template is selected: the top edge of
-        // display 400,228 100 x 100, and not after another is selected.
+        // display 400,230 100 x 100, and not after another is selected.
         const QRect top_edge(400, 226, 100, 5);
         QVERIFY(count_pixels(panel::shown_image(w.data()), top_edge, cyan) > 20);
         panel::select_row(w.data(), 0);

@@ -304,7 +304,7 @@ private slots:
             frame = case_name == QLatin1String("flat template") ? cv::Mat(964, 1292, CV_8UC1, cv::Scalar(80))
                                                                  : panel::pattern(964, 1292);
             QVERIFY(panel::show_frame(w, &frame));
-            QVERIFY(panel::learn(w, 1, QPoint(101, 61), QPoint(133, 83)));
+            QVERIFY(panel::learn(w, 1, QPoint(101, 61), QPoint(133, 81)));
             if (case_name == QLatin1String("never learnt"))
                 row = 0;
             if (case_name == QLatin1String("another picture")) {

@@ -165,9 +165,11 @@ private slots:
         QVERIFY(!tabs->isTabEnabled(1));
         QVERIFY(log.contains(QStringLiteral("show_template_pro_list \n")));
         QCOMPARE(view->model()->rowCount(), 3);
-        QCOMPARE(view->currentIndex().row(), -1);
+        // The rebuilt list keeps the template worked on, for the next 搜索.
+        QCOMPARE(view->currentIndex().row(), 1);
 
         // Back to the learning page with no row selected: the page keeps its fields.
+        view->setCurrentIndex(QModelIndex());
         name->setText(QStringLiteral("typed"));
         tabs->setTabEnabled(1, true);
         tabs->setCurrentIndex(1);

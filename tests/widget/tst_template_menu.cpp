@@ -105,7 +105,7 @@ private slots:
     {
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("enabled");
-        QTest::newRow("on a template") << 1 << QString::fromUtf8("新建模板|重命名|删除");
+        QTest::newRow("on a template") << 1 << QString::fromUtf8("新建模板|重命名|删除|搜索参数…");
         QTest::newRow("below the templates") << -1 << QString::fromUtf8("新建模板");
     }
     void menu_entries()
@@ -134,7 +134,7 @@ private slots:
         // The new slot is learnt like any other, and survives a restart.
         cv::Mat frame = panel::pattern(964, 1292);
         QVERIFY(panel::show_frame(w, &frame));
-        QVERIFY(panel::learn(w, 3, QPoint(101, 61), QPoint(133, 83)));
+        QVERIFY(panel::learn(w, 3, QPoint(101, 61), QPoint(133, 81)));
         QCOMPARE(cv::imread(bitmap(3).toStdString(), cv::IMREAD_GRAYSCALE).cols, 64);
         restart();
         QCOMPARE(names_shown(), expected);

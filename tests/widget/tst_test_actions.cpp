@@ -82,13 +82,15 @@ private slots:
         QFETCH(QRgb, pixel);
         set_grey(grey);
         run(number);
+        // Laid out as every picture is, so that drags over it cut its pixels.
         const QImage img = panel::shown_image(w);
-        QCOMPARE(img.size(), QSize(200, 150)); // its own size, not the display's
-        QCOMPARE(qGray(img.pixel(5, 5)) == qRed(img.pixel(5, 5)), grey);
+        QCOMPARE(img.size(), QSize(646, 482));
+        const QPoint mid(323, 241);
+        QCOMPARE(qGray(img.pixel(mid)) == qRed(img.pixel(mid)), grey);
         if (grey)
-            QVERIFY(qAbs(qRed(img.pixel(5, 5)) - qRed(pixel)) <= 1);
+            QVERIFY(qAbs(qRed(img.pixel(mid)) - qRed(pixel)) <= 1);
         else
-            QCOMPARE(img.pixel(5, 5), pixel);
+            QCOMPARE(img.pixel(mid), pixel);
         // The search now works on the loaded picture.
         panel::select_row(w, 0);
         LogCapture log;
@@ -109,8 +111,9 @@ private slots:
                                              ? QStringLiteral("declares 30000 x 30000 pixels, above 8192 x 8192 or empty")
                                              : QStringLiteral("not a picture file of a known format"));
     }
-    // A missing picture is silent; one the picture reader refuses is named
-    // with the reason. Either way nothing is shown and nothing aborts.
+    // A missing picture and one the picture reader refuses leave the picture
+    // there was, and the info line says why (the log names the reason of a
+    // refused one). Nothing aborts.
     void image_file_unusable()
     {
         QFETCH(QByteArray, content);
@@ -125,10 +128,17 @@ private slots:
         qputenv("ORV_TEST_IMAGE", path.toUtf8());
         cv::Mat frame(964, 1292, CV_8UC1, cv::Scalar(3));
         QVERIFY(panel::show_frame(w, &frame));
+        const QImage before = panel::shown_image(w);
         const QStringList log = run(QStringLiteral("0"));
         qputenv("ORV_TEST_IMAGE", (inputs_dir() + QStringLiteral("/picture.png")).toUtf8());
         QFile::remove(path);
-        QVERIFY(panel::shown_image(w).isNull());
+        QCOMPARE(panel::shown_image(w), before);
+        QCOMPARE(info->text(), reason.isEmpty() ? QString::fromUtf8("测试图像不存在：%1").arg(path)
+                                                : QString::fromUtf8("测试图像无法读取：%1（%2）").arg(path, reason));
+        panel::select_row(w, 0);
+        LogCapture search_log;
+        panel::click(w, "pushButton_temp_search");
+        QVERIFY(search_log.contains(QStringLiteral("m_mat_img,x:1292,y:964,c:1")));
         const QStringList expected = reason.isEmpty()
             ? QStringList()
             : QStringList{QStringLiteral("test image %1 refused: %2").arg(path, reason)};
@@ -141,7 +151,7 @@ private slots:
         QVERIFY(panel::show_frame(w, &frame));
         QVERIFY(panel::open_learning_page(w, 0));
         panel::click(w, "pushButton_learn_select");
-        panel::drag(w, QPoint(101, 61), QPoint(133, 83));
+        panel::drag(w, QPoint(101, 61), QPoint(133, 81));
         const QStringList log = run(QStringLiteral("1"));
         QCOMPARE(log, QStringList({QStringLiteral("_rci,100,60,32,20"), QStringLiteral("_rc,200,120,64,40")}));
         const QImage img = panel::shown_image(w);
@@ -217,12 +227,15 @@ private slots:
     {
         cv::Mat frame(964, 1292, CV_8UC1, cv::Scalar(3));
         QVERIFY(panel::show_frame(w, &frame));
+        const QImage before = panel::shown_image(w);
+        // The driver holds no picture to take: the one there was stays.
         run(QStringLiteral("6"));
-        QVERIFY(panel::shown_image(w).isNull());
+        QCOMPARE(panel::shown_image(w), before);
+        QCOMPARE(info->text(), QString::fromUtf8("相机没有可取的图像，图像未改变"));
         panel::select_row(w, 0);
         LogCapture log;
         panel::click(w, "pushButton_temp_search");
-        QVERIFY(log.contains(QStringLiteral("m_mat_img,x:0,y:0,c:1")));
+        QVERIFY(log.contains(QStringLiteral("m_mat_img,x:1292,y:964,c:1")));
     }
 
     void other_numbers_do_nothing_data()
