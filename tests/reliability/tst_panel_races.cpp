@@ -172,8 +172,7 @@ private slots:
                                               << text("模板已保存");
         QTest::newRow("host renames beta") << "rename" << QStringList{"alpha", "beta by host", "gamma"}
                                            << text("模板“beta”已在别处修改或移动，未保存");
-        QTest::newRow("host removes the row above") << "delete" << QStringList{"beta", "gamma"}
-                                                    << text("模板“beta”已在别处修改或移动，未保存");
+        QTest::newRow("host removes the row above") << "delete" << QStringList{"beta", "gamma"} << QString();
     }
     void learning_save_writes_the_record_it_shows()
     {
@@ -192,12 +191,14 @@ private slots:
             QCOMPARE(call("delete_template", Q_ARG(int, 0)), QString());
         const auto before = setting_files();
         const bool saves = info == text("模板已保存");
-        if (host == QLatin1String("delete"))
-            panel::select_row(w(), 0); // the host's delete leaves no row selected
-
-        h->click("pushButton_learn_save");
-
-        QCOMPARE(h->info(), info);
+        if (host == QLatin1String("delete")) {
+            // A delete closes the learning page: its template has moved.
+            QVERIFY(!h->child<QTabWidget>("tabWidget_ctrl")->isTabEnabled(1));
+            QCOMPARE(h->child<QTabWidget>("tabWidget_ctrl")->currentIndex(), 0);
+        } else {
+            h->click("pushButton_learn_save");
+            QCOMPARE(h->info(), info);
+        }
         QCOMPARE(names_in_file(), names);
         QCOMPARE(QFileInfo::exists(panel::setting_file(QStringLiteral("1.bmp"))), saves);
         if (!saves)
@@ -240,12 +241,12 @@ private slots:
     {
         panel::write_template_file(panel::three_templates());
         QVERIFY(h->make());
-        cv::Mat frame(100, 9000, CV_8UC1, cv::Scalar(120));
+        cv::Mat frame(6300, 8400, CV_8UC1);
         cv::randu(frame, 0, 255);
         QVERIFY(h->show(frame));
         QVERIFY(panel::open_learning_page(w(), 1));
         h->click("pushButton_learn_select");
-        panel::drag(w(), QPoint(2, 40), QPoint(640, 400));
+        panel::drag(w(), QPoint(2, 2), QPoint(640, 476));
         const auto before = setting_files();
         h->click("pushButton_learn_save");
         QVERIFY2(h->info().startsWith(text("模板图像无法保存：")), qPrintable(h->info()));
