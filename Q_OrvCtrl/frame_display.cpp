@@ -22,7 +22,6 @@ namespace orv {
 
 namespace {
 
-constexpr int kMaxShowSide = 4096;
 const QColor kDimming(0, 0, 0, 110);
 
 // The status line's zoom: display pixels per camera pixel, in percent.
@@ -138,19 +137,6 @@ void show_working_image(const FrameDisplay &display, const CCameraSet &set, bool
     if (grey && display.working.channels() > 1)
         cv::cvtColor(display.working, display.working, cv::COLOR_BGR2GRAY);
     show_frame(display, set);
-}
-
-void keep_display_size_usable(CCameraSet &set)
-{
-    if (set.cam_show_w > 0 && set.cam_show_h > 0 && set.cam_show_w <= kMaxShowSide && set.cam_show_h <= kMaxShowSide)
-        return;
-    qCDebug(orv_log_panel).noquote() << QStringLiteral("display size %1 x %2 unusable, using %3 x %4")
-                                            .arg(set.cam_show_w)
-                                            .arg(set.cam_show_h)
-                                            .arg(kDefaultShowWidth)
-                                            .arg(kDefaultShowHeight);
-    set.cam_show_w = kDefaultShowWidth;
-    set.cam_show_h = kDefaultShowHeight;
 }
 
 } // namespace orv

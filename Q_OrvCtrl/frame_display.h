@@ -74,9 +74,4 @@ void clear_search_result(const FrameDisplay &display);
 // every picture is.
 void show_working_image(const FrameDisplay &display, const CCameraSet &set, bool grey);
 
-// A display size the settings may name: a bigger one is a damaged file and
-// would make every frame a gigabyte allocation. Others become the default,
-// with a line.
-void keep_display_size_usable(CCameraSet &set);
-
 } // namespace orv

@@ -2,6 +2,7 @@
 
 #include "q_orvctrl.h"
 #include "search_settings_dialog.h"
+#include "setting_paths.h"
 #include "storage_document.h"
 #include "template_list_editor.h"
 
@@ -37,21 +38,42 @@ void ask_new_template(const QPointer<Q_OrvCtrl> &panel)
         notice_unless_done(panel->new_template(name));
 }
 
-void ask_rename_template(const QPointer<Q_OrvCtrl> &panel, int row, const QString &old_name)
+// The row that shows `name` now: the host may have changed the list while
+// a dialog was open. -1 when no row shows it any more.
+int row_showing(const QListView *view, const QString &name)
+{
+    const QAbstractItemModel *model = view->model();
+    for (int row = 0; model && row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data().toString() == name)
+            return row;
+    }
+    return -1;
+}
+
+QString gone_text(const QString &name)
+{
+    return text("模板“%1”已不存在，未修改").arg(name);
+}
+
+void ask_rename_template(const QPointer<Q_OrvCtrl> &panel, const QPointer<QListView> &view, const QString &old_name)
 {
     bool ok = false;
     const QString name = QInputDialog::getText(panel, text("重命名"), text("名称"), QLineEdit::Normal, old_name, &ok);
-    if (ok && panel)
-        notice_unless_done(panel->rename_template(row, name));
+    if (!ok || !panel || !view)
+        return;
+    const int row = row_showing(view, old_name);
+    notice_unless_done(row < 0 ? gone_text(old_name) : panel->rename_template(row, name));
 }
 
-void ask_delete_template(const QPointer<Q_OrvCtrl> &panel, int row, const QString &name)
+void ask_delete_template(const QPointer<Q_OrvCtrl> &panel, const QPointer<QListView> &view, const QString &name)
 {
     QMessageBox box(QMessageBox::Question, text("提示"), text("删除模板“%1”？").arg(name),
                     QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::No);
-    if (box.exec() == QMessageBox::Yes && panel)
-        notice_unless_done(panel->delete_template(row));
+    if (box.exec() != QMessageBox::Yes || !panel || !view)
+        return;
+    const int row = row_showing(view, name);
+    notice_unless_done(row < 0 ? gone_text(name) : panel->delete_template(row));
 }
 
 void ask_search_settings(const QPointer<Q_OrvCtrl> &panel, int row, const QString &name)
@@ -99,7 +121,7 @@ void ask_open_picture(const QPointer<Q_OrvCtrl> &panel)
 
 } // namespace
 
-QString template_edit_text(TemplateEdit result, const QString &name)
+QString template_edit_text(TemplateEdit result, const QString &name, const QString &app_dir, const QString &detail)
 {
     switch (result) {
     case TemplateEdit::Done:
@@ -118,6 +140,16 @@ QString template_edit_text(TemplateEdit result, const QString &name)
         return text("搜索参数超出范围：数量 1–%1，最低分数 0–100").arg(kMaxSearchCount);
     case TemplateEdit::SaveFailed:
         return text("模板文件保存失败，原有模板未改变");
+    case TemplateEdit::JournalRefused:
+        return text("模板列表有一次未完成的修改无法恢复（%1），模板未修改").arg(template_journal_path(app_dir));
+    case TemplateEdit::ListRefused:
+        return text("模板列表文件 %1 无法读取，模板未修改；请修复或删除该文件").arg(template_list_path(app_dir));
+    case TemplateEdit::ListChanged:
+        return text("模板列表文件 %1 已在别处修改，已重新载入，请再试一次").arg(template_list_path(app_dir));
+    case TemplateEdit::RecordChanged:
+        return text("模板“%1”已在别处修改或移动，未保存").arg(name.trimmed());
+    case TemplateEdit::BitmapRefused:
+        return text("模板图像无法保存：%1").arg(detail);
     }
     return QString();
 }
@@ -148,13 +180,14 @@ void install_template_menu(Q_OrvCtrl *panel, QListView *view)
         remove->setEnabled(row >= 0);
         search->setEnabled(row >= 0);
         const QPointer<Q_OrvCtrl> guard(panel);
+        const QPointer<QListView> view_guard(view);
         QAction *chosen = menu.exec(view->viewport()->mapToGlobal(pos));
         if (chosen == add)
             ask_new_template(guard);
         else if (chosen == rename)
-            ask_rename_template(guard, row, name);
+            ask_rename_template(guard, view_guard, name);
         else if (chosen == remove)
-            ask_delete_template(guard, row, name);
+            ask_delete_template(guard, view_guard, name);
         else if (chosen == search)
             ask_search_settings(guard, row, name);
     });

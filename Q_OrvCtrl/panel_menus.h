@@ -14,8 +14,11 @@ namespace orv {
 enum class TemplateEdit;
 
 // The operator's text for an edit of the template list that was refused;
-// empty when it was done.
-QString template_edit_text(TemplateEdit result, const QString &name);
+// empty when it was done. `name` is the name the edit was given, `app_dir`
+// the panel's application directory (refusals name its files), `detail`
+// the picture reader's reason for a refused bitmap.
+QString template_edit_text(TemplateEdit result, const QString &name, const QString &app_dir = QString(),
+                           const QString &detail = QString());
 
 // An information box without parent titled "提示", with one OK button.
 void show_notice(const QString &text);

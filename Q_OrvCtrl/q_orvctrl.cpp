@@ -4,6 +4,7 @@
 #include "camera_panel.h"
 #include "camera_state.h"
 #include "camera_settings_file.h"
+#include "camera_settings_limits.h"
 #include "display_overlay.h"
 #include "frame_display.h"
 #include "grey_image.h"
@@ -70,6 +71,7 @@ Q_OrvCtrl::Q_OrvCtrl(QWidget *parent)
     , m_frame_shown(0)
     , m_overlay(std::make_unique<orv::DisplayOverlay>([this] { orv::show_composed(frame_display()); }))
     , m_picture_frozen(false)
+    , m_learning_subject(std::make_unique<orv::LearningPageSubject>())
     , m_view(std::make_unique<orv::PictureViewTransform>())
     , m_status(std::make_unique<orv::PictureStatusLine>())
     , m_panning(false)
@@ -149,12 +151,15 @@ void Q_OrvCtrl::init_sys_info()
 {
     init_combo_items();
     m_app_path = QCoreApplication::applicationDirPath();
-    orv::recover_template_files(m_app_path);
-    read_template_pro_list(m_temp_list, orv::template_list_path(m_app_path));
-    show_template_pro_list(m_temp_list);
+    // Files half of an unfinished edit are not loaded.
+    QString journal_refusal;
+    const bool settled = orv::recover_template_files(m_app_path, &journal_refusal);
+    const bool list_read = settled && read_template_pro_list(m_temp_list, orv::template_list_path(m_app_path));
+    orv::show_list_at_start(template_list_view(), m_temp_list, m_app_path, settled ? QString() : journal_refusal,
+                            list_read, ui->label_test_info);
     read_sys_set(m_cam_set, orv::sys_setting_path(m_app_path));
     qCDebug(orv_log_panel).noquote() << QString::fromStdString(m_cam_set.ip_str);
-    orv::keep_display_size_usable(m_cam_set);
+    orv::keep_camera_settings_in_range(m_cam_set);
     show_cam_set(m_cam_set);
     // Until the first frame, the settings tell the camera's size.
     m_scale.x = static_cast<float>(m_cam_set.cam_w) / static_cast<float>(m_cam_set.cam_show_w);
@@ -255,9 +260,13 @@ void Q_OrvCtrl::on_tabWidget_ctrl_currentChanged(int index)
         if (const QAbstractItemModel *model = ui->listView_temp->model(); model && row >= 0 && row < model->rowCount())
             ui->listView_temp->setCurrentIndex(model->index(row, 0));
     } else if (index == 1) {
+        // The record shown becomes the one the page's 保存 writes to.
         const int row = ui->listView_temp->currentIndex().row();
-        if (row >= 0 && row < m_temp_list.size())
+        *m_learning_subject = orv::LearningPageSubject();
+        if (row >= 0 && row < m_temp_list.size()) {
+            *m_learning_subject = orv::LearningPageSubject{row, m_temp_list[row]};
             show_temp_property(m_temp_list[row]);
+        }
     }
 }
 
@@ -605,7 +614,16 @@ void Q_OrvCtrl::on_pushButton_learn_save_clicked()
         CTemplateProperty r = rec;
         return m_process->q_has_feature(t, r);
     };
-    if (!orv::save_learning_page(*ui, m_temp_list, m_options->settings, m_app_path, cut, mask, has_feature))
+    const orv::LearningSave saved = orv::save_learning_page(*ui, m_temp_list, m_options->settings, m_app_path,
+                                                            *m_learning_subject, cut, mask, has_feature);
+    if (saved == orv::LearningSave::Refused)
+        return;
+    // The list shows what the files hold at once, its row still selected.
+    const int row = ui->listView_temp->currentIndex().row();
+    show_template_pro_list(m_temp_list);
+    if (const QAbstractItemModel *model = ui->listView_temp->model())
+        ui->listView_temp->setCurrentIndex(model->index(row, 0));
+    if (saved == orv::LearningSave::Reloaded)
         return;
     m_overlay->hide_roi();
     m_overlay->show_mask_shapes({});
@@ -742,25 +760,30 @@ void Q_OrvCtrl::on_pushButton_test_clicked()
 QString Q_OrvCtrl::new_template(const QString &name)
 {
     const orv::TemplateEdit result = orv::append_template(m_temp_list, m_options->settings, m_app_path, name);
-    return orv::finish_template_edit(template_list_view(), m_temp_list, "new_template", result, name,
+    return orv::finish_template_edit(template_list_view(), m_temp_list, m_options->settings, m_app_path,
+                                     "new_template", result, name,
                                      m_temp_list.size() - 1);
 }
 
 QString Q_OrvCtrl::rename_template(int row, const QString &name)
 {
     const orv::TemplateEdit result = orv::rename_template(m_temp_list, m_options->settings, m_app_path, row, name);
-    return orv::finish_template_edit(template_list_view(), m_temp_list, "rename_template", result, name, row);
+    return orv::finish_template_edit(template_list_view(), m_temp_list, m_options->settings, m_app_path,
+                                     "rename_template", result, name, row);
 }
 
 QString Q_OrvCtrl::delete_template(int row)
 {
     const orv::TemplateEdit result = orv::remove_template(m_temp_list, m_options->settings, m_app_path, row);
     const QString refusal =
-        orv::finish_template_edit(template_list_view(), m_temp_list, "delete_template", result, QString(), -1);
+        orv::finish_template_edit(template_list_view(), m_temp_list, m_options->settings, m_app_path,
+                                  "delete_template", result, QString(), -1);
     // The learning page showed a template by its row, which has moved or
     // gone: it shows none, and opens again only through 学习.
-    if (refusal.isEmpty())
+    if (refusal.isEmpty()) {
         orv::close_learning_page(*ui);
+        *m_learning_subject = orv::LearningPageSubject();
+    }
     return refusal;
 }
 
@@ -769,8 +792,8 @@ QString Q_OrvCtrl::set_search_settings(int row, int count, int min_score)
     const int current = ui->listView_temp->currentIndex().row();
     const orv::TemplateEdit result =
         orv::set_search_settings(m_temp_list, m_options->settings, m_app_path, row, count, min_score);
-    return orv::finish_template_edit(template_list_view(), m_temp_list, "set_search_settings", result, QString(),
-                                     current);
+    return orv::finish_template_edit(template_list_view(), m_temp_list, m_options->settings, m_app_path,
+                                     "set_search_settings", result, QString(), current);
 }
 
 QVariantMap Q_OrvCtrl::search_settings(int row) const

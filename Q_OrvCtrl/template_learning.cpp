@@ -11,12 +11,13 @@
 #include "setting_paths.h"
 #include "storage_document.h"
 #include "template_files.h"
+#include "template_list_editor.h"
 #include "template_list_view.h"
+#include "panel_menus.h"
 
 #include <orv_log.h>
 
-#include <QFile>
-#include <QFileInfo>
+#include <QCoreApplication>
 
 namespace orv {
 
@@ -30,16 +31,6 @@ int selected_row(const Ui::Q_OrvCtrl &ui)
 void say(QLabel *info, const char *utf8)
 {
     show_info_line(info, QString::fromUtf8(utf8));
-}
-
-// The mask beside a bitmap just saved: written, or a stale one removed.
-bool save_template_mask(const cv::Mat &mask, const QString &path)
-{
-    const bool saved = mask.empty() ? !QFileInfo::exists(path) || QFile::remove(path)
-                                    : write_image_file(mask, path, ".png");
-    if (!saved)
-        qCDebug(orv_log_panel).noquote() << QStringLiteral("template mask %1 not saved, template list unchanged").arg(path);
-    return saved;
 }
 
 } // namespace
@@ -92,67 +83,81 @@ void close_learning_page(Ui::Q_OrvCtrl &ui)
     ui.tabWidget_ctrl->setTabEnabled(1, false);
 }
 
-bool save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list,
-                        const QList<TemplateSearchSettings> &settings, const QString &app_path,
-                        const std::function<cv::Mat()> &cut, const std::function<cv::Mat(cv::Size)> &mask,
-                        const FeatureCheck &has_feature)
+LearningSave save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list,
+                                QList<TemplateSearchSettings> &settings, const QString &app_path,
+                                LearningPageSubject &subject, const std::function<cv::Mat()> &cut,
+                                const std::function<cv::Mat(cv::Size)> &mask, const FeatureCheck &has_feature)
 {
     if (!fields_acceptable({ui.lineEdit_learn_thresh, ui.lineEdit_learn_free, ui.lineEdit_learn_scale},
                            ui.label_test_info))
-        return false;
-    const int row = selected_row(ui);
-    const bool row_ok = row >= 0 && row < list.size();
-    CTemplateProperty learnt;
-    if (row_ok) {
-        learnt = list[row];
-        read_learning_page(ui, learnt);
-        if (!storable_text(learnt.name)) {
-            qCDebug(orv_log_panel).noquote()
-                << QStringLiteral("template name of %1 bytes refused: the list file keeps at most %2, "
-                                  "without control characters or enclosing double quotes")
-                       .arg(learnt.name.size())
-                       .arg(kMaxTextBytes);
-            say(ui.label_test_info, "模板名称无效，未保存");
-            return false;
-        }
-    }
+        return LearningSave::Refused;
     const cv::Mat img = cut();
     const bool has_picture = img.rows >= 2;
-    if (row_ok) {
-        // A template that was never learnt has nothing to check yet.
-        const cv::Mat temp = has_picture ? grey_image(img) : read_template_img(template_bitmap_path(app_path, row));
-        if (!temp.empty() && !has_feature(temp, learnt)) {
-            const QString reason = feature_missing_text(learnt.cen_type);
-            qCDebug(orv_log_panel).noquote() << QStringLiteral("template %1 not saved: cen_type %2 finds no feature")
-                                                    .arg(row)
-                                                    .arg(int(learnt.cen_type));
-            show_info_line(ui.label_test_info, reason + QString::fromUtf8("，未保存"));
-            return false;
-        }
-    }
-    if (!has_picture) {
+    if (!has_picture)
         qCDebug(orv_log_panel).noquote() << QStringLiteral("write_template_img fail");
-    } else if (row_ok) {
-        const QString bitmap = template_bitmap_path(app_path, row);
-        if (!write_template_img(grey_image(img), bitmap)) {
-            qCDebug(orv_log_panel).noquote()
-                << QStringLiteral("write_template_img %1 not saved, template list unchanged").arg(bitmap);
-            say(ui.label_test_info, "模板图像保存失败，模板未更新");
-            return false;
-        }
-        if (!save_template_mask(mask(img.size()), template_mask_path(app_path, row))) {
-            say(ui.label_test_info, "屏蔽区域保存失败，模板未更新");
-            return false;
-        }
+    // With no row selected nothing is saved; otherwise the page's own
+    // template, wherever the selection went.
+    if (subject.row < 0 || selected_row(ui) < 0) {
+        say(ui.label_test_info, "未选择模板，未保存");
+        return LearningSave::Refused;
     }
-    if (row_ok)
-        list[row] = learnt;
-    const bool list_saved = write_template_pro_list(list, settings, template_list_path(app_path));
-    say(ui.label_test_info, !list_saved    ? "模板列表保存失败"
-                            : !row_ok      ? "未选择模板，未保存"
-                            : !has_picture ? "模板参数已保存，无选区，图像未更新"
-                                           : "模板已保存");
-    return true;
+    CTemplateProperty learnt = subject.record;
+    read_learning_page(ui, learnt);
+    // A template that was never learnt has nothing to check yet.
+    const cv::Mat temp = has_picture ? grey_image(img) : read_template_img(template_bitmap_path(app_path, subject.row));
+    if (!temp.empty() && !has_feature(temp, learnt)) {
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("template %1 not saved: cen_type %2 finds no feature")
+                                                .arg(subject.row)
+                                                .arg(int(learnt.cen_type));
+        show_info_line(ui.label_test_info, feature_missing_text(learnt.cen_type) + QString::fromUtf8("，未保存"));
+        return LearningSave::Refused;
+    }
+    QString reason;
+    const TemplateEdit result = save_learnt_template(list, settings, app_path, subject.row, subject.record, learnt,
+                                                     has_picture ? grey_image(img) : cv::Mat(),
+                                                     has_picture ? mask(img.size()) : cv::Mat(), &reason);
+    const QString name = QString::fromStdString(learnt.name);
+    switch (result) {
+    case TemplateEdit::Done:
+        subject.record = list[subject.row];
+        qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list ok\n");
+        say(ui.label_test_info, has_picture ? "模板已保存" : "模板参数已保存，无选区，图像未更新");
+        return LearningSave::Saved;
+    case TemplateEdit::BadName:
+        qCDebug(orv_log_panel).noquote()
+            << QStringLiteral("template name of %1 bytes refused: the list file keeps at most %2, "
+                              "without control characters or enclosing double quotes")
+                   .arg(learnt.name.size())
+                   .arg(kMaxTextBytes);
+        say(ui.label_test_info, "模板名称无效，未保存");
+        return LearningSave::Refused;
+    case TemplateEdit::BitmapSaveFailed:
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("write_template_img %1 not saved, template list unchanged")
+                                                .arg(template_bitmap_path(app_path, subject.row));
+        say(ui.label_test_info, "模板图像保存失败，模板未更新");
+        return LearningSave::Refused;
+    case TemplateEdit::MaskSaveFailed:
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("template mask %1 not saved, template list unchanged")
+                                                .arg(template_mask_path(app_path, subject.row));
+        say(ui.label_test_info, "屏蔽区域保存失败，模板未更新");
+        return LearningSave::Refused;
+    case TemplateEdit::SaveFailed:
+        qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list open error\n");
+        say(ui.label_test_info, "模板列表保存失败");
+        return LearningSave::Refused;
+    default:
+        break;
+    }
+    const QString refusal = template_edit_text(result, result == TemplateEdit::RecordChanged
+                                                           ? QString::fromStdString(subject.record.name)
+                                                           : name,
+                                               app_path, reason);
+    qCDebug(orv_log_panel).noquote() << QStringLiteral("learning save refused: %1").arg(refusal);
+    show_info_line(ui.label_test_info, refusal);
+    if (result != TemplateEdit::ListChanged)
+        return LearningSave::Refused;
+    read_template_pro_list(list, settings, template_list_path(app_path));
+    return LearningSave::Reloaded;
 }
 
 bool selected_template(const Ui::Q_OrvCtrl &ui, const QList<CTemplateProperty> &list, CTemplateProperty &rec,

@@ -4,6 +4,7 @@
 // cut from the selection. The page shows the deviation d of a range that
 // the record holds as 100 - d to 100 + d.
 
+#include "ctemplateproperty.h"
 #include "panel_ui.h"
 #include "template_search_settings.h"
 
@@ -12,8 +13,6 @@
 #include <opencv2/core.hpp>
 
 #include <functional>
-
-struct CTemplateProperty;
 
 namespace orv {
 
@@ -35,20 +34,36 @@ void close_learning_page(Ui::Q_OrvCtrl &ui);
 // measures (Q_OrvProcess::q_has_feature).
 using FeatureCheck = std::function<bool(const cv::Mat &temp, const CTemplateProperty &rec)>;
 
-// 保存. The bitmap `cut()` gives is saved before the list, then its mask
-// (`mask(size)`, empty for none: a mask left from before is removed), and
-// the record changes only once both are saved: a template never searches
-// with a picture or mask it was not learnt with. A name the list file
-// could not keep is refused up front, and so is a positioning mode whose
-// feature the template lacks (the new picture, or without one the stored
-// bitmap), the info line naming the mode and what is missing; nothing is
-// written then. The list file keeps `settings`. True when the list was
-// written (or its writing failed) and the info line says so; false when a
-// refusal stopped the save.
-bool save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list,
-                        const QList<TemplateSearchSettings> &settings, const QString &app_path,
-                        const std::function<cv::Mat()> &cut, const std::function<cv::Mat(cv::Size)> &mask,
-                        const FeatureCheck &has_feature);
+// The template whose record the page shows: its row, and the record as it
+// was when shown. The host may rename, add or remove templates meanwhile;
+// 保存 writes only to this record.
+struct LearningPageSubject
+{
+    int row = -1;
+    CTemplateProperty record;
+};
+
+// How 保存 ended: refused with the files and the list as they were; saved;
+// or refused because the list file changed since it was read, `list` and
+// `settings` then reloaded from it.
+enum class LearningSave { Refused, Saved, Reloaded };
+
+// 保存: the subject's record with the page's parameters, the bitmap `cut()`
+// gives and its mask (`mask(size)`, empty for none: a mask left from
+// before is removed), saved as one change (template_list_editor.h), so that
+// a template never searches with a picture or mask it was not learnt with;
+// the list file keeps `settings`. Refused, no file changed, when the
+// subject's record changed underneath, when the name is empty, another
+// template's or one the list file cannot keep (the texts of 新建模板 and
+// 重命名), when the picture reader would refuse the bitmap, or when the
+// positioning mode's feature is missing from the template (the new
+// picture, or without one the stored bitmap; the info line names the mode
+// and what is missing). Once saved the subject is the saved record. The
+// info line says what happened.
+LearningSave save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &list,
+                                QList<TemplateSearchSettings> &settings, const QString &app_path,
+                                LearningPageSubject &subject, const std::function<cv::Mat()> &cut,
+                                const std::function<cv::Mat(cv::Size)> &mask, const FeatureCheck &has_feature);
 
 // The selected template's record and row; false, with a line, when no row
 // or one past the list is selected.

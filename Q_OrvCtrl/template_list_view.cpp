@@ -2,10 +2,16 @@
 
 #include "ctemplateproperty.h"
 #include "panel_menus.h"
+#include "info_line.h"
 #include "q_orvctrl.h"
+#include "setting_paths.h"
+#include "template_files.h"
+#include "template_list_editor.h"
 
 #include <orv_log.h>
 
+#include <QFileInfo>
+#include <QLabel>
 #include <QListView>
 #include <QStandardItemModel>
 
@@ -28,12 +34,19 @@ void show_template_list(const TemplateListView &shown, const QList<CTemplateProp
     qCDebug(orv_log_panel).noquote() << Q_OrvCtrl::tr("show_template_pro_list \n");
 }
 
-QString finish_template_edit(const TemplateListView &shown, const QList<CTemplateProperty> &list,
-                             const char *command, TemplateEdit result, const QString &name, int select)
+QString finish_template_edit(const TemplateListView &shown, QList<CTemplateProperty> &list,
+                             QList<TemplateSearchSettings> &settings, const QString &app_dir, const char *command,
+                             TemplateEdit result, const QString &name, int select)
 {
-    const QString refusal = template_edit_text(result, name);
+    const QString refusal = template_edit_text(result, name, app_dir);
     if (!refusal.isEmpty()) {
         qCDebug(orv_log_panel).noquote() << QStringLiteral("%1 refused: %2").arg(QLatin1String(command), refusal);
+        if (result == TemplateEdit::ListChanged) {
+            read_template_pro_list(list, settings, template_list_path(app_dir));
+            if (list.isEmpty() && shown.model)
+                shown.model->clear();
+            show_template_list(shown, list);
+        }
         return refusal;
     }
     // An empty list would leave the view showing the last template.
@@ -44,6 +57,22 @@ QString finish_template_edit(const TemplateListView &shown, const QList<CTemplat
     shown.view.setCurrentIndex(model && select >= 0 ? model->index(select, 0) : QModelIndex());
     qCDebug(orv_log_panel).noquote() << QStringLiteral("%1 ok").arg(QLatin1String(command));
     return QString();
+}
+
+void show_list_at_start(const TemplateListView &shown, const QList<CTemplateProperty> &list, const QString &app_dir,
+                        const QString &journal_refusal, bool list_read, QLabel *info)
+{
+    show_template_list(shown, list);
+    QString refusal;
+    if (!journal_refusal.isEmpty())
+        refusal = QString::fromUtf8("模板列表有一次未完成的修改无法恢复（%1：%2），模板未载入，也不能修改")
+                      .arg(template_journal_path(app_dir), journal_refusal);
+    else if (!list_read && QFileInfo::exists(template_list_path(app_dir)))
+        refusal = template_edit_text(TemplateEdit::ListRefused, QString(), app_dir);
+    if (refusal.isEmpty())
+        return;
+    qCDebug(orv_log_panel).noquote() << QStringLiteral("template list refused: %1").arg(refusal);
+    show_info_line(info, refusal);
 }
 
 void show_select_notice()

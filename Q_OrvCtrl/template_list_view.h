@@ -8,10 +8,15 @@
 
 #include <functional>
 
+class QLabel;
 class QListView;
 class QObject;
 class QStandardItemModel;
 struct CTemplateProperty;
+
+namespace orv {
+struct TemplateSearchSettings;
+}
 
 namespace orv {
 
@@ -33,9 +38,19 @@ void show_template_list(const TemplateListView &shown, const QList<CTemplateProp
 
 // After an edit: logs and answers the refusal, or shows the list as the
 // files now hold it with row `select` selected (-1: none) and answers an
-// empty text.
-QString finish_template_edit(const TemplateListView &shown, const QList<CTemplateProperty> &list,
-                             const char *command, TemplateEdit result, const QString &name, int select);
+// empty text. An edit refused because the list file changed since it was
+// read reloads `list` and `settings` from the files of `app_dir` and shows
+// the list.
+QString finish_template_edit(const TemplateListView &shown, QList<CTemplateProperty> &list,
+                             QList<TemplateSearchSettings> &settings, const QString &app_dir, const char *command,
+                             TemplateEdit result, const QString &name, int select);
+
+// Shows the list read at start-up and tells the operator in `info` when it
+// was refused: the journal of an unfinished edit that cannot be applied
+// (`journal_refusal` non-empty), or a list file the reader refused. Until
+// then no edit writes the files (template_list_editor.h).
+void show_list_at_start(const TemplateListView &shown, const QList<CTemplateProperty> &list, const QString &app_dir,
+                        const QString &journal_refusal, bool list_read, QLabel *info);
 
 // "请选择对象": a command that needs a selected template found none.
 void show_select_notice();

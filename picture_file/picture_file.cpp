@@ -1,6 +1,7 @@
 #include "picture_file.h"
 
 #include "picture_header.h"
+#include "regular_file.h"
 
 #include <QFile>
 #include <QStringList>
@@ -32,11 +33,30 @@ QString allowed_names(PictureFormats allowed)
 
 } // namespace
 
+QString picture_size_refusal(qint64 width, qint64 height)
+{
+    if (width >= 1 && height >= 1 && width <= kMaxPictureSide && height <= kMaxPictureSide)
+        return QString();
+    return QStringLiteral("%1 x %2 pixels, above %3 x %3 or empty").arg(width).arg(height).arg(kMaxPictureSide);
+}
+
+QString picture_file_size_refusal(qint64 bytes)
+{
+    return bytes <= kMaxPictureFileSize ? QString() : QStringLiteral("larger than %1 bytes").arg(kMaxPictureFileSize);
+}
+
 FileLoad load_bounded_file(const QString &path, qint64 limit, QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    switch (open_regular_file(path, file)) {
+    case RegularOpen::Opened:
+        break;
+    case RegularOpen::NotRegular:
+        return FileLoad::NotRegularFile;
+    case RegularOpen::Missing:
+    case RegularOpen::CannotOpen:
         return FileLoad::CannotOpen;
+    }
     if (file.size() > limit)
         return FileLoad::TooLarge;
     // Bounded by the size just checked, since read() allocates its whole
@@ -61,12 +81,11 @@ PictureRead decode_picture(const QByteArray &bytes, PictureFormats allowed, Pict
     if (!(allowed & header.format))
         return refused(QStringLiteral("a %1 file, not %2").arg(picture_format_name(header.format),
                                                                allowed_names(allowed)));
-    if (header.width < 1 || header.height < 1 || header.width > kMaxPictureSide
-        || header.height > kMaxPictureSide)
-        return refused(QStringLiteral("declares %1 x %2 pixels, above %3 x %3 or empty")
-                           .arg(header.width)
-                           .arg(header.height)
-                           .arg(kMaxPictureSide));
+    const QString too_large = picture_size_refusal(header.width, header.height);
+    if (!too_large.isEmpty())
+        return refused(QStringLiteral("declares ") + too_large);
+    if (header.format == PictureJpeg && !jpeg_data_complete(bytes))
+        return refused(QStringLiteral("JPEG data cut short: no end marker"));
     PictureRead r;
     try {
         const cv::Mat encoded(1, bytes.size(), CV_8UC1, const_cast<char *>(bytes.constData()));
@@ -97,8 +116,10 @@ PictureRead read_picture(const QString &path, PictureFormats allowed, PictureCol
         r.missing = true;
         return r;
     }
+    case FileLoad::NotRegularFile:
+        return refused(QStringLiteral("not a regular file"));
     case FileLoad::TooLarge:
-        return refused(QStringLiteral("larger than %1 bytes").arg(kMaxPictureFileSize));
+        return refused(picture_file_size_refusal(kMaxPictureFileSize + 1));
     case FileLoad::ReadError:
         break;
     }

@@ -47,6 +47,14 @@ struct PictureRead
     QString reason;       // empty when read, else why not, e.g. "not a BMP file"
 };
 
+// Why the reader refuses a picture of these sides, or an empty text when it
+// takes them: the one rule of the reader and of every writer of pictures
+// that are read back.
+ORV_PICTURE_FILE_EXPORT QString picture_size_refusal(qint64 width, qint64 height);
+
+// The same for a file of `bytes` bytes.
+ORV_PICTURE_FILE_EXPORT QString picture_file_size_refusal(qint64 bytes);
+
 // Reads the picture file at `path`.
 ORV_PICTURE_FILE_EXPORT PictureRead read_picture(const QString &path, PictureFormats allowed,
                                                  PictureColour colour);
@@ -55,10 +63,10 @@ ORV_PICTURE_FILE_EXPORT PictureRead read_picture(const QString &path, PictureFor
 ORV_PICTURE_FILE_EXPORT PictureRead decode_picture(const QByteArray &bytes, PictureFormats allowed,
                                                    PictureColour colour);
 
-enum class FileLoad { Loaded, CannotOpen, TooLarge, ReadError };
+enum class FileLoad { Loaded, CannotOpen, NotRegularFile, TooLarge, ReadError };
 
-// Reads the whole file into `bytes` when it holds at most `limit` bytes;
-// `bytes` is unchanged otherwise.
+// Reads the whole file into `bytes` when it is a regular file
+// (regular_file.h) of at most `limit` bytes; `bytes` is unchanged otherwise.
 ORV_PICTURE_FILE_EXPORT FileLoad load_bounded_file(const QString &path, qint64 limit, QByteArray &bytes);
 
 } // namespace orv

@@ -82,8 +82,12 @@ bool is_jpeg_frame_marker(std::uint32_t m)
     return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
 }
 
-// Walks the segments up to the first frame header, as the decoder does.
-bool jpeg_size(const ByteView &b, PictureHeader &h)
+enum class Walk { Next, Stop, Fail };
+
+// Walks the segments from the file's start as the decoder does, handing
+// each segment with a length to `visit` (its marker, and where its length
+// field lies) until `visit` says Stop or Fail. True when it said Stop.
+template <class Visit> bool walk_jpeg_segments(const ByteView &b, Visit visit)
 {
     qint64 at = 2;
     for (;;) {
@@ -98,22 +102,49 @@ bool jpeg_size(const ByteView &b, PictureHeader &h)
         ++at;
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
             continue; // no length
-        if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA)
-            return false; // image data or its end before any frame header
+        if (marker == 0xD8 || marker == 0xD9)
+            return false;
         std::uint32_t length = 0;
         if (!b.uint(at, 2, true, length) || length < 2)
             return false;
-        if (is_jpeg_frame_marker(marker)) {
-            std::uint32_t w = 0;
-            std::uint32_t hgt = 0;
-            if (length < 7 || !b.uint(at + 3, 2, true, hgt) || !b.uint(at + 5, 2, true, w))
-                return false;
-            h.width = w;
-            h.height = hgt;
-            return true;
+        switch (visit(marker, at, length)) {
+        case Walk::Stop: return true;
+        case Walk::Fail: return false;
+        case Walk::Next: break;
         }
         at += length;
     }
+}
+
+// The first frame header's sides.
+bool jpeg_size(const ByteView &b, PictureHeader &h)
+{
+    return walk_jpeg_segments(b, [&](std::uint32_t marker, qint64 at, std::uint32_t length) {
+        if (marker == 0xDA)
+            return Walk::Fail; // image data before any frame header
+        if (!is_jpeg_frame_marker(marker))
+            return Walk::Next;
+        std::uint32_t w = 0;
+        std::uint32_t hgt = 0;
+        if (length < 7 || !b.uint(at + 3, 2, true, hgt) || !b.uint(at + 5, 2, true, w))
+            return Walk::Fail;
+        h.width = w;
+        h.height = hgt;
+        return Walk::Stop;
+    });
+}
+
+// Where the first scan's entropy-coded data starts, or -1.
+qint64 jpeg_scan_start(const ByteView &b)
+{
+    qint64 scan = -1;
+    const bool found = walk_jpeg_segments(b, [&](std::uint32_t marker, qint64 at, std::uint32_t length) {
+        if (marker != 0xDA)
+            return Walk::Next;
+        scan = at + length;
+        return Walk::Stop;
+    });
+    return found ? scan : -1;
 }
 
 // The first directory, the one OpenCV decodes. Tiles are bounded like the
@@ -164,6 +195,15 @@ bool tiff_size(const ByteView &b, PictureHeader &h, bool big_endian)
 }
 
 } // namespace
+
+bool jpeg_data_complete(const QByteArray &bytes)
+{
+    // Inside entropy-coded data every 0xFF byte is followed by 0x00 or a
+    // restart marker, so the end marker cannot appear there by chance; an
+    // embedded thumbnail's end lies before the first scan.
+    const qint64 scan = jpeg_scan_start(ByteView(bytes));
+    return scan >= 0 && bytes.indexOf(QByteArray("\xFF\xD9", 2), static_cast<int>(scan)) >= 0;
+}
 
 QString picture_format_name(PictureFormat format)
 {

@@ -22,4 +22,8 @@ bool read_picture_header(const QByteArray &bytes, PictureHeader &header, QString
 
 QString picture_format_name(PictureFormat format);
 
+// Whether a JPEG file's data reaches its end marker. The decoder fills a
+// file cut short with grey and only warns; such a file is refused.
+bool jpeg_data_complete(const QByteArray &bytes);
+
 } // namespace orv

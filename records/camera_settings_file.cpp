@@ -13,7 +13,7 @@ bool read_sys_set(CCameraSet &set, const QString &path)
     // Filled completely before it replaces `set`, so a document that fails
     // halfway leaves the caller's record as it was.
     CCameraSet loaded = set;
-    if (!read_storage(path, [&loaded](cv::FileStorage &fs) { loaded.read(fs); })) {
+    if (!read_storage(path, [&loaded](cv::FileStorage &fs) { loaded.read(fs); }, kMaxSettingsFileSize)) {
         qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_sys_set open error\n");
         return false;
     }

@@ -2,9 +2,12 @@
 
 #include "storage_document.h"
 
+#include <picture_file.h>
+
 #include <orv_log.h>
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -44,7 +47,7 @@ QByteArray journal_bytes(const std::vector<Entry> &entries)
     return bytes;
 }
 
-bool parse_journal(const QByteArray &bytes, std::vector<Entry> &entries)
+bool parse_journal(const QByteArray &bytes, const OwnedFile &owned, std::vector<Entry> &entries)
 {
     for (const QByteArray &line : bytes.split('\n')) {
         if (line.isEmpty())
@@ -53,7 +56,7 @@ bool parse_journal(const QByteArray &bytes, std::vector<Entry> &entries)
         const QString name = text.mid(4);
         if (text.size() < 5 || !QStringLiteral("01").contains(text[0]) || text[1] != QLatin1Char(' ')
             || !QStringLiteral("01").contains(text[2]) || text[3] != QLatin1Char(' ')
-            || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+            || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || !owned(name))
             return false;
         entries.push_back({name, text[0] == QLatin1Char('1'), text[2] == QLatin1Char('1')});
     }
@@ -101,31 +104,75 @@ QString swap_in(const QString &dir, const QString &journal, const std::vector<En
     return QString();
 }
 
+// The ".new" and ".old" copies of owned files that no journal accounts
+// for: a crash left them. Removing them never touches a current file.
+void remove_leftovers(const QString &dir, const OwnedFile &owned)
+{
+    const QStringList copies = QDir(dir).entryList({QStringLiteral("*.new"), QStringLiteral("*.old")},
+                                                   QDir::Files | QDir::System | QDir::Hidden);
+    for (const QString &copy : copies) {
+        if (!owned(copy.left(copy.size() - 4)))
+            continue;
+        if (QFile::remove(dir + QLatin1Char('/') + copy))
+            qCDebug(orv_log_panel).noquote() << QStringLiteral("recover_file_set removed the leftover %1").arg(copy);
+    }
+}
+
+bool refuse_journal(const QString &journal, const QString &reason, QString *why)
+{
+    qCDebug(orv_log_panel).noquote() << QStringLiteral("recover_file_set %1 %2, journal kept, files left as they are")
+                                            .arg(journal, reason);
+    if (why)
+        *why = reason;
+    return false;
+}
+
 } // namespace
 
-bool recover_file_set(const QString &dir, const QString &journal_name)
+bool recover_file_set(const QString &dir, const QString &journal_name, const OwnedFile &owned, QString *why)
 {
     const QString journal = Paths(dir, journal_name).target();
-    if (!QFileInfo::exists(journal))
+    if (!QFileInfo::exists(journal)) {
+        remove_leftovers(dir, owned);
         return true;
+    }
     QByteArray bytes;
     std::vector<Entry> entries;
-    if (!load_file(journal, bytes) || !parse_journal(bytes, entries)) {
-        qCDebug(orv_log_panel).noquote() << QStringLiteral("recover_file_set %1 unreadable, files left as they are").arg(journal);
-        return false;
-    }
-    if (!put_back(dir, entries) || !QFile::remove(journal)) {
-        qCDebug(orv_log_panel).noquote() << QStringLiteral("recover_file_set cannot put back %1, journal kept").arg(journal);
-        return false;
-    }
+    const FileLoad load = load_bounded_file(journal, kMaxJournalSize, bytes);
+    if (load == FileLoad::TooLarge)
+        return refuse_journal(journal, QStringLiteral("larger than %1 bytes").arg(kMaxJournalSize), why);
+    if (load != FileLoad::Loaded)
+        return refuse_journal(journal, QStringLiteral("unreadable"), why);
+    if (!parse_journal(bytes, owned, entries))
+        return refuse_journal(journal, QStringLiteral("names a file no edit makes, or is damaged"), why);
+    if (!put_back(dir, entries) || !QFile::remove(journal))
+        return refuse_journal(journal, QStringLiteral("cannot be put back (is the directory writable?)"), why);
     qCDebug(orv_log_panel).noquote() << QStringLiteral("recover_file_set put back an unfinished change of %1").arg(journal);
+    remove_leftovers(dir, owned);
     return true;
 }
 
-bool commit_file_set(const QString &dir, const QString &journal_name, const std::vector<FileChange> &changes)
+bool commit_file_set(const QString &dir, const QString &journal_name, const std::vector<FileChange> &changes,
+                     const OwnedFile &owned, QString *failed)
 {
-    if (!recover_file_set(dir, journal_name))
+    const auto fail = [failed](const QString &name) {
+        if (failed)
+            *failed = name;
         return false;
+    };
+    for (const FileChange &c : changes) {
+        if (!owned(c.name) || c.name.contains(QLatin1Char('/'))) {
+            qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set %1 is not a file of this change, nothing changed").arg(c.name);
+            return fail(c.name);
+        }
+        const QFileInfo target(Paths(dir, c.name).target());
+        if ((target.exists() || target.isSymLink()) && !target.isFile()) {
+            qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set %1 is not a regular file, nothing changed").arg(c.name);
+            return fail(c.name);
+        }
+    }
+    if (!recover_file_set(dir, journal_name, owned))
+        return fail(journal_name);
     const QString journal = Paths(dir, journal_name).target();
 
     std::vector<Entry> entries;
@@ -136,18 +183,18 @@ bool commit_file_set(const QString &dir, const QString &journal_name, const std:
         if (!remove_if_present(p.backup()) || (e.staged && !save_file(p.staged(), *c.bytes))) {
             qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set cannot stage %1, nothing changed").arg(c.name);
             discard_staged(dir, changes);
-            return false;
+            return fail(c.name);
         }
         entries.push_back(e);
     }
     if (!save_file(journal, journal_bytes(entries))) {
         qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set cannot save %1, nothing changed").arg(journal_name);
         discard_staged(dir, changes);
-        return false;
+        return fail(journal_name);
     }
 
-    const QString failed = swap_in(dir, journal, entries);
-    if (failed.isEmpty()) {
+    const QString swap_failed = swap_in(dir, journal, entries);
+    if (swap_failed.isEmpty()) {
         for (const Entry &e : entries) {
             // A copy left here is dropped by the next change.
             if (e.existed && !remove_if_present(Paths(dir, e.name).backup()))
@@ -156,13 +203,13 @@ bool commit_file_set(const QString &dir, const QString &journal_name, const std:
         return true;
     }
     if (save_fault() == SaveFault::Abandon)
-        return false;
+        return fail(swap_failed);
     if (put_back(dir, entries) && QFile::remove(journal)) {
-        qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set cannot replace %1, every file put back").arg(failed);
-        return false;
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set cannot replace %1, every file put back").arg(swap_failed);
+        return fail(swap_failed);
     }
-    qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set cannot replace %1 nor put back, left for recovery").arg(failed);
-    return false;
+    qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set cannot replace %1 nor put back, left for recovery").arg(swap_failed);
+    return fail(swap_failed);
 }
 
 } // namespace orv

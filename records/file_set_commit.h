@@ -2,8 +2,9 @@
 // Replaces or removes several files of one directory as one change, so that
 // a reader never has to make sense of some files new and others old.
 //
-// Every new content is first saved beside its file as "<name>.new". A
-// journal naming the files is saved next; while it exists the change counts
+// Every new content is first saved beside its file as "<name>.new", every
+// byte of it on the disk (save_file). A journal naming the files is saved
+// next, the same way; while it exists the change counts
 // as unfinished. Each file is then moved to "<name>.old" and its new content
 // moved into place. Removing the journal completes the change; the ".old"
 // copies are dropped afterwards. A failure before the journal leaves every
@@ -11,6 +12,11 @@
 // copy. If putting back fails too, or the process dies halfway, the journal
 // stays and recover_file_set puts the files back on the next call; until
 // then each old content is still on disk, under its own name or as ".old".
+// Recovery touches only the files the owner's rule names (and their ".new"
+// and ".old" forms): a journal naming any other file, or larger than
+// kMaxJournalSize, is refused and kept, and nothing is changed. Once no
+// journal is left, ".new" and ".old" files of those names left by a crash
+// are removed.
 // Directories are not synced: after a crash of the operating system itself
 // this holds only as far as the file system keeps the order of renames.
 
@@ -19,10 +25,17 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace orv {
+
+// Far above the journal of any edit of a full template list.
+constexpr qint64 kMaxJournalSize = qint64(1024) * 1024;
+
+// Whether a file name inside the directory is one the change set owns.
+using OwnedFile = std::function<bool(const QString &name)>;
 
 struct FileChange {
     QString name;                    // a file name inside the directory
@@ -30,13 +43,19 @@ struct FileChange {
 };
 
 // Applies all changes or none. True when done; false, with the files as
-// they were (or recoverable as above), otherwise. A journal left by an
-// earlier change is recovered first; if that fails nothing is changed.
+// they were (or recoverable as above), otherwise, also when a change names
+// a file `owned` refuses or one that is there but not a regular file. A
+// journal left by an earlier change is recovered first; if that fails
+// nothing is changed. `failed`, when given, receives the name of the file
+// whose step failed (the journal's for the journal and the recovery).
 Q_ORVRECORDS_EXPORT bool commit_file_set(const QString &dir, const QString &journal_name,
-                                         const std::vector<FileChange> &changes);
+                                         const std::vector<FileChange> &changes, const OwnedFile &owned,
+                                         QString *failed = nullptr);
 
 // Puts back the files of an unfinished change. True when no journal is left
-// (also when there was none).
-Q_ORVRECORDS_EXPORT bool recover_file_set(const QString &dir, const QString &journal_name);
+// (also when there was none). False, with `why` set, when the journal is
+// refused or cannot be applied; it is then kept.
+Q_ORVRECORDS_EXPORT bool recover_file_set(const QString &dir, const QString &journal_name,
+                                          const OwnedFile &owned, QString *why = nullptr);
 
 } // namespace orv

@@ -23,6 +23,11 @@ QString template_list_path(const QString &app_dir)
     return setting_dir(app_dir) + QStringLiteral("/orv_template_setting.xml");
 }
 
+QString template_journal_path(const QString &app_dir)
+{
+    return setting_dir(app_dir) + QStringLiteral("/orv_template_setting.journal");
+}
+
 QString template_bitmap_path(const QString &app_dir, int index)
 {
     return setting_dir(app_dir) + QLatin1Char('/') + QString::number(index) + QStringLiteral(".bmp");

@@ -1,11 +1,13 @@
 #include "storage_document.h"
 
+#include "file_sync.h"
 #include "picture_file.h"
 
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 
@@ -16,8 +18,54 @@ namespace {
 std::atomic<SaveFault> g_save_fault{SaveFault::None};
 std::atomic<int> g_save_fault_spare{0};
 
+// Whether every blank-separated word of an element's text is an integer
+// literal as OpenCV reads one (decimal, or hexadecimal after 0x, with a
+// sign), and one of them lies outside 32 bits: the parser would wrap it
+// (4294967301 reads as 5).
+bool holds_wide_integer(const QStringRef &text)
+{
+    bool wide = false;
+    int at = 0;
+    const int size = text.size();
+    while (at < size) {
+        while (at < size && text.at(at).isSpace())
+            ++at;
+        if (at == size)
+            break;
+        bool negative = false;
+        if (text.at(at) == QLatin1Char('+') || text.at(at) == QLatin1Char('-'))
+            negative = text.at(at++) == QLatin1Char('-');
+        int base = 10;
+        if (at + 1 < size && text.at(at) == QLatin1Char('0')
+            && (text.at(at + 1) == QLatin1Char('x') || text.at(at + 1) == QLatin1Char('X'))) {
+            base = 16;
+            at += 2;
+        }
+        const int first = at;
+        qulonglong magnitude = 0;
+        for (; at < size && !text.at(at).isSpace(); ++at) {
+            const ushort c = text.at(at).unicode();
+            int digit = -1;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (base == 16 && c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (base == 16 && c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            if (digit < 0)
+                return false; // not an integer literal: a text, a real number
+            magnitude = std::min<qulonglong>(magnitude * qulonglong(base) + qulonglong(digit), 0x100000000ull);
+        }
+        if (at == first)
+            return false;
+        wide = wide || magnitude > (negative ? 0x80000000ull : 0x7fffffffull);
+    }
+    return wide;
+}
+
 // OpenCV's parsers recurse once per level and read past some damaged XML
-// headers; they only get well-formed XML of modest depth.
+// headers; they only get well-formed XML of modest depth, and no integer
+// they would wrap.
 bool is_sound_xml(const QByteArray &bytes)
 {
     QXmlStreamReader xml(bytes);
@@ -28,6 +76,8 @@ bool is_sound_xml(const QByteArray &bytes)
             return false;
         if (token == QXmlStreamReader::EndElement)
             --depth;
+        if (token == QXmlStreamReader::Characters && !xml.isWhitespace() && holds_wide_integer(xml.text()))
+            return false;
     }
     return !xml.hasError();
 }
@@ -60,9 +110,9 @@ bool save_fault_strikes(SaveFault step)
     return true;
 }
 
-bool load_file(const QString &path, QByteArray &bytes)
+bool load_file(const QString &path, QByteArray &bytes, qint64 limit)
 {
-    return load_bounded_file(path, kMaxDocumentSize, bytes) == FileLoad::Loaded;
+    return load_bounded_file(path, limit, bytes) == FileLoad::Loaded;
 }
 
 bool save_file(const QString &path, const QByteArray &bytes)
@@ -77,7 +127,13 @@ bool save_file(const QString &path, const QByteArray &bytes)
         file.cancelWriting();
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
+    // write() only fills Qt's buffer: a full disk shows at the flush, whose
+    // failure QSaveFile::commit would rename in anyway. So the content is
+    // flushed, synced and measured on disk before the rename.
+    bool written = file.write(bytes) == bytes.size() && sync_file(file);
+    if (written && save_fault_strikes(SaveFault::ShortWrite))
+        written = file.resize(bytes.size() / 2);
+    if (!written || file.size() != bytes.size()) {
         file.cancelWriting();
         return false;
     }
@@ -86,10 +142,10 @@ bool save_file(const QString &path, const QByteArray &bytes)
     return file.commit();
 }
 
-bool read_storage(const QString &path, const std::function<void(cv::FileStorage &)> &read)
+bool read_storage(const QString &path, const std::function<void(cv::FileStorage &)> &read, qint64 limit)
 {
     QByteArray bytes;
-    if (!load_file(path, bytes) || bytes.isEmpty() || !is_sound_xml(bytes))
+    if (!load_file(path, bytes, limit) || bytes.isEmpty() || !is_sound_xml(bytes))
         return false;
     try {
         cv::FileStorage fs(bytes.toStdString(), cv::FileStorage::READ | cv::FileStorage::MEMORY);

@@ -26,12 +26,14 @@ constexpr int kMaxDocumentDepth = 32;
 
 // Test seam: makes every following save fail at the given step, until reset
 // to None. AtOpen fails before anything is written, MidWrite after half of
-// the content, AtCommit after all of it, in place of the final rename. The
+// the content, AtCommit after all of it, in place of the final rename.
+// ShortWrite lets the file keep only half of what was written without an
+// error, as a full disk does with a buffered write. The
 // first `spare` steps of that kind still succeed, so that each step of a
 // change spanning several files can be failed in turn. Abandon fails like
 // AtCommit and stops such a change where it is, as a process dying there
 // would, leaving its recovery to the next start.
-enum class SaveFault { None, AtOpen, MidWrite, AtCommit, Abandon };
+enum class SaveFault { None, AtOpen, MidWrite, ShortWrite, AtCommit, Abandon };
 Q_ORVRECORDS_EXPORT void set_save_fault(SaveFault fault, int spare = 0);
 Q_ORVRECORDS_EXPORT SaveFault save_fault();
 // True when the fault set fails `step` now (Abandon fails AtCommit steps).
@@ -53,21 +55,25 @@ private:
     SaveFault m_previous;
 };
 
-// Reads the whole file into `bytes`. False when the file is missing,
-// unreadable or larger than kMaxDocumentSize; `bytes` is then unchanged.
-Q_ORVRECORDS_EXPORT bool load_file(const QString &path, QByteArray &bytes);
+// Reads the whole file into `bytes`. False when the file is missing, not a
+// regular file, unreadable or larger than `limit`; `bytes` is then unchanged.
+Q_ORVRECORDS_EXPORT bool load_file(const QString &path, QByteArray &bytes, qint64 limit = kMaxDocumentSize);
 
 // Replaces the file with `bytes` through a temporary file beside it and one
-// rename. False, with the old file intact, when the temporary file cannot be
-// made (a missing directory is never created), written or renamed.
+// rename, once every byte is on the disk (flushed, synced, and the file's
+// size equal to `bytes`). False, with the old file intact, when the
+// temporary file cannot be made (a missing directory is never created),
+// fully written or renamed.
 Q_ORVRECORDS_EXPORT bool save_file(const QString &path, const QByteArray &bytes);
 
 // Parses the file as an OpenCV storage document and hands it to `read`.
-// False when the file cannot be loaded, is not a well-formed XML document
-// nested at most kMaxDocumentDepth deep, is not a valid storage document, or
-// `read` raises cv::Exception on a value it cannot take.
+// False when the file cannot be loaded (at most `limit` bytes), is not a
+// well-formed XML document nested at most kMaxDocumentDepth deep, holds an
+// integer beyond 32 bits, is not a valid storage document, or `read` raises
+// cv::Exception on a value it cannot take.
 Q_ORVRECORDS_EXPORT bool read_storage(const QString &path,
-                                      const std::function<void(cv::FileStorage &)> &read);
+                                      const std::function<void(cv::FileStorage &)> &read,
+                                      qint64 limit = kMaxDocumentSize);
 
 // Lets `write` fill a storage document in memory, in the format that the
 // path's ending names. False when the document cannot be built or would not

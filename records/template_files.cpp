@@ -44,6 +44,50 @@ std::vector<std::pair<std::string, int>> repeated_keys(const cv::FileNode &root)
 
 } // namespace
 
+TemplateListFile parse_template_list(const QString &path)
+{
+    TemplateListFile file;
+    QList<CTemplateProperty> loaded;
+    QList<TemplateSearchSettings> loaded_settings;
+    int count = 0;
+    int missing = -1; // the first record the count names and the file lacks
+    const bool parsed = read_storage(path, [&](cv::FileStorage &fs) {
+        file.repeated = repeated_keys(fs.root());
+        count = int_field(fs["TemplateCount"]);
+        if (count > kMaxTemplateCount)
+            return;
+        for (int i = 0; i < count; ++i) {
+            const cv::FileNode node = fs[record_key(i)];
+            if (node.empty()) {
+                missing = i;
+                return;
+            }
+            CTemplateProperty record;
+            record.read(node);
+            loaded.append(record);
+            loaded_settings.append(read_search_settings(node, record_key(i)));
+        }
+    });
+    if (!parsed) {
+        file.refusal = QCoreApplication::translate("Q_OrvCtrl", "read_template_pro open error\n");
+    } else if (count > kMaxTemplateCount) {
+        file.refusal = QCoreApplication::translate("Q_OrvCtrl", "read_template_pro TemplateCount %1 above %2 refused\n")
+                           .arg(count)
+                           .arg(kMaxTemplateCount);
+    } else if (missing >= 0) {
+        file.refusal = QCoreApplication::translate("Q_OrvCtrl", "read_template_pro TemplateCount %1 without record t%2 refused\n")
+                           .arg(count)
+                           .arg(missing);
+    } else {
+        file.read = true;
+        file.list = loaded;
+        file.settings = loaded_settings;
+    }
+    if (!file.read)
+        file.repeated.clear();
+    return file;
+}
+
 bool read_template_pro_list(QList<CTemplateProperty> &list, const QString &path)
 {
     QList<TemplateSearchSettings> unused;
@@ -55,39 +99,18 @@ bool read_template_pro_list(QList<CTemplateProperty> &list, QList<TemplateSearch
 {
     list.clear();
     settings.clear();
-    QList<CTemplateProperty> loaded;
-    QList<TemplateSearchSettings> loaded_settings;
-    int count = 0;
-    std::vector<std::pair<std::string, int>> repeated;
-    const bool parsed = read_storage(path, [&](cv::FileStorage &fs) {
-        repeated = repeated_keys(fs.root());
-        count = int_field(fs["TemplateCount"]);
-        if (count > kMaxTemplateCount)
-            return;
-        for (int i = 0; i < count; ++i) {
-            CTemplateProperty record;
-            record.read(fs[record_key(i)]);
-            loaded.append(record);
-            loaded_settings.append(read_search_settings(fs[record_key(i)], record_key(i)));
-        }
-    });
-    if (!parsed) {
-        qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_template_pro open error\n");
+    const TemplateListFile file = parse_template_list(path);
+    if (!file.read) {
+        qCDebug(orv_log_panel).noquote() << file.refusal;
         return false;
     }
-    if (count > kMaxTemplateCount) {
-        qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_template_pro TemplateCount %1 above %2 refused\n")
-                                  .arg(count)
-                                  .arg(kMaxTemplateCount);
-        return false;
-    }
-    for (const auto &key : repeated)
+    for (const auto &key : file.repeated)
         qCDebug(orv_log_panel).noquote() << QCoreApplication::translate(
                                   "Q_OrvCtrl", "read_template_pro %1 found %2 times: the first is used, a save keeps only it\n")
                                   .arg(QString::fromStdString(key.first))
                                   .arg(key.second);
-    list = loaded;
-    settings = loaded_settings;
+    list = file.list;
+    settings = file.settings;
     if (!list.isEmpty())
         qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "read_template_pro ok\n");
     return true;
@@ -147,22 +170,47 @@ cv::Mat read_template_mask(const QString &path, QString *reason)
     return read.image;
 }
 
-bool write_image_file(const cv::Mat &img, const QString &path, const char *format)
+bool encode_image(const cv::Mat &img, const char *format, QByteArray &bytes, QString *refusal)
 {
+    const auto refuse = [refusal](const QString &why) {
+        if (refusal)
+            *refusal = why;
+        return false;
+    };
+    if (img.empty())
+        return false;
+    const QString too_large = picture_size_refusal(img.cols, img.rows);
+    if (!too_large.isEmpty())
+        return refuse(too_large);
     std::vector<uchar> encoded;
     try {
-        if (img.empty() || !cv::imencode(format, img, encoded))
+        if (!cv::imencode(format, img, encoded))
             return false;
     } catch (const cv::Exception &) {
         return false;
     }
-    return save_file(path, QByteArray(reinterpret_cast<const char *>(encoded.data()),
-                                      static_cast<int>(encoded.size())));
+    const QString file_too_large = picture_file_size_refusal(static_cast<qint64>(encoded.size()));
+    if (!file_too_large.isEmpty())
+        return refuse(file_too_large);
+    bytes = QByteArray(reinterpret_cast<const char *>(encoded.data()), static_cast<int>(encoded.size()));
+    return true;
 }
 
-bool write_template_img(const cv::Mat &img, const QString &path)
+bool write_image_file(const cv::Mat &img, const QString &path, const char *format, QString *refusal)
 {
-    return img.rows >= 2 && write_image_file(img, path, ".bmp");
+    QByteArray bytes;
+    return encode_image(img, format, bytes, refusal) && save_file(path, bytes);
+}
+
+bool encode_template_img(const cv::Mat &img, QByteArray &bytes, QString *refusal)
+{
+    return img.rows >= 2 && encode_image(img, ".bmp", bytes, refusal);
+}
+
+bool write_template_img(const cv::Mat &img, const QString &path, QString *refusal)
+{
+    QByteArray bytes;
+    return encode_template_img(img, bytes, refusal) && save_file(path, bytes);
 }
 
 } // namespace orv

@@ -9,6 +9,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <vector>
 
@@ -16,7 +17,15 @@ namespace orv {
 
 namespace {
 
-const QString kJournal = QStringLiteral("orv_template_setting.journal");
+QString journal_name()
+{
+    return QFileInfo(template_journal_path(QString())).fileName();
+}
+
+QString list_file_name()
+{
+    return QFileInfo(template_list_path(QString())).fileName();
+}
 
 // The files beside the list that belong to one list position.
 using SideFilePath = QString (*)(const QString &app_dir, int index);
@@ -57,18 +66,42 @@ TemplateEdit check_name(const QList<CTemplateProperty> &list, const QString &nam
     return name_taken(list, stored, except_row) ? TemplateEdit::NameTaken : TemplateEdit::Done;
 }
 
+// Whether the files on disk are the ones `list` and `settings` were read
+// from and edited.
+TemplateEdit check_files(const QList<CTemplateProperty> &list, const QList<TemplateSearchSettings> &settings,
+                         const QString &app_dir)
+{
+    if (!recover_template_files(app_dir))
+        return TemplateEdit::JournalRefused;
+    const QString list_path = template_list_path(app_dir);
+    const QFileInfo info(list_path);
+    if (!info.exists() && !info.isSymLink())
+        return TemplateEdit::Done; // a list not saved yet, or a file removed to start anew
+    const TemplateListFile file = parse_template_list(list_path);
+    if (!file.read) {
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("%1 refused by the reader, no edit written").arg(list_path);
+        return TemplateEdit::ListRefused;
+    }
+    if (file.list != list || padded(file.settings, list.size()) != padded(settings, list.size())) {
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("%1 changed since it was read, no edit written").arg(list_path);
+        return TemplateEdit::ListChanged;
+    }
+    return TemplateEdit::Done;
+}
+
 // Writes `next` and the changes of the files beside it as one change; they
-// become the panel's list and settings only when that is done.
+// become the panel's list and settings only when that is done. `failed`
+// receives the name of the file whose step failed.
 TemplateEdit commit(QList<CTemplateProperty> &list, QList<TemplateSearchSettings> &settings,
                     const QList<CTemplateProperty> &next, const QList<TemplateSearchSettings> &next_settings,
-                    const QString &app_dir, std::vector<FileChange> side_files)
+                    const QString &app_dir, std::vector<FileChange> side_files, QString *failed = nullptr)
 {
     const QString list_path = template_list_path(app_dir);
     QByteArray bytes;
     if (!build_template_list(next, next_settings, list_path, bytes))
         return TemplateEdit::SaveFailed;
     side_files.push_back({QFileInfo(list_path).fileName(), bytes});
-    if (!commit_file_set(setting_dir(app_dir), kJournal, side_files))
+    if (!commit_file_set(setting_dir(app_dir), journal_name(), side_files, is_template_file_name, failed))
         return TemplateEdit::SaveFailed;
     list = next;
     settings = next_settings;
@@ -95,6 +128,9 @@ CTemplateProperty new_template_record(const std::string &name)
 TemplateEdit append_template(QList<CTemplateProperty> &list, QList<TemplateSearchSettings> &settings,
                              const QString &app_dir, const QString &name)
 {
+    const TemplateEdit files = check_files(list, settings, app_dir);
+    if (files != TemplateEdit::Done)
+        return files;
     if (list.size() >= kMaxTemplateCount)
         return TemplateEdit::ListFull;
     std::string stored;
@@ -114,6 +150,9 @@ TemplateEdit append_template(QList<CTemplateProperty> &list, QList<TemplateSearc
 TemplateEdit rename_template(QList<CTemplateProperty> &list, QList<TemplateSearchSettings> &settings,
                              const QString &app_dir, int row, const QString &name)
 {
+    const TemplateEdit files = check_files(list, settings, app_dir);
+    if (files != TemplateEdit::Done)
+        return files;
     if (row < 0 || row >= list.size())
         return TemplateEdit::NoSuchRow;
     std::string stored;
@@ -128,6 +167,9 @@ TemplateEdit rename_template(QList<CTemplateProperty> &list, QList<TemplateSearc
 TemplateEdit remove_template(QList<CTemplateProperty> &list, QList<TemplateSearchSettings> &settings,
                              const QString &app_dir, int row)
 {
+    const TemplateEdit files = check_files(list, settings, app_dir);
+    if (files != TemplateEdit::Done)
+        return files;
     if (row < 0 || row >= list.size())
         return TemplateEdit::NoSuchRow;
     QList<CTemplateProperty> next = list;
@@ -189,6 +231,9 @@ TemplateEdit remove_template(QList<CTemplateProperty> &list, const QString &app_
 TemplateEdit set_search_settings(QList<CTemplateProperty> &list, QList<TemplateSearchSettings> &settings,
                                  const QString &app_dir, int row, int count, int min_score)
 {
+    const TemplateEdit files = check_files(list, settings, app_dir);
+    if (files != TemplateEdit::Done)
+        return files;
     if (row < 0 || row >= list.size())
         return TemplateEdit::NoSuchRow;
     if (count < 1 || count > kMaxSearchCount || min_score < 0 || min_score > 100)
@@ -200,9 +245,68 @@ TemplateEdit set_search_settings(QList<CTemplateProperty> &list, QList<TemplateS
     return commit(list, settings, next, same, app_dir, {});
 }
 
-bool recover_template_files(const QString &app_dir)
+TemplateEdit save_learnt_template(QList<CTemplateProperty> &list, QList<TemplateSearchSettings> &settings,
+                                  const QString &app_dir, int row, const CTemplateProperty &shown,
+                                  const CTemplateProperty &learnt, const cv::Mat &bitmap, const cv::Mat &mask,
+                                  QString *refusal)
 {
-    return recover_file_set(setting_dir(app_dir), kJournal);
+    const TemplateEdit files = check_files(list, settings, app_dir);
+    if (files != TemplateEdit::Done)
+        return files;
+    if (row < 0 || row >= list.size())
+        return TemplateEdit::NoSuchRow;
+    if (!(list[row] == shown))
+        return TemplateEdit::RecordChanged;
+    std::string stored;
+    const TemplateEdit checked = check_name(list, QString::fromStdString(learnt.name), row, stored);
+    if (checked != TemplateEdit::Done)
+        return checked;
+    const QString bitmap_file = side_file_name(template_bitmap_path, row);
+    const QString mask_file = side_file_name(template_mask_path, row);
+    std::vector<FileChange> side_files;
+    if (!bitmap.empty()) {
+        QByteArray bytes;
+        QString why;
+        if (!encode_template_img(bitmap, bytes, &why)) {
+            if (refusal)
+                *refusal = why;
+            return why.isEmpty() ? TemplateEdit::SaveFailed : TemplateEdit::BitmapRefused;
+        }
+        side_files.push_back({bitmap_file, bytes});
+        // The mask belongs to this bitmap: written with it, or a stale one removed.
+        if (!mask.empty()) {
+            QByteArray mask_bytes;
+            if (!encode_image(mask, ".png", mask_bytes))
+                return TemplateEdit::MaskSaveFailed;
+            side_files.push_back({mask_file, mask_bytes});
+        } else if (QFileInfo::exists(template_mask_path(app_dir, row))) {
+            side_files.push_back({mask_file, std::nullopt});
+        }
+    }
+    QList<CTemplateProperty> next = list;
+    next[row] = learnt;
+    next[row].name = stored;
+    QString failed;
+    const TemplateEdit result = commit(list, settings, next, padded(settings, next.size()), app_dir, side_files, &failed);
+    if (result != TemplateEdit::SaveFailed)
+        return result;
+    if (failed == bitmap_file)
+        return TemplateEdit::BitmapSaveFailed;
+    return failed == mask_file ? TemplateEdit::MaskSaveFailed : result;
+}
+
+bool is_template_file_name(const QString &name)
+{
+    static const QRegularExpression numbered(QStringLiteral("^(0|[1-9][0-9]{0,4})(\\.bmp|_mask\\.png)$"));
+    if (name == list_file_name())
+        return true;
+    const QRegularExpressionMatch m = numbered.match(name);
+    return m.hasMatch() && m.captured(1).toInt() <= kMaxTemplateCount;
+}
+
+bool recover_template_files(const QString &app_dir, QString *why)
+{
+    return recover_file_set(setting_dir(app_dir), journal_name(), is_template_file_name, why);
 }
 
 } // namespace orv

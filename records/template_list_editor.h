@@ -6,6 +6,13 @@
 // once the files are done. Bitmap i ("i.bmp") and mask i ("i_mask.png")
 // always belong to list position i; `settings` holds each template's search
 // settings, one per record (a shorter list is taken as padded with none).
+//
+// An edit writes only over the list it was made on: while a journal cannot
+// be applied, or the list file on disk is refused by the reader, every edit
+// is refused and no file changes; a list file that no longer holds the list
+// (and settings) in memory (another panel, or a hand, changed it) refuses
+// the edit too, so that the caller reloads instead of writing the old list
+// back.
 
 #include "ctemplateproperty.h"
 #include "q_orvrecords_export.h"
@@ -13,6 +20,7 @@
 
 #include <QList>
 #include <QString>
+#include <opencv2/core.hpp>
 
 namespace orv {
 
@@ -25,6 +33,13 @@ enum class TemplateEdit {
     ListFull,   // kMaxTemplateCount templates already
     OutOfRange, // a search setting outside its range
     SaveFailed, // the files could not be changed; they are as they were
+    JournalRefused,   // an unfinished edit's journal cannot be applied
+    ListRefused,      // the list file on disk is refused by the reader
+    ListChanged,      // the list file no longer holds the list in memory
+    RecordChanged,    // the record the caller showed is no longer at its row
+    BitmapRefused,    // the picture reader would refuse the bitmap
+    BitmapSaveFailed, // as SaveFailed, the bitmap's file being the one that failed
+    MaskSaveFailed,   // as SaveFailed, the mask's file being the one that failed
 };
 
 // A new slot: deviations of 10 (degrees and percent), the edge threshold
@@ -58,6 +73,25 @@ Q_ORVRECORDS_EXPORT TemplateEdit rename_template(QList<CTemplateProperty> &list,
 Q_ORVRECORDS_EXPORT TemplateEdit remove_template(QList<CTemplateProperty> &list, const QString &app_dir,
                                                  int row);
 
+// Saves a learnt template at `row`: its record `learnt` and, unless
+// `bitmap` is empty, its bitmap (grey) with its don't-care mask `mask` (a
+// stale mask removed when `mask` is empty), as one change; the search
+// settings stay. `shown` is the record as the caller showed it for
+// editing; when the list holds another record at `row` now (renamed, moved
+// by a removal), nothing is saved. The name follows the rules of
+// rename_template. `refusal` receives the picture reader's reason for a
+// BitmapRefused. A failure at the bitmap's or the mask's file is told
+// apart (BitmapSaveFailed, MaskSaveFailed); either way no file changed.
+Q_ORVRECORDS_EXPORT TemplateEdit save_learnt_template(QList<CTemplateProperty> &list,
+                                                      QList<TemplateSearchSettings> &settings,
+                                                      const QString &app_dir, int row, const CTemplateProperty &shown,
+                                                      const CTemplateProperty &learnt, const cv::Mat &bitmap,
+                                                      const cv::Mat &mask, QString *refusal = nullptr);
+
+// Whether an edit may name the file: the list file, a numbered bitmap
+// "N.bmp" or its don't-care mask "N_mask.png", N at most kMaxTemplateCount.
+Q_ORVRECORDS_EXPORT bool is_template_file_name(const QString &name);
+
 // The record's own search settings of the template at `row` (搜索参数…):
 // how many instances it reports (`count`, 1..kMaxSearchCount; 1 the best
 // only) and its minimum score in percent (`length`, 0..100; 0 the engine's
@@ -68,7 +102,9 @@ Q_ORVRECORDS_EXPORT TemplateEdit set_search_settings(QList<CTemplateProperty> &l
                                                      int row, int count, int min_score);
 
 // Finishes, by putting the old files back, an edit that a dying process
-// left halfway. Call before reading the list. True when nothing is left.
-Q_ORVRECORDS_EXPORT bool recover_template_files(const QString &app_dir);
+// left halfway. Call before reading the list. True when nothing is left;
+// false, with `why` set, when the journal is refused or cannot be applied:
+// the files on disk may then be half of an edit.
+Q_ORVRECORDS_EXPORT bool recover_template_files(const QString &app_dir, QString *why = nullptr);
 
 } // namespace orv

@@ -46,6 +46,7 @@ struct RoiSelection;
 class SearchRunner;
 struct SearchOptionsState;
 struct TemplateListView;
+struct LearningPageSubject;
 struct TemplateSearchSettings;
 }
 
@@ -298,6 +299,8 @@ private:
     std::unique_ptr<orv::DisplayOverlay> m_overlay;
     // A picture file is shown: the camera's frames are not.
     bool m_picture_frozen;
+    // The template the learning page shows, which its 保存 writes to.
+    std::unique_ptr<orv::LearningPageSubject> m_learning_subject;
     QString m_picture_dir;
     // How the picture lies on the display, and the line in its corner.
     std::unique_ptr<orv::PictureViewTransform> m_view;

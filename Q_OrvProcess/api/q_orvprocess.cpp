@@ -98,6 +98,7 @@ bool Q_OrvProcess::Impl::run(const char *entry, const cv::Mat &temp, const cv::M
     if (!request.refusal.empty())
         qCDebug(orv_log_engine).noquote() << QStringLiteral("%1 refused: %2")
                                   .arg(name, QString::fromStdString(request.refusal));
+    report.refusal = request.refusal;
     if (report.status != OrvSearchStatus::found)
         return false;
     const orv::SearchCost cost = orv::search_cost(temp.size(), img.size(), request.params);
@@ -138,12 +139,13 @@ bool Q_OrvProcess::Impl::run(const char *entry, const cv::Mat &temp, const cv::M
         if (r.outcome == orv::SearchOutcome::too_few_edges && !request.params.mask.empty())
             qCDebug(orv_log_engine).noquote()
                 << QStringLiteral("%1 refused: the mask leaves too few edge points to make a model").arg(name);
-        if (r.outcome == orv::SearchOutcome::too_wide)
-            qCDebug(orv_log_engine).noquote()
-                << QStringLiteral("%1 search too wide: %2 poses x pixels, at most %3")
-                       .arg(name)
-                       .arg(r.scan_work, 0, 'g', 3)
-                       .arg(orv::kMaxScanWork, 0, 'g', 3);
+        if (r.outcome == orv::SearchOutcome::too_wide) {
+            const QString wide = QStringLiteral("search too wide: %1 poses x pixels, at most %2")
+                                     .arg(r.scan_work, 0, 'g', 3)
+                                     .arg(orv::kMaxScanWork, 0, 'g', 3);
+            qCDebug(orv_log_engine).noquote() << QStringLiteral("%1 %2").arg(name, wide);
+            report.refusal = (wide + QStringLiteral(": narrow the angle or scale range")).toStdString();
+        }
         if (r.outcome == orv::SearchOutcome::found || r.outcome == orv::SearchOutcome::below_min_score)
             report.best_score = r.best_score;
         if (r.matches.empty())

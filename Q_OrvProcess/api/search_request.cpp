@@ -49,20 +49,49 @@ bool take_options(const cv::Mat &temp, const cv::Mat &img, const OrvSearchOption
     return true;
 }
 
+std::string pixels(const cv::Mat &m)
+{
+    return std::to_string(m.cols) + " x " + std::to_string(m.rows) + " pixels";
+}
+
+// Why the record cannot be searched with, or an empty text.
+std::string record_refusal(const CTemplateProperty &pro)
+{
+    if (std::int64_t(pro.degree_start) > std::int64_t(pro.degree_end))
+        return "angle range: degree_start above degree_end";
+    if (pro.scale_start <= 0 || pro.scale_start > pro.scale_end)
+        return "scale range: scale_start not above 0 or above scale_end";
+    if (pro.grad_th < 0)
+        return "edge threshold grad_th below 0";
+    if (pro.length < 0 || pro.length > 100)
+        return "minimum score length outside 0..100";
+    if (pro.positive != 0 && pro.positive != 1)
+        return "polarity positive neither 0 nor 1";
+    if (pro.cen_type < cen_shape || pro.cen_type > cen_intersection)
+        return "positioning mode cen_type out of range";
+    return std::string();
+}
+
 } // namespace
 
 OrvSearchStatus make_request(const cv::Mat &temp, const cv::Mat &img, const CTemplateProperty &pro, int instances,
                              const OrvSearchOptions &options, SearchRequest &out)
 {
-    if (!usable(temp) || !usable(img) || temp.cols < 3 || temp.rows < 3)
+    out.refusal.clear();
+    if (!usable(temp) || temp.cols < 3 || temp.rows < 3) {
+        out.refusal = "template: " + (usable(temp) ? pixels(temp) + ", under 3 x 3" : std::string("empty or not 8-bit grey"));
+        return OrvSearchStatus::refused;
+    }
+    if (!usable(img)) {
+        out.refusal = "picture: empty or not 8-bit grey";
+        return OrvSearchStatus::refused;
+    }
+    out.refusal = record_refusal(pro);
+    if (!out.refusal.empty())
         return OrvSearchStatus::refused;
     // 64-bit arithmetic: the record's fields may hold any 32-bit value.
     const std::int64_t deg_lo = std::int64_t(pro.degree_start) - 100;
     const std::int64_t deg_hi = std::int64_t(pro.degree_end) - 100;
-    if (deg_lo > deg_hi || pro.scale_start <= 0 || pro.scale_start > pro.scale_end || pro.grad_th < 0
-        || pro.length < 0 || pro.length > 100 || (pro.positive != 0 && pro.positive != 1)
-        || pro.cen_type < cen_shape || pro.cen_type > cen_intersection)
-        return OrvSearchStatus::refused;
     if (temp.cols > img.cols || temp.rows > img.rows)
         return OrvSearchStatus::template_too_large;
 
@@ -76,8 +105,12 @@ OrvSearchStatus make_request(const cv::Mat &temp, const cv::Mat &img, const CTem
     p.scale_max = pro.scale_end / 100.0;
     out.asked_scale_min = p.scale_min;
     const double least = kMinInstanceSide / std::min(temp.cols, temp.rows);
-    if (p.scale_max < least)
+    if (p.scale_max < least) {
+        out.refusal = "template " + pixels(temp) + ": instances of at least " + std::to_string(int(kMinInstanceSide))
+                      + " pixels a side need a scale up to " + std::to_string(int(std::ceil(least * 100)))
+                      + " %, the range ends at " + std::to_string(pro.scale_end) + " %";
         return OrvSearchStatus::refused;
+    }
     p.scale_min = std::max(p.scale_min, least);
     p.grad_threshold = pro.grad_th;
     p.polarity = pro.positive == 1;

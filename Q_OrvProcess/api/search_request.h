@@ -31,7 +31,8 @@ struct SearchRequest
     SearchParams params;
     eTemplateCenType mode = cen_shape; // the point to report
     double asked_scale_min = 1; // the record's scale start, before clamping
-    // Why the options were refused, for the log; empty otherwise.
+    // Why the inputs, the record or the options were refused: which one,
+    // and why; empty otherwise.
     std::string refusal;
 };
 
@@ -41,8 +42,8 @@ struct SearchRequest
 // a scale range wholly below kMinInstanceSide; `out` is then unspecified.
 // A range reaching below it starts at it (params.scale_min above
 // asked_scale_min). `instances` is how many the caller reports at most.
-// The options (orv_match.h) are checked last: a refused region, mask or
-// limit gives refused with `out.refusal` saying why.
+// The options (orv_match.h) are checked last. Every refusal names the
+// input and the reason in `out.refusal`.
 OrvSearchStatus make_request(const cv::Mat &temp, const cv::Mat &img, const CTemplateProperty &pro, int instances,
                              const OrvSearchOptions &options, SearchRequest &out);
 

@@ -34,7 +34,7 @@ cv::Mat fit_to_sensor(const cv::Mat &image, int width, int height)
 }
 
 std::vector<cv::Mat> load_source_images(const std::string &path, int width, int height,
-                                        std::size_t limit)
+                                        std::size_t limit, std::size_t pixel_budget)
 {
     const QString where = QString::fromLocal8Bit(path.c_str());
     QStringList files;
@@ -56,12 +56,19 @@ std::vector<cv::Mat> load_source_images(const std::string &path, int width, int 
     }
 
     std::vector<cv::Mat> images;
+    std::size_t decoded = 0;
     for (const QString &file : files) {
+        if (decoded >= pixel_budget) {
+            qCDebug(orv_log_camera).noquote() << QStringLiteral("virtual camera: using the first %1 of %2 images, %3 pixels read")
+                                      .arg(images.size()).arg(files.size()).arg(decoded);
+            break;
+        }
         const orv::PictureRead read = orv::read_picture(file, orv::kAnyPictureFormat, orv::PictureColour::Colour);
         if (read.image.empty()) {
             qCDebug(orv_log_camera).noquote() << QStringLiteral("virtual camera: cannot read %1: %2").arg(file, read.reason);
             continue;
         }
+        decoded += read.image.total();
         images.push_back(fit_to_sensor(read.image, width, height));
     }
     return images;

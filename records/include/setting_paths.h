@@ -17,6 +17,7 @@ constexpr const char *kSettingDirVariable = "ORV_SETTING_DIR";
 Q_ORVRECORDS_EXPORT QString setting_dir(const QString &app_dir);
 Q_ORVRECORDS_EXPORT QString sys_setting_path(const QString &app_dir);    // .../setting/sys_setting.xml
 Q_ORVRECORDS_EXPORT QString template_list_path(const QString &app_dir);  // .../setting/orv_template_setting.xml
+Q_ORVRECORDS_EXPORT QString template_journal_path(const QString &app_dir); // .../setting/orv_template_setting.journal
 Q_ORVRECORDS_EXPORT QString template_bitmap_path(const QString &app_dir, int index); // .../setting/<index>.bmp
 // The template's don't-care mask beside its bitmap: .../setting/<index>_mask.png
 Q_ORVRECORDS_EXPORT QString template_mask_path(const QString &app_dir, int index);

@@ -4,6 +4,9 @@
 #include "bad_pictures.h"
 #include "log_capture.h"
 #include "open_virtual_camera.h"
+#include "special_files.h"
+
+#include <virtual_camera/source_images.h>
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,6 +24,9 @@ private slots:
     void folder_source_cycles();
     void unreadable_source_shows_the_board_data();
     void unreadable_source_shows_the_board();
+    void special_source_shows_the_board_data();
+    void special_source_shows_the_board();
+    void folder_is_read_up_to_a_pixel_budget();
 };
 
 void TestVirtualCameraSources::image_file_source()
@@ -120,6 +126,48 @@ void TestVirtualCameraSources::unreadable_source_shows_the_board()
     double low = 0, high = 0;
     cv::minMaxLoc(grey, &low, &high);
     QVERIFY(high - low > 100); // a picture, not a blank
+}
+
+void TestVirtualCameraSources::special_source_shows_the_board_data()
+{
+    QTest::addColumn<orv_test::SpecialFile>("kind");
+    for (const auto kind : {orv_test::SpecialFile::Fifo, orv_test::SpecialFile::LinkToFifo,
+                            orv_test::SpecialFile::LinkToDevice})
+        QTest::newRow(orv_test::special_file_name(kind)) << kind;
+}
+
+// A FIFO or a device as the source would block the open, or read forever:
+// it is refused before it is opened, and the camera shows its board.
+void TestVirtualCameraSources::special_source_shows_the_board()
+{
+    QFETCH(orv_test::SpecialFile, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("source.png"));
+    if (!orv_test::make_special_file(kind, file))
+        QSKIP("no such file on this platform");
+    LogCapture log;
+    std::vector<cv::Mat> images{cv::Mat(2, 2, CV_8UC3)};
+    QVERIFY(orv_test::returns_promptly([&] { images = load_source_images(file.toStdString(), 160, 120); }, file));
+    QVERIFY(images.empty());
+    QCOMPARE(log.count(QStringLiteral("virtual camera: cannot read %1: not a regular file").arg(file)), 1);
+}
+
+// A folder of many large pictures is read only up to the budget of decoded
+// pixels, in name order, so that opening the camera stays short.
+void TestVirtualCameraSources::folder_is_read_up_to_a_pixel_budget()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(cv::imwrite(dir.filePath(QStringLiteral("%1.png").arg(i)).toStdString(),
+                            cv::Mat(100, 200, CV_8UC3, cv::Scalar::all(10 + 40 * i))));
+    LogCapture log;
+    const std::vector<cv::Mat> images = load_source_images(dir.path().toStdString(), 160, 120, 100, 50000);
+    QCOMPARE(images.size(), std::size_t(3)); // 20000 pixels each: the third passes the budget
+    QCOMPARE(int(images[2].at<cv::Vec3b>(60, 80)[0]), 90);
+    QCOMPARE(log.count(QStringLiteral("virtual camera: using the first 3 of 6 images, 60000 pixels read")), 1);
+    QCOMPARE(load_source_images(dir.path().toStdString(), 160, 120).size(), std::size_t(6));
 }
 
 QTEST_GUILESS_MAIN(TestVirtualCameraSources)

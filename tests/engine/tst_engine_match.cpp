@@ -112,6 +112,8 @@ private slots:
     void wide_scale_range_returns_promptly();
     void report_tells_how_the_search_ended_data();
     void report_tells_how_the_search_ended();
+    void refusal_names_the_input_data();
+    void refusal_names_the_input();
 };
 
 void TstEngineMatch::count_chooses_how_many_data()
@@ -375,6 +377,62 @@ void TstEngineMatch::wide_scale_range_returns_promptly()
     QVERIFY(std::hypot(out[0].centre.x - s.centre.x, out[0].centre.y - s.centre.y) < 0.25);
     QVERIFY(angle_error(out[0].angle, s.angle) < 0.4);
     QVERIFY(std::abs(out[0].scale / s.scale - 1) < 0.005);
+}
+
+void TstEngineMatch::refusal_names_the_input_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("nothing refused") << "" << "";
+    QTest::newRow("an 8 x 8 selection")
+        << "8x8" << "template 8 x 8 pixels: instances of at least 16 pixels a side need a scale up to 200 %, "
+                    "the range ends at 110 %";
+    QTest::newRow("a 2 x 2 template") << "2x2" << "template: 2 x 2 pixels, under 3 x 3";
+    QTest::newRow("an empty picture") << "no picture" << "picture: empty or not 8-bit grey";
+    QTest::newRow("scale start 0") << "scale 0" << "scale range: scale_start not above 0 or above scale_end";
+    QTest::newRow("minimum score 101") << "length 101" << "minimum score length outside 0..100";
+    QTest::newRow("angle range backwards") << "angles" << "angle range: degree_start above degree_end";
+    QTest::newRow("too wide: a 1200 x 20 strip at any angle")
+        << "strip" << "search too wide: * poses x pixels, at most 2e+09: narrow the angle or scale range";
+}
+
+// "inputs refused" alone tells the operator nothing: the report names the
+// input and the reason.
+void TstEngineMatch::refusal_names_the_input()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, refusal);
+    const EngineScene s = engine_scene(cv::Size(64, 40), cv::Point2d(150.6, 110.2), 20.0, 1.0, 13);
+    cv::Mat temp = s.temp.clone(), image = s.image.clone();
+    CTemplateProperty pro = record(2);
+    if (change == QLatin1String("8x8"))
+        temp = image(cv::Rect(140, 100, 8, 8)).clone();
+    else if (change == QLatin1String("2x2"))
+        temp = image(cv::Rect(140, 100, 2, 2)).clone();
+    else if (change == QLatin1String("no picture"))
+        image = cv::Mat();
+    else if (change == QLatin1String("scale 0"))
+        pro.scale_start = 0;
+    else if (change == QLatin1String("length 101"))
+        pro.length = 101;
+    else if (change == QLatin1String("angles"))
+        std::swap(pro.degree_start, pro.degree_end);
+    else if (change == QLatin1String("strip")) {
+        image = orv_test::make_background(cv::Size(1292, 964), 5);
+        temp = image(cv::Rect(40, 400, 1200, 20)).clone();
+    }
+    Q_OrvProcess process;
+    std::vector<OrvMatch> out;
+    process.q_image_match(temp, image, pro, out);
+    const OrvSearchReport report = process.q_last_report();
+    QCOMPARE(report.status == OrvSearchStatus::refused, !refusal.isEmpty());
+    const QString got = QString::fromStdString(report.refusal);
+    if (refusal.contains(QLatin1Char('*'))) {
+        const QStringList parts = refusal.split(QLatin1Char('*'));
+        QVERIFY2(got.startsWith(parts[0]) && got.endsWith(parts[1]), qPrintable(got));
+    } else {
+        QCOMPARE(got, refusal);
+    }
 }
 
 void TstEngineMatch::report_tells_how_the_search_ended_data()

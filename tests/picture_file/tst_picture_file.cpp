@@ -175,6 +175,14 @@ void TestPictureFile::refused_before_decoding_data()
                                                  << QStringLiteral("TIFF header cut short or damaged");
     QTest::newRow("good BMP header, pixels missing") << encoded(".bmp", sample()).left(60) << unsigned(PictureBmp)
                                                      << QStringLiteral("BMP data cannot be decoded");
+    // libjpeg fills a cut file with grey and only warns.
+    cv::Mat texture(240, 320, CV_8UC3);
+    cv::randu(texture, 0, 255);
+    const QByteArray jpeg = encoded(".jpg", texture);
+    const QString cut_jpeg = QStringLiteral("JPEG data cut short: no end marker");
+    QTest::newRow("JPEG cut to 1 %") << jpeg.left(jpeg.size() / 100) << unsigned(PictureJpeg) << cut_jpeg;
+    QTest::newRow("JPEG cut in its image data") << jpeg.left(jpeg.size() * 3 / 4) << unsigned(PictureJpeg) << cut_jpeg;
+    QTest::newRow("JPEG less its last byte") << jpeg.left(jpeg.size() - 1) << unsigned(PictureJpeg) << cut_jpeg;
 }
 
 void TestPictureFile::refused_before_decoding()

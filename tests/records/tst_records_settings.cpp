@@ -8,10 +8,12 @@
 #include "record_text.h"
 
 #include <camera_settings_file.h>
+#include <camera_settings_limits.h>
 #include <ccameraset.h>
 #include <setting_paths.h>
 #include <storage_document.h>
 
+#include <QSize>
 #include <QTest>
 
 using record_files::SettingDir;
@@ -302,6 +304,13 @@ private slots:
         QTest::newRow("deeply nested XML") << nested_xml("cam_w", kDeepNesting);
         QTest::newRow("deeply nested JSON") << nested_json("cam_w", kDeepNesting);
         QTest::newRow("deeply nested YAML") << nested_yaml("cam_w", kDeepNesting);
+        // The parser would wrap these to 100, 5 and 0.
+        QTest::newRow("exposure past 32 bits") << QByteArray(good).replace("<exp_time>100<", "<exp_time>4294967396<");
+        QTest::newRow("width below 32 bits")
+            << QByteArray(good).replace("<cam_w>1292<", "<cam_w>-4294967291<");
+        QTest::newRow("hexadecimal past 32 bits") << QByteArray(good).replace("<gray>1<", "<gray>0x100000000<");
+        QTest::newRow("past 64 bits") << QByteArray(good).replace("<cam_h>964<", "<cam_h>99999999999999999999<");
+        QTest::newRow("one past the highest") << QByteArray(good).replace("<cam_h>964<", "<cam_h>2147483648<");
     }
     void damaged_files()
     {
@@ -329,6 +338,82 @@ private slots:
         QVERIFY(!orv::read_sys_set(set, path));
         QCOMPARE(log.lines(), QStringList{kReadError});
         QCOMPARE(set, CCameraSet());
+    }
+
+    // The document's size is read before anything else; a settings file is
+    // bounded far below the other documents.
+    void settings_size_bound_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("at the bound") << orv::kMaxSettingsFileSize << true;
+        QTest::newRow("one byte over") << orv::kMaxSettingsFileSize + 1 << false;
+        QTest::newRow("60 MB") << qint64(60) * 1000 * 1000 << false;
+    }
+    void settings_size_bound()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, read);
+        SettingDir dir;
+        const QString path = orv::sys_setting_path(dir.app());
+        QByteArray content = orv_test::good_settings_file();
+        content.replace("<exp_time>100<", "<exp_time>777<");
+        content += QByteArray(int(size) - content.size(), ' ');
+        QVERIFY(record_files::write_bytes(path, content));
+        CCameraSet set;
+        LogCapture log;
+        QCOMPARE(orv::read_sys_set(set, path), read);
+        QCOMPARE(set.exp_time, read ? 777 : CCameraSet().exp_time);
+        QCOMPARE(log.lines(), QStringList{read ? QStringLiteral("read_sys_set ok\n") : kReadError});
+    }
+
+    // A display size the panel cannot use is logged and replaced by the
+    // default; a trigger or filter value the form has no item for is
+    // logged, naming the key, and kept; a usable record is left alone.
+    void values_out_of_range_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<QString>("line");
+        const QString mode = QStringLiteral("sys_setting.xml %1 %2 out of range 0..%3, kept");
+        QTest::newRow("in range") << QByteArray() << QByteArray() << QString();
+        QTest::newRow("cam_mode 3") << QByteArray("<cam_mode>1<") << QByteArray("<cam_mode>3<")
+                                    << mode.arg("cam_mode").arg(3).arg(2);
+        QTest::newRow("cam_mode -1") << QByteArray("<cam_mode>1<") << QByteArray("<cam_mode>-1<")
+                                     << mode.arg("cam_mode").arg(-1).arg(2);
+        QTest::newRow("filter_type 7") << QByteArray("<filter_type>0<") << QByteArray("<filter_type>7<")
+                                       << mode.arg("filter_type").arg(7).arg(2);
+        QTest::newRow("triger_mode_on 2") << QByteArray("<triger_mode_on>0<") << QByteArray("<triger_mode_on>2<")
+                                          << mode.arg("triger_mode_on").arg(2).arg(1);
+        const QString size = QStringLiteral("display size %1 x %2 unusable, using 646 x 482");
+        QTest::newRow("display 3000 x 3000") << QByteArray("<cam_show_w>646<") << QByteArray("<cam_show_w>3000<")
+                                             << size.arg(3000).arg(3000);
+        QTest::newRow("display 2048 x 2048") << QByteArray("<cam_show_w>646<") << QByteArray("<cam_show_w>2048<")
+                                             << QString();
+    }
+    void values_out_of_range()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(QString, line);
+        SettingDir dir;
+        const QString path = orv::sys_setting_path(dir.app());
+        QByteArray content = orv_test::good_settings_file();
+        content.replace("<cam_show_h>482<", to.startsWith("<cam_show_w>") ? "<cam_show_h>" + to.mid(12) : "<cam_show_h>482<");
+        if (!from.isEmpty())
+            content.replace(from, to);
+        QVERIFY(record_files::write_bytes(path, content));
+        CCameraSet set;
+        QVERIFY(orv::read_sys_set(set, path));
+        const CCameraSet as_read = set;
+        LogCapture log;
+        QCOMPARE(orv::keep_camera_settings_in_range(set), line.isEmpty());
+        QCOMPARE(log.lines(), line.isEmpty() ? QStringList() : QStringList{line});
+        QVERIFY(qint64(set.cam_show_w) * set.cam_show_h <= orv::kMaxShowPixels);
+        const bool display_replaced = line.startsWith(QLatin1String("display size"));
+        QCOMPARE(set == as_read, !display_replaced);
+        if (display_replaced)
+            QCOMPARE(QSize(set.cam_show_w, set.cam_show_h), QSize(646, 482));
     }
 
     // The system never makes the directory.

@@ -358,7 +358,8 @@ private slots:
         QCOMPARE(log.lines(), QStringList());
     }
 
-    // A count beyond any real list is refused instead of read.
+    // A count beyond any real list is refused instead of read; one at the
+    // bound is read when every record it names is there.
     void count_bound_data()
     {
         QTest::addColumn<qint64>("count");
@@ -373,8 +374,10 @@ private slots:
         QFETCH(bool, accepted);
         SettingDir dir;
         const QString path = orv::template_list_path(dir.app());
-        QVERIFY(record_files::write_bytes(path, record_files::storage(
-            count_entry(QByteArray::number(count)) + record_map("t0", stored_name("first")))));
+        QByteArray body = count_entry(QByteArray::number(count)) + record_map("t0", stored_name("first"));
+        for (int i = 1; i < std::min<qint64>(count, orv::kMaxTemplateCount); ++i)
+            body += record_map(qPrintable(QStringLiteral("t%1").arg(i)), stored("grad_th", i));
+        QVERIFY(record_files::write_bytes(path, record_files::storage(body)));
         QList<CTemplateProperty> list{record(1)};
         LogCapture log;
         QCOMPARE(orv::read_template_pro_list(list, path), accepted);
@@ -382,12 +385,40 @@ private slots:
             QCOMPARE(qint64(list.size()), count);
             QCOMPARE(list.first().name, std::string("first"));
             QVERIFY(list.last().name.empty());
-            QCOMPARE(fields(list.last()), (QList<qint64>{0, 0, 0, 100, 100, 100, 100, 0, 0, 0}));
+            QCOMPARE(list.last().grad_th, int(count) - 1);
             QCOMPARE(log.lines(), QStringList{kReadOk});
         } else {
             QVERIFY(list.isEmpty());
             QCOMPARE(log.lines(), QStringList{refusal(count)});
         }
+    }
+
+    // A count the records do not back would make nameless templates out of
+    // nothing: the file is refused, naming the first record missing.
+    void count_without_its_records_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("line");
+        const QString line = QStringLiteral("read_template_pro TemplateCount %1 without record t%2 refused\n");
+        QTest::newRow("the bound, no record") << count_entry(QByteArray::number(orv::kMaxTemplateCount))
+                                              << line.arg(orv::kMaxTemplateCount).arg(0);
+        QTest::newRow("two, one record") << count_entry("2") + record_map("t0", stored_name("a")) << line.arg(2).arg(1);
+        QTest::newRow("three, t1 missing")
+            << count_entry("3") + record_map("t0", stored_name("a")) + record_map("t2", stored_name("c"))
+            << line.arg(3).arg(1);
+    }
+    void count_without_its_records()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, line);
+        SettingDir dir;
+        const QString path = orv::template_list_path(dir.app());
+        QVERIFY(record_files::write_bytes(path, record_files::storage(body)));
+        QList<CTemplateProperty> list{record(1)};
+        LogCapture log;
+        QVERIFY(!orv::read_template_pro_list(list, path));
+        QVERIFY(list.isEmpty());
+        QCOMPARE(log.lines(), QStringList{line});
     }
 
     void missing_file_empties_the_list()
@@ -434,6 +465,10 @@ private slots:
         QTest::newRow("deeply nested JSON") << nested_json("TemplateCount", kDeepNesting) << kReadError;
         QTest::newRow("huge count") << template_list_file("2000000000", 2) << refusal(2000000000);
         QTest::newRow("count just above the bound") << template_list_file("10001", 1) << refusal(10001);
+        // The parser would wrap these to 5 and to 1.
+        QTest::newRow("angle past 32 bits")
+            << QByteArray(good).replace("<degree_start>10<", "<degree_start>4294967301<") << kReadError;
+        QTest::newRow("count past 32 bits") << template_list_file("4294967297", 2) << kReadError;
     }
     void damaged_files()
     {
@@ -586,6 +621,39 @@ private slots:
         const cv::Mat img = rows == 0 ? cv::Mat() : cv::Mat(rows, 50, CV_8UC1, cv::Scalar(1));
         QVERIFY(!orv::write_template_img(img, path));
         QCOMPARE(file_bytes(path), old_file);
+    }
+
+    // A bitmap the picture reader would refuse is never saved: the save
+    // says which of the reader's limits it passes, and the old file stays.
+    // One within them reads back.
+    void bitmaps_the_reader_refuses_are_not_written_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("one column past the side") << 2 << 8193 << QStringLiteral("8193 x 2 pixels, above 8192 x 8192 or empty");
+        QTest::newRow("9164 x 8962 from a 10000 x 10000 frame")
+            << 8962 << 9164 << QStringLiteral("9164 x 8962 pixels, above 8192 x 8192 or empty");
+        QTest::newRow("8192 x 8192, a file past the size") << 8192 << 8192 << QStringLiteral("larger than 67108864 bytes");
+        QTest::newRow("8192 x 2") << 2 << 8192 << QString();
+    }
+    void bitmaps_the_reader_refuses_are_not_written()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, cols);
+        QFETCH(QString, refusal);
+        SettingDir dir;
+        const QString path = orv::template_bitmap_path(dir.app(), 0);
+        QVERIFY(orv::write_template_img(cv::Mat(5, 5, CV_8UC1, cv::Scalar(77)), path));
+        const QByteArray old_file = file_bytes(path);
+        QString why;
+        QCOMPARE(orv::write_template_img(cv::Mat(rows, cols, CV_8UC1, cv::Scalar(3)), path, &why), refusal.isEmpty());
+        QCOMPARE(why, refusal);
+        if (refusal.isEmpty()) {
+            QCOMPARE(orv::read_template_img(path).size(), cv::Size(cols, rows));
+        } else {
+            QCOMPARE(file_bytes(path), old_file);
+        }
     }
 
 };

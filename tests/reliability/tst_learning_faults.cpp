@@ -88,6 +88,7 @@ void LearningFaultsTest::bitmap_not_saved_data()
     QTest::newRow("0.bmp is a directory") << true << orv::SaveFault::None;
     QTest::newRow("disk full at open") << false << orv::SaveFault::AtOpen;
     QTest::newRow("disk full halfway") << false << orv::SaveFault::MidWrite;
+    QTest::newRow("disk full, the short write unreported") << false << orv::SaveFault::ShortWrite;
     QTest::newRow("rename refused") << false << orv::SaveFault::AtCommit;
 }
 

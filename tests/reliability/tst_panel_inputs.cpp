@@ -56,6 +56,13 @@ void PanelInputsTest::display_size_data()
     QTest::newRow("negative width") << QByteArray("-5") << QByteArray("482") << QSize(646, 482) << true;
     QTest::newRow("negative height") << QByteArray("646") << QByteArray("-1") << QSize(646, 482) << true;
     QTest::newRow("enormous") << QByteArray("100000") << QByteArray("100000") << QSize(646, 482) << true;
+    // Each frame is scaled to the display size and painted: it is bounded
+    // by what a screen shows, not by each side alone.
+    QTest::newRow("3000 x 3000") << QByteArray("3000") << QByteArray("3000") << QSize(646, 482) << true;
+    QTest::newRow("4096 x 4096") << QByteArray("4096") << QByteArray("4096") << QSize(646, 482) << true;
+    QTest::newRow("2048 x 2048, the most pixels") << QByteArray("2048") << QByteArray("2048") << QSize(2048, 2048)
+                                                  << false;
+    QTest::newRow("2560 x 1600") << QByteArray("2560") << QByteArray("1600") << QSize(2560, 1600) << false;
     QTest::newRow("largest integer width") << QByteArray("2147483647") << QByteArray("482") << QSize(646, 482)
                                            << true;
     QTest::newRow("smallest integer height") << QByteArray("646") << QByteArray("-2147483648")

@@ -8,6 +8,7 @@
 #include "record_files.h"
 #include "save_faults.h"
 
+#include <file_set_commit.h>
 #include <setting_paths.h>
 #include <template_files.h>
 #include <template_list_editor.h>
@@ -31,6 +32,11 @@ CTemplateProperty learnt(const std::string &name, int grad_th)
     t.grad_th = grad_th;
     t.count = 7;
     return t;
+}
+
+CTemplateProperty learnt_record()
+{
+    return learnt("zeta", 3);
 }
 
 } // namespace
@@ -118,6 +124,17 @@ private slots:
     void failed_delete_keeps_everything_data();
     void failed_delete_keeps_everything();
     void abandoned_delete_is_put_back();
+    void foreign_journal_is_refused_data();
+    void foreign_journal_is_refused();
+    void journal_of_own_files_is_applied_data();
+    void journal_of_own_files_is_applied();
+    void leftover_copies_are_removed();
+    void edit_over_a_refused_or_changed_list_is_refused_data();
+    void edit_over_a_refused_or_changed_list_is_refused();
+    void learnt_template_is_saved_data();
+    void learnt_template_is_saved();
+    void learnt_template_save_is_refused_data();
+    void learnt_template_save_is_refused();
 };
 
 void TemplateEditsTest::edit_keeps_files_consistent_data()
@@ -293,10 +310,9 @@ void TemplateEditsTest::abandoned_delete_is_put_back()
                                    .arg(m_dir->file(QStringLiteral("orv_template_setting.journal")))),
                      1);
         }
-        // Staged copies of a change that never began are harmless leftovers.
-        auto now = snapshot();
-        for (auto it = now.begin(); it != now.end();)
-            it = it->first.endsWith(QLatin1String(".new")) ? now.erase(it) : std::next(it);
+        // Staged copies of a change that never began are removed with the
+        // rest once no journal is left.
+        const auto now = snapshot();
         QVERIFY2(now == before, qPrintable(QStringLiteral("spare %1: %2").arg(spare).arg(m_dir->entries().join(' '))));
         QCOMPARE(on_disk(), kStart);
         QVERIFY(list_in_memory_is(kStart));
@@ -305,6 +321,215 @@ void TemplateEditsTest::abandoned_delete_is_put_back()
     QCOMPARE(recovered, 6);
     QCOMPARE(on_disk(), (Slots{{"alpha", 10}, {"gamma", -1}, {"delta", 40}}));
     QCOMPARE(m_dir->entries(), (QStringList{"0.bmp", "2.bmp", "orv_template_setting.xml"}));
+}
+
+void TemplateEditsTest::foreign_journal_is_refused_data()
+{
+    QTest::addColumn<QByteArray>("journal");
+    QTest::addColumn<QString>("reason");
+    const QString foreign = QStringLiteral("names a file no edit makes, or is damaged");
+    QTest::newRow("the settings file and another") << QByteArray("1 1 sys_setting.xml\n1 0 notes.txt\n") << foreign;
+    QTest::newRow("a bitmap, then the settings file")
+        << QByteArray("1 1 0.bmp\n1 1 sys_setting.xml\n") << foreign;
+    QTest::newRow("a name like a bitmap") << QByteArray("1 0 0.bmpx\n") << foreign;
+    QTest::newRow("a number with a leading zero") << QByteArray("1 0 01.bmp\n") << foreign;
+    QTest::newRow("a position past any list") << QByteArray("1 0 10001.bmp\n") << foreign;
+    QTest::newRow("the journal itself") << QByteArray("1 0 orv_template_setting.journal\n") << foreign;
+    QTest::newRow("a path out of the directory") << QByteArray("1 1 ../0.bmp\n") << foreign;
+    QTest::newRow("a bad flag") << QByteArray("2 1 0.bmp\n") << foreign;
+    QTest::newRow("10 MB of own names") << QByteArray("1 0 0.bmp\n").repeated(1024 * 1024)
+                                        << QStringLiteral("larger than %1 bytes").arg(orv::kMaxJournalSize);
+}
+
+// A journal no edit of the panel could have written changes nothing, not
+// even its own files, and stays for the operator to look at.
+void TemplateEditsTest::foreign_journal_is_refused()
+{
+    QFETCH(QByteArray, journal);
+    QFETCH(QString, reason);
+    const QString journal_path = m_dir->file(QStringLiteral("orv_template_setting.journal"));
+    for (const char *name : {"sys_setting.xml", "sys_setting.xml.old", "notes.txt", "0.bmp.old", "0.bmp.new"})
+        QVERIFY(record_files::write_bytes(m_dir->file(QLatin1String(name)), QByteArray("keep ") + name));
+    QVERIFY(record_files::write_bytes(journal_path, journal));
+    const auto before = snapshot();
+
+    LogCapture log;
+    QString why;
+    QVERIFY(!orv::recover_template_files(m_dir->app(), &why));
+    QCOMPARE(why, reason);
+    QCOMPARE(log.count(QStringLiteral("recover_file_set %1 %2, journal kept, files left as they are").arg(journal_path, reason)), 1);
+    QVERIFY(snapshot() == before);
+    // No edit goes through while it stays.
+    QCOMPARE(orv::append_template(m_list, m_dir->app(), QStringLiteral("epsilon")), orv::TemplateEdit::JournalRefused);
+    QVERIFY(snapshot() == before);
+}
+
+void TemplateEditsTest::journal_of_own_files_is_applied_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a bitmap") << QStringLiteral("1.bmp");
+    QTest::newRow("a mask") << QStringLiteral("1_mask.png");
+    QTest::newRow("the list file") << QStringLiteral("orv_template_setting.xml");
+    QTest::newRow("the last position") << QStringLiteral("10000.bmp");
+}
+
+// A change of the panel's own files killed after its first file went
+// aside: recovery puts that file back and settles the journal.
+void TemplateEditsTest::journal_of_own_files_is_applied()
+{
+    QFETCH(QString, name);
+    const QString target = m_dir->file(name);
+    QVERIFY(record_files::write_bytes(target + QStringLiteral(".old"), "the old content"));
+    QFile::remove(target);
+    QVERIFY(record_files::write_bytes(m_dir->file(QStringLiteral("orv_template_setting.journal")),
+                                      "1 1 " + name.toUtf8() + "\n"));
+    QVERIFY(orv::recover_template_files(m_dir->app()));
+    QCOMPARE(file_bytes(target), QByteArray("the old content"));
+    QVERIFY(!QFile::exists(target + QStringLiteral(".old")));
+    QVERIFY(!QFile::exists(m_dir->file(QStringLiteral("orv_template_setting.journal"))));
+}
+
+// With no journal, ".new" and ".old" copies of the panel's own files are
+// what a crash left; they go, and nothing else does.
+void TemplateEditsTest::leftover_copies_are_removed()
+{
+    const auto current = snapshot();
+    const QStringList own{"0.bmp.new", "0.bmp.old", "3_mask.png.new", "orv_template_setting.xml.old", "9.bmp.old"};
+    const QStringList foreign{"sys_setting.xml.new", "notes.old", "0.bmp.older", "x0.bmp.new"};
+    for (const QString &name : own + foreign)
+        QVERIFY(record_files::write_bytes(m_dir->file(name), name.toUtf8()));
+    QVERIFY(orv::recover_template_files(m_dir->app()));
+    auto expected = current;
+    for (const QString &name : foreign)
+        expected[name] = name.toUtf8();
+    QVERIFY2(snapshot() == expected, qPrintable(m_dir->entries().join(' ')));
+}
+
+void TemplateEditsTest::edit_over_a_refused_or_changed_list_is_refused_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<orv::TemplateEdit>("refusal");
+    for (const char *edit : {"new", "rename", "delete", "learn"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, a field the reader refuses").arg(edit)))
+            << edit << "refused" << orv::TemplateEdit::ListRefused;
+        QTest::newRow(qPrintable(QStringLiteral("%1, the file changed by another").arg(edit)))
+            << edit << "changed" << orv::TemplateEdit::ListChanged;
+    }
+}
+
+// The panel read a list the reader refused (and shows it empty), or the
+// file changed after it was read: an edit would write the panel's list over
+// the file. It is refused and no file changes, bitmaps included.
+void TemplateEditsTest::edit_over_a_refused_or_changed_list_is_refused()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, damage);
+    QFETCH(orv::TemplateEdit, refusal);
+    QByteArray list_file = file_bytes(list_path());
+    if (damage == QLatin1String("refused")) {
+        list_file.replace("<count>7</count>", "<count>1.5</count>");
+        m_list.clear(); // what the panel holds after the refusal
+    } else {
+        QList<CTemplateProperty> other = m_list;
+        other[0].name = "changed by another";
+        QVERIFY(orv::write_template_pro_list(other, list_path()));
+        list_file = file_bytes(list_path());
+    }
+    QVERIFY(record_files::write_bytes(list_path(), list_file));
+    const auto before = snapshot();
+    const QList<CTemplateProperty> memory = m_list;
+
+    orv::TemplateEdit result;
+    if (edit == QLatin1String("learn")) {
+        CTemplateProperty learnt = memory.value(0, learnt_record());
+        learnt.grad_th = 55;
+        QList<CTemplateProperty> list = memory.isEmpty() ? QList<CTemplateProperty>{learnt_record()} : memory;
+        QList<orv::TemplateSearchSettings> settings;
+        result = orv::save_learnt_template(list, settings, m_dir->app(), 0, list[0], learnt,
+                                           cv::Mat(6, 6, CV_8UC1, cv::Scalar(5)), cv::Mat());
+    } else {
+        result = apply(edit, 0, QStringLiteral("epsilon"));
+    }
+    QCOMPARE(result, refusal);
+    QVERIFY(snapshot() == before);
+    QCOMPARE(m_list, memory);
+}
+
+void TemplateEditsTest::learnt_template_is_saved_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("with_bitmap");
+    QTest::addColumn<Slots>("expected");
+    QTest::newRow("a new picture and a new name") << " gamma2 " << true
+        << Slots{{"alpha", 10}, {"beta", 20}, {"gamma2", 66}, {"delta", 40}};
+    QTest::newRow("its own name, no picture") << "gamma" << false << kStart;
+}
+
+// The learnt record and its bitmap are saved together at the row shown.
+void TemplateEditsTest::learnt_template_is_saved()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, with_bitmap);
+    QFETCH(Slots, expected);
+    CTemplateProperty learnt = m_list[2];
+    learnt.name = name.toStdString();
+    learnt.grad_th = 61;
+    const cv::Mat bitmap = with_bitmap ? cv::Mat(9, 7, CV_8UC1, cv::Scalar(66)) : cv::Mat();
+    QList<orv::TemplateSearchSettings> settings;
+    QCOMPARE(orv::save_learnt_template(m_list, settings, m_dir->app(), 2, m_list[2], learnt, bitmap, cv::Mat()),
+             orv::TemplateEdit::Done);
+    QCOMPARE(on_disk(), expected);
+    QVERIFY(list_in_memory_is(expected));
+    QList<CTemplateProperty> back;
+    QVERIFY(orv::read_template_pro_list(back, list_path()));
+    QCOMPARE(back[2].grad_th, 61);
+    QCOMPARE(back, m_list);
+}
+
+void TemplateEditsTest::learnt_template_save_is_refused_data()
+{
+    QTest::addColumn<QString>("underneath");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("bitmap_cols");
+    QTest::addColumn<orv::TemplateEdit>("refusal");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("renamed by the host") << "rename" << "beta" << 6 << orv::TemplateEdit::RecordChanged << QString();
+    QTest::newRow("a row above removed by the host") << "delete" << "beta" << 6 << orv::TemplateEdit::RecordChanged
+                                                     << QString();
+    QTest::newRow("another's name") << "" << "delta" << 6 << orv::TemplateEdit::NameTaken << QString();
+    QTest::newRow("another's name with blanks") << "" << " alpha " << 6 << orv::TemplateEdit::NameTaken << QString();
+    QTest::newRow("an empty name") << "" << "  " << 6 << orv::TemplateEdit::EmptyName << QString();
+    QTest::newRow("a bitmap the reader refuses") << "" << "beta" << 8193 << orv::TemplateEdit::BitmapRefused
+                                                 << QStringLiteral("8193 x 4 pixels, above 8192 x 8192 or empty");
+}
+
+// The page shows "beta" at row 1. Whatever refuses the save, no file changes.
+void TemplateEditsTest::learnt_template_save_is_refused()
+{
+    QFETCH(QString, underneath);
+    QFETCH(QString, name);
+    QFETCH(int, bitmap_cols);
+    QFETCH(orv::TemplateEdit, refusal);
+    QFETCH(QString, reason);
+    const CTemplateProperty shown = m_list[1];
+    if (underneath == QLatin1String("rename"))
+        QCOMPARE(orv::rename_template(m_list, m_dir->app(), 1, QStringLiteral("beta by the host")), orv::TemplateEdit::Done);
+    else if (underneath == QLatin1String("delete"))
+        QCOMPARE(orv::remove_template(m_list, m_dir->app(), 0), orv::TemplateEdit::Done);
+    const auto before = snapshot();
+    const QList<CTemplateProperty> memory = m_list;
+    CTemplateProperty learnt = shown;
+    learnt.name = name.toStdString();
+    learnt.grad_th = 88;
+    QString why;
+    QList<orv::TemplateSearchSettings> settings;
+    QCOMPARE(orv::save_learnt_template(m_list, settings, m_dir->app(), 1, shown, learnt,
+                                       cv::Mat(4, bitmap_cols, CV_8UC1, cv::Scalar(9)), cv::Mat(), &why),
+             refusal);
+    QCOMPARE(why, reason);
+    QVERIFY(snapshot() == before);
+    QCOMPARE(m_list, memory);
 }
 
 QTEST_GUILESS_MAIN(TemplateEditsTest)

@@ -17,6 +17,7 @@ inline std::vector<std::pair<const char *, orv::SaveFault>> save_faults()
 {
     return {{"at open", orv::SaveFault::AtOpen},
             {"halfway through the write", orv::SaveFault::MidWrite},
+            {"a short write the system does not report", orv::SaveFault::ShortWrite},
             {"at the rename", orv::SaveFault::AtCommit}};
 }
 

@@ -93,6 +93,19 @@ public:
         return *this;
     }
 
+    // Runs `act` while a modal window is open, before the next step answers
+    // it: a host calling the panel meanwhile.
+    ModalSteps &meanwhile(const std::function<void()> &act)
+    {
+        m_steps.push_back([act]() {
+            if (!QApplication::activeModalWidget())
+                return false;
+            act();
+            return true;
+        });
+        return *this;
+    }
+
     // Enters `path` as the file name of a file dialog and accepts it.
     ModalSteps &pick_file(const QString &path)
     {

@@ -217,8 +217,8 @@ private slots:
         QCOMPARE(static_cast<std::string>(fs["t0"]["name"]), std::string("renamed"));
     }
 
-    // The bitmap is kept, the list file cannot be replaced: the info line
-    // says so rather than nothing.
+    // The list file is not a file the reader takes: nothing is saved, and
+    // the info line names the file rather than saying nothing.
     void list_that_cannot_be_saved_is_said()
     {
         start();
@@ -230,7 +230,9 @@ private slots:
         LogCapture log;
         click("pushButton_learn_save");
         QVERIFY(!log.contains(QStringLiteral("write_template_pro_list ok\n")));
-        QCOMPARE(child<QLabel>(w, "label_test_info")->text(), QString::fromUtf8("模板列表保存失败"));
+        QCOMPARE(child<QLabel>(w, "label_test_info")->text(),
+                 QString::fromUtf8("模板列表文件 %1 无法读取，模板未修改；请修复或删除该文件").arg(list));
+        QVERIFY(!QFileInfo::exists(bitmap(0) + QStringLiteral(".new")));
     }
 
     void save_without_a_selected_row()
@@ -243,7 +245,7 @@ private slots:
         LogCapture log;
         click("pushButton_learn_save");
         QVERIFY(log.contains(QStringLiteral("_rc,200,120,64,40")));
-        QVERIFY(log.contains(QStringLiteral("write_template_pro_list ok\n")));
+        QVERIFY(!log.contains(QStringLiteral("write_template_pro_list ok\n")));
         QVERIFY(!QFileInfo::exists(bitmap(1)));
         QCOMPARE(child<QLabel>(w, "label_test_info")->text(), QString::fromUtf8("未选择模板，未保存"));
         cv::FileStorage fs = list_file();
