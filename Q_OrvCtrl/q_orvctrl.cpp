@@ -907,14 +907,11 @@ QString Q_OrvCtrl::store_search_settings(int row, const orv::TemplateSearchSetti
 {
     if (row < 0 || row >= m_temp_list.size())
         return QString::fromUtf8("请选择对象");
-    QList<orv::TemplateSearchSettings> next = m_options->settings;
-    while (next.size() < m_temp_list.size())
-        next.append(orv::TemplateSearchSettings());
-    next[row] = settings;
-    if (!orv::write_template_pro_list(m_temp_list, next, orv::template_list_path(m_app_path)))
-        return QString::fromUtf8("模板文件保存失败，原有模板未改变");
-    m_options->settings = next;
-    return QString();
+    const int current = ui->listView_temp->currentIndex().row();
+    const orv::TemplateEdit result =
+        orv::set_template_search_settings(m_temp_list, m_options->settings, m_app_path, row, settings);
+    return orv::finish_template_edit(template_list_view(), m_temp_list, m_options->settings, m_app_path,
+                                     "store_search_settings", result, QString(), current);
 }
 
 QString Q_OrvCtrl::arm_mask_shape(bool ellipse)

@@ -245,6 +245,22 @@ TemplateEdit set_search_settings(QList<CTemplateProperty> &list, QList<TemplateS
     return commit(list, settings, next, same, app_dir, {});
 }
 
+TemplateEdit set_template_search_settings(QList<CTemplateProperty> &list, QList<TemplateSearchSettings> &settings,
+                                          const QString &app_dir, int row, const TemplateSearchSettings &row_settings)
+{
+    const TemplateEdit files = check_files(list, settings, app_dir);
+    if (files != TemplateEdit::Done)
+        return files;
+    if (row < 0 || row >= list.size())
+        return TemplateEdit::NoSuchRow;
+    QList<TemplateSearchSettings> next = settings;
+    while (next.size() < list.size())
+        next.append(TemplateSearchSettings());
+    next[row] = row_settings;
+    const QList<CTemplateProperty> same = list;
+    return commit(list, settings, same, next, app_dir, {});
+}
+
 TemplateEdit save_learnt_template(QList<CTemplateProperty> &list, QList<TemplateSearchSettings> &settings,
                                   const QString &app_dir, int row, const CTemplateProperty &shown,
                                   const CTemplateProperty &learnt, const cv::Mat &bitmap, const cv::Mat &mask,

@@ -101,6 +101,14 @@ Q_ORVRECORDS_EXPORT TemplateEdit set_search_settings(QList<CTemplateProperty> &l
                                                      QList<TemplateSearchSettings> &settings, const QString &app_dir,
                                                      int row, int count, int min_score);
 
+// The search region and time limit of the template at `row`, kept beside
+// its record; refused like every edit while the list on disk is refused or
+// changed.
+Q_ORVRECORDS_EXPORT TemplateEdit set_template_search_settings(QList<CTemplateProperty> &list,
+                                                              QList<TemplateSearchSettings> &settings,
+                                                              const QString &app_dir, int row,
+                                                              const TemplateSearchSettings &row_settings);
+
 // Finishes, by putting the old files back, an edit that a dying process
 // left halfway. Call before reading the list. True when nothing is left;
 // false, with `why` set, when the journal is refused or cannot be applied:

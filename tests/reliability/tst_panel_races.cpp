@@ -273,17 +273,30 @@ private slots:
     // Another program rewrote the list file after the panel read it: an edit
     // would write the panel's old list back over it. The edit is refused,
     // and the panel shows the list as the file now holds it.
+    void list_changed_elsewhere_is_reloaded_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("new template") << QStringLiteral("new_template");
+        QTest::newRow("time limit") << QStringLiteral("set_time_limit");
+        QTest::newRow("search region") << QStringLiteral("set_search_region");
+    }
     void list_changed_elsewhere_is_reloaded()
     {
+        QFETCH(QString, edit);
         panel::write_template_file(panel::three_templates());
         QVERIFY(h->make());
         std::vector<panel::TemplateEntry> other = panel::three_templates();
         other[1].name = "by another";
         panel::write_template_file(other);
         const auto before = setting_files();
-        QCOMPARE(call("new_template", Q_ARG(QString, QStringLiteral("fresh"))),
-                 text("模板列表文件 %1 已在别处修改，已重新载入，请再试一次")
-                     .arg(panel::setting_file(QStringLiteral("orv_template_setting.xml"))));
+        const QString answer =
+            edit == QLatin1String("new_template")
+                ? call("new_template", Q_ARG(QString, QStringLiteral("fresh")))
+            : edit == QLatin1String("set_time_limit")
+                ? call("set_time_limit", Q_ARG(int, 1), Q_ARG(int, 20))
+                : call("set_search_region", Q_ARG(int, 1), Q_ARG(QRect, QRect(10, 10, 200, 100)));
+        QCOMPARE(answer, text("模板列表文件 %1 已在别处修改，已重新载入，请再试一次")
+                             .arg(panel::setting_file(QStringLiteral("orv_template_setting.xml"))));
         QVERIFY(setting_files() == before);
         QCOMPARE(names_shown(), (QStringList{"alpha", "by another", "gamma"}));
         QCOMPARE(call("new_template", Q_ARG(QString, QStringLiteral("fresh"))), QString());
