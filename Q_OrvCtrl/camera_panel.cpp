@@ -1,10 +1,15 @@
 #include "camera_panel.h"
 #include "ui_q_orvctrl.h"
 
+#include "camera_state.h"
 #include "ccameraset.h"
+#include "frame_display.h"
 #include "info_line.h"
 #include "input_validators.h"
+#include "picture_status_line.h"
+#include "q_orvctrl.h"
 #include "qcamerainterface.h"
+#include "setting_paths.h"
 
 #include <orv_log.h>
 
@@ -215,3 +220,124 @@ void say_settings_saved(QLabel *info, bool saved)
 }
 
 } // namespace orv
+
+// ---- the panel's members for this job ----
+
+void Q_OrvCtrl::show_cam_set(CCameraSet &set)
+{
+    orv::show_camera_settings(*ui, set);
+}
+
+void Q_OrvCtrl::get_cam_set_from_tab(CCameraSet &set)
+{
+    orv::read_camera_settings(*ui, set);
+}
+
+void Q_OrvCtrl::on_pushButton_cam_open_clicked(bool checked)
+{
+    // 打开 also ends a picture shown from a file; a running camera goes on.
+    m_picture_frozen = false;
+    m_camera_state->set_frozen_file(QString());
+    const bool was_open = m_cam->is_open();
+    orv::open_camera(*ui, *m_cam, m_cam_set, checked);
+    if (!was_open && m_cam->is_open())
+        m_camera_state->camera_opened();
+    update_camera_state();
+}
+
+QString Q_OrvCtrl::open_camera()
+{
+    m_picture_frozen = false;
+    m_camera_state->set_frozen_file(QString());
+    const bool was_open = m_cam->is_open();
+    // As the click does: the button goes down first.
+    ui->pushButton_cam_open->setChecked(true);
+    const QString refusal = orv::open_camera(*ui, *m_cam, m_cam_set, true);
+    if (!was_open && m_cam->is_open())
+        m_camera_state->camera_opened();
+    update_camera_state();
+    return refusal;
+}
+
+QString Q_OrvCtrl::close_camera()
+{
+    const bool was_open = m_cam->is_open();
+    on_pushButton_cam_close_clicked();
+    return was_open ? QString() : ui->label_test_info->text();
+}
+
+QString Q_OrvCtrl::trigger()
+{
+    const QString refusal = orv::trigger_once(*ui, *m_cam);
+    update_camera_state();
+    return refusal;
+}
+
+QString Q_OrvCtrl::set_exposure(int us)
+{
+    const QString refusal = orv::set_exposure(ui->label_test_info, *m_cam, m_cam_set, us);
+    update_camera_state();
+    return refusal;
+}
+
+QString Q_OrvCtrl::set_gain(double gain_db)
+{
+    const QString refusal = orv::set_gain(ui->label_test_info, *m_cam, gain_db);
+    update_camera_state();
+    return refusal;
+}
+
+QVariantMap Q_OrvCtrl::camera_status()
+{
+    return m_camera_state->status_map(*m_cam, m_mat_img);
+}
+
+void Q_OrvCtrl::update_camera_state()
+{
+    const QString text = m_camera_state->status_text(*m_cam);
+    if (text != m_status->segment(QStringLiteral("camera"))) {
+        m_status->set_segment(QStringLiteral("camera"), text);
+        orv::refresh_display(frame_display());
+    }
+    const QString state = orv::state_name(m_camera_state->state(*m_cam));
+    if (state != m_state_said) {
+        m_state_said = state;
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("camera state %1").arg(state);
+        emit sig_camera_state(state);
+    }
+}
+
+// The driver has let go of the camera and logged which it was.
+void Q_OrvCtrl::camera_lost()
+{
+    orv::say_camera_lost(*ui);
+    update_camera_state();
+}
+
+void Q_OrvCtrl::on_pushButton_cam_close_clicked()
+{
+    const bool was_open = orv::close_camera(*ui, *m_cam);
+    orv::clear_search_result(frame_display());
+    orv::say_camera_closed(ui->label_test_info, was_open);
+    update_camera_state();
+}
+
+void Q_OrvCtrl::on_pushButton_software_trigger_once_clicked()
+{
+    orv::trigger_once(*ui, *m_cam);
+    update_camera_state();
+}
+
+void Q_OrvCtrl::on_pushButton_cam_set_clicked()
+{
+    orv::apply_exposure(*ui, *m_cam, m_cam_set);
+    update_camera_state();
+}
+
+void Q_OrvCtrl::on_pushButton_cam_save_clicked()
+{
+    if (!orv::camera_fields_acceptable(*ui))
+        return;
+    get_cam_set_from_tab(m_cam_set);
+    orv::say_settings_saved(ui->label_test_info, write_sys_set(m_cam_set, orv::sys_setting_path(m_app_path)));
+}

@@ -1,13 +1,16 @@
 #include "frame_display.h"
+#include "ui_q_orvctrl.h"
 
+#include "camera_state.h"
 #include "ccameraset.h"
 #include "display_overlay.h"
-#include "picture_status_line.h"
 #include "h_common_pro.h"
 #include "picture_render.h"
 #include "picture_status_line.h"
 #include "picture_view_transform.h"
+#include "q_orvctrl.h"
 #include "qcamerainterface.h"
+#include "template_learning.h"
 
 #include <orv_log.h>
 
@@ -140,3 +143,48 @@ void show_working_image(const FrameDisplay &display, const CCameraSet &set, bool
 }
 
 } // namespace orv
+
+// ---- the panel's members for this job ----
+
+void Q_OrvCtrl::set_cam_img(cv::Mat *img)
+{
+    if (!orv::take_frame(img, *m_cam, m_picture_frozen, m_mat_img, m_frame_shown))
+        return;
+    if (m_cam->is_frame_matrix(img))
+        m_camera_state->frame_shown(m_frame_shown);
+    else
+        m_camera_state->other_picture_shown();
+    orv::show_frame(frame_display(), m_cam_set);
+    // The first picture of a size sets the view the region is drawn through.
+    if (show_selected_region())
+        orv::refresh_display(frame_display());
+    // A pointer resting on the picture reads the new frame's pixel.
+    if (m_pointer_on_picture)
+        read_out_pixel(m_pointer);
+}
+
+void Q_OrvCtrl::paintEvent(QPaintEvent *)
+{
+    if (m_mouse_down)
+        ui->label_show_image->setPixmap(*m_pix_show);
+}
+
+void Q_OrvCtrl::on_tabWidget_ctrl_currentChanged(int index)
+{
+    if (index == 0) {
+        ui->tabWidget_ctrl->setTabEnabled(1, false);
+        // The rebuilt list keeps the template the operator was working on.
+        const int row = ui->listView_temp->currentIndex().row();
+        show_template_pro_list(m_temp_list);
+        if (const QAbstractItemModel *model = ui->listView_temp->model(); model && row >= 0 && row < model->rowCount())
+            ui->listView_temp->setCurrentIndex(model->index(row, 0));
+    } else if (index == 1) {
+        // The record shown becomes the one the page's 保存 writes to.
+        const int row = ui->listView_temp->currentIndex().row();
+        *m_learning_subject = orv::LearningPageSubject();
+        if (row >= 0 && row < m_temp_list.size()) {
+            *m_learning_subject = orv::LearningPageSubject{row, m_temp_list[row]};
+            show_temp_property(m_temp_list[row]);
+        }
+    }
+}

@@ -1,6 +1,13 @@
 #include "picture_source.h"
+#include "ui_q_orvctrl.h"
 
+#include "camera_state.h"
+#include "display_overlay.h"
+#include "frame_display.h"
+#include "info_line.h"
+#include "instance_table.h"
 #include "picture_file.h"
+#include "q_orvctrl.h"
 #include "template_files.h"
 
 #include <orv_log.h>
@@ -75,3 +82,61 @@ QString read_picture_to_show(const QString &path, const cv::Mat &working, cv::Ma
 }
 
 } // namespace orv
+
+// ---- the panel's members for this job ----
+
+QString Q_OrvCtrl::save_picture(const QString &path)
+{
+    QString saved;
+    const QString refusal = orv::save_working_image(m_mat_img, path, saved);
+    if (refusal.isEmpty())
+        orv::show_info_line(ui->label_test_info, QString::fromUtf8("图像已保存：%1").arg(saved));
+    return refusal;
+}
+
+bool Q_OrvCtrl::has_picture() const
+{
+    return !m_mat_img.empty();
+}
+
+void Q_OrvCtrl::show_instance_table()
+{
+    if (!m_instances) {
+        m_instances = new orv::InstanceTable(this);
+        m_instances->setWindowFlag(Qt::Tool);
+        connect(m_instances, &orv::InstanceTable::instance_chosen, this, &Q_OrvCtrl::highlight_instance);
+    }
+    m_instances->show_matches(m_matches_name, m_matches);
+    m_instances->show();
+    m_instances->raise();
+}
+
+void Q_OrvCtrl::highlight_instance(int index)
+{
+    m_overlay->highlight(index);
+    orv::refresh_display(frame_display());
+}
+
+void Q_OrvCtrl::set_picture_dir(const QString &dir)
+{
+    m_picture_dir = dir;
+}
+
+QString Q_OrvCtrl::picture_dir() const
+{
+    return m_picture_dir;
+}
+
+QString Q_OrvCtrl::open_picture(const QString &path)
+{
+    cv::Mat picture;
+    const QString refusal = orv::read_picture_to_show(path, m_mat_img, picture);
+    if (!refusal.isEmpty())
+        return refusal;
+    set_cam_img(&picture);
+    m_picture_frozen = true;
+    m_camera_state->set_frozen_file(QFileInfo(path).fileName());
+    update_camera_state();
+    qCDebug(orv_log_panel).noquote() << QStringLiteral("open_picture ok %1").arg(path);
+    return QString();
+}

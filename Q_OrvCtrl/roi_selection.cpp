@@ -1,12 +1,18 @@
 #include "roi_selection.h"
+#include "ui_q_orvctrl.h"
 
 #include "display_overlay.h"
 #include "frame_display.h"
 #include "info_line.h"
+#include "picture_status_line.h"
 #include "picture_view_transform.h"
 #include "q_orvctrl.h"
+#include "search_options_panel.h"
 
 #include <orv_log.h>
+
+#include <QMouseEvent>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -153,3 +159,161 @@ cv::Mat cut_selection(bool roi_ok, const QRect &display_rc, const QRect &camera_
 }
 
 } // namespace orv
+
+// ---- the panel's members for this job ----
+
+void Q_OrvCtrl::on_pushButton_learn_select_clicked()
+{
+}
+
+void Q_OrvCtrl::on_pushButton_learn_select_clicked(bool checked)
+{
+    if (!checked)
+        return;
+    // A new ROI: the areas ignored in the last one no longer apply.
+    m_options->armed = orv::OptionDrag::none;
+    m_options->mask_shapes.clear();
+    m_overlay->show_mask_shapes({});
+    orv::arm_selection(roi_selection());
+    orv::clear_search_result(frame_display());
+}
+
+void Q_OrvCtrl::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::MiddleButton && m_view->shows_picture(event->pos())) {
+        m_panning = true;
+        m_pan_from = event->pos();
+    }
+    // A drag the picture's menu armed comes before the ROI's.
+    if (m_options->armed != orv::OptionDrag::none)
+        orv::press_selection(option_selection(), event->pos(), event->button(), true);
+    else
+        orv::press_selection(roi_selection(), event->pos(), event->button(),
+                             ui->pushButton_learn_select->isChecked());
+    orv::show_template_row_readout(ui->label_test_info, ui->listView_temp->currentIndex().row());
+}
+
+void Q_OrvCtrl::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_panning) {
+        if (m_view->pan_by(event->pos() - m_pan_from))
+            view_moved(event->pos());
+        m_pan_from = event->pos();
+    }
+    const bool option = m_options->armed != orv::OptionDrag::none;
+    if (orv::drag_selection(option ? option_selection() : roi_selection(), event->pos())) {
+        sl_show_roi_rc();
+        orv::show_roi_readout(ui->label_test_info, option ? m_options->drag_camera : m_roi_cam);
+    }
+    read_out_pixel(event->pos());
+    emit sig_mouse_mose(event->pos());
+}
+
+void Q_OrvCtrl::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::MiddleButton)
+        m_panning = false;
+    if (m_options->armed != orv::OptionDrag::none) {
+        if (orv::finish_selection(option_selection(), event->pos(), event->button(), true))
+            finish_option_drag();
+        return;
+    }
+    if (!orv::finish_selection(roi_selection(), event->pos(), event->button(),
+                               ui->pushButton_learn_select->isChecked()))
+        return;
+    ui->pushButton_learn_select->setChecked(false);
+    orv::show_roi_readout(ui->label_test_info, m_roi_cam);
+    // The final rectangle stays on the picture, frames or none.
+    orv::refresh_display(frame_display());
+}
+
+void Q_OrvCtrl::wheelEvent(QWheelEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    // Only the picture zooms; a turn elsewhere on the panel is not ours.
+    if (!m_view->view().contains(pos)) {
+        event->ignore();
+        return;
+    }
+    m_wheel_rest += event->angleDelta().y();
+    const int notches = m_wheel_rest / QWheelEvent::DefaultDeltasPerStep;
+    m_wheel_rest -= notches * QWheelEvent::DefaultDeltasPerStep;
+    // About the centre of the display pixel under the pointer.
+    if (notches != 0 && m_view->zoom_steps(notches, QPointF(pos) + QPointF(0.5, 0.5)))
+        view_moved(pos);
+    event->accept();
+}
+
+void Q_OrvCtrl::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && !m_view->at_fit()) {
+        m_view->fit();
+        view_moved(event->pos());
+    }
+    orv::show_template_row_readout(ui->label_test_info, ui->listView_temp->currentIndex().row());
+}
+
+bool Q_OrvCtrl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->label_show_image && event->type() == QEvent::Leave)
+        read_out_pixel(QPoint(-1, -1));
+    return QWidget::eventFilter(watched, event);
+}
+
+void Q_OrvCtrl::view_moved(const QPoint &pos)
+{
+    orv::follow_view(roi_selection());
+    orv::show_view(frame_display());
+    read_out_pixel(pos);
+}
+
+void Q_OrvCtrl::read_out_pixel(const QPoint &pos)
+{
+    const bool on_picture = !m_mat_img.empty() && m_view->picture() == QSize(m_mat_img.cols, m_mat_img.rows)
+                            && m_view->shows_picture(pos);
+    m_pointer = pos;
+    m_pointer_on_picture = on_picture;
+    QPoint camera(-1, -1);
+    QVariantList value;
+    QString text;
+    if (on_picture) {
+        camera = m_view->camera_pixel(pos);
+        const uchar *px = m_mat_img.ptr(camera.y(), camera.x());
+        if (m_mat_img.type() == CV_8UC1) {
+            value << int(px[0]);
+            text = QStringLiteral("x %1, y %2: %3").arg(camera.x()).arg(camera.y()).arg(px[0]);
+        } else if (m_mat_img.type() == CV_8UC3) {
+            value << int(px[0]) << int(px[1]) << int(px[2]);
+            text = QStringLiteral("x %1, y %2: B %3, G %4, R %5")
+                       .arg(camera.x()).arg(camera.y()).arg(px[0]).arg(px[1]).arg(px[2]);
+        } else {
+            text = QStringLiteral("x %1, y %2").arg(camera.x()).arg(camera.y());
+        }
+    }
+    if (text != m_status->segment(QStringLiteral("pixel"))) {
+        m_status->set_segment(QStringLiteral("pixel"), text);
+        orv::refresh_display(frame_display());
+    }
+    emit sig_camera_pixel(camera, value);
+}
+
+bool Q_OrvCtrl::status_line_visible() const
+{
+    return m_status->enabled();
+}
+
+void Q_OrvCtrl::set_status_line_visible(bool on)
+{
+    m_status->set_enabled(on);
+    orv::refresh_display(frame_display());
+}
+
+QString Q_OrvCtrl::status_line_text() const
+{
+    return m_status->text();
+}
+
+void Q_OrvCtrl::sl_show_roi_rc()
+{
+    orv::compose_display(frame_display());
+}

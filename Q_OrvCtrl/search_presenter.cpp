@@ -1,16 +1,22 @@
 #include "search_presenter.h"
+#include "ui_q_orvctrl.h"
 
 #include "ctemplateproperty.h"
 #include "display_overlay.h"
 #include "frame_display.h"
 #include "grey_image.h"
 #include "info_line.h"
+#include "instance_table.h"
 #include "q_orvctrl.h"
 #include "q_orvprocess.h"
+#include "search_options_panel.h"
+#include "search_runner.h"
+#include "template_list_view.h"
 
 #include <orv_log.h>
 
 #include <QElapsedTimer>
+#include <QPointer>
 
 namespace orv {
 
@@ -73,3 +79,70 @@ QVariantList present_search(const SearchOutcome &outcome, const cv::Size &templa
 }
 
 } // namespace orv
+
+// ---- the panel's members for this job ----
+
+namespace {
+
+QString size_line(const char *name, const cv::Mat &m)
+{
+    return QStringLiteral("%1,x:%2,y:%3,c:%4").arg(QLatin1String(name)).arg(m.cols).arg(m.rows).arg(m.channels());
+}
+
+} // namespace
+
+void Q_OrvCtrl::on_pushButton_temp_search_clicked()
+{
+    const int row = ui->listView_temp->currentIndex().row();
+    if (row < 0) {
+        orv::show_select_notice();
+        return;
+    }
+    if (row >= m_temp_list.size())
+        return;
+    search_row(row, false);
+}
+
+QVariantList Q_OrvCtrl::search(int row)
+{
+    QPointer<Q_OrvCtrl> alive(this);
+    const QVariantList list = search_row(row, true);
+    // A search off the GUI thread waited in an event loop, which may have
+    // deleted this panel.
+    return alive ? list : QVariantList();
+}
+
+QVariantList Q_OrvCtrl::search_row(int row, bool wait)
+{
+    if (row < 0 || row >= m_temp_list.size()) {
+        cv::Mat none;
+        CTemplateProperty rec;
+        return search_template(none, rec, OrvSearchOptions(), orv::SearchFailure::no_template, row, wait);
+    }
+    read_template_img(m_mat_temp, row);
+    qCDebug(orv_log_panel).noquote() << size_line("m_mat_temp", m_mat_temp);
+    qCDebug(orv_log_panel).noquote() << size_line("m_mat_img", m_mat_img);
+    OrvSearchOptions options;
+    if (!orv::stored_search_options(*m_options, m_app_path, row, options)) {
+        cv::Mat none;
+        return search_template(none, m_temp_list[row], options, orv::SearchFailure::bad_mask, row, wait);
+    }
+    return search_template(m_mat_temp, m_temp_list[row], options, orv::SearchFailure::no_bitmap, row, wait);
+}
+
+QVariantList Q_OrvCtrl::search_template(cv::Mat &temp, CTemplateProperty &rec, const OrvSearchOptions &options,
+                                        orv::SearchFailure missing, int row, bool wait)
+{
+    const cv::Size size = temp.size();
+    // Every answer, at once or from the worker, reaches the instance table.
+    const auto present = [this, size, row](orv::SearchOutcome outcome) {
+        outcome.row = row;
+        m_matches_name = outcome.name;
+        m_matches = orv::present_search(outcome, size, frame_display(), ui->label_test_info, m_search_pt, *this);
+        if (m_instances)
+            m_instances->show_matches(m_matches_name, m_matches);
+        return m_matches;
+    };
+    return m_search_runner->search(*m_process, temp, m_mat_img, rec, options, missing, ui->label_test_info, present,
+                                   wait);
+}

@@ -2,18 +2,24 @@
 #include "ui_q_orvctrl.h"
 
 #include "ctemplateproperty.h"
+#include "display_overlay.h"
 #include "feature_reasons.h"
+#include "frame_display.h"
 #include "grey_image.h"
 #include "info_line.h"
 #include "input_validators.h"
+#include "panel_menus.h"
 #include "q_orvctrl.h"
+#include "q_orvprocess.h"
+#include "roi_selection.h"
 #include "saturating_int.h"
+#include "search_options_panel.h"
+#include "search_outcome.h"
 #include "setting_paths.h"
 #include "storage_document.h"
 #include "template_files.h"
 #include "template_list_editor.h"
 #include "template_list_view.h"
-#include "panel_menus.h"
 
 #include <orv_log.h>
 
@@ -179,3 +185,79 @@ bool selected_template(const Ui::Q_OrvCtrl &ui, const QList<CTemplateProperty> &
 }
 
 } // namespace orv
+
+// ---- the panel's members for this job ----
+
+void Q_OrvCtrl::show_temp_property(CTemplateProperty &rec)
+{
+    orv::show_learning_page(*ui, rec);
+}
+
+void Q_OrvCtrl::get_temp_property_from_tab(CTemplateProperty &rec)
+{
+    orv::read_learning_page(*ui, rec);
+}
+
+void Q_OrvCtrl::get_temp_img_from_learn_tab(cv::Mat &img)
+{
+    const cv::Mat cut = orv::cut_selection(m_roi_ok, m_roi_rc, m_roi_cam, m_mat_img);
+    if (!cut.empty())
+        img = cut;
+}
+
+bool Q_OrvCtrl::get_temp_property_index(CTemplateProperty &rec, int &index)
+{
+    return orv::selected_template(*ui, m_temp_list, rec, index);
+}
+
+void Q_OrvCtrl::on_pushButton_temp_learn_clicked()
+{
+    orv::open_learning_page(*ui);
+}
+
+// A trial search: the ROI cut as the save would cut it, with the page's
+// parameters; nothing is stored.
+void Q_OrvCtrl::on_pushButton_learn_test_clicked()
+{
+    CTemplateProperty rec = orv::learning_page_record(*ui, m_temp_list);
+    cv::Mat cut;
+    get_temp_img_from_learn_tab(cut);
+    cv::Mat temp = orv::grey_image(cut);
+    const int row = ui->listView_temp->currentIndex().row();
+    // The trial looks at the whole picture, with the areas ignored so far.
+    OrvSearchOptions options;
+    options.time_limit_ms = orv::settings_of(*m_options, row).time_limit_ms;
+    options.mask = orv::mask_from_shapes(m_options->mask_shapes, m_roi_cam, temp.size());
+    search_template(temp, rec, options, orv::SearchFailure::no_roi, -1);
+}
+
+void Q_OrvCtrl::on_pushButton_learn_save_clicked()
+{
+    const auto cut = [this] {
+        cv::Mat img;
+        get_temp_img_from_learn_tab(img);
+        return img;
+    };
+    const auto mask = [this](cv::Size size) {
+        return orv::mask_from_shapes(m_options->mask_shapes, m_roi_cam, size);
+    };
+    const auto has_feature = [this](const cv::Mat &temp, const CTemplateProperty &rec) {
+        cv::Mat t = temp;
+        CTemplateProperty r = rec;
+        return m_process->q_has_feature(t, r);
+    };
+    const orv::LearningSave saved = orv::save_learning_page(*ui, m_temp_list, m_options->settings, m_app_path,
+                                                            *m_learning_subject, cut, mask, has_feature);
+    if (saved == orv::LearningSave::Refused)
+        return;
+    // The list shows what the files hold at once, its row still selected.
+    const int row = ui->listView_temp->currentIndex().row();
+    show_template_pro_list(m_temp_list);
+    if (const QAbstractItemModel *model = ui->listView_temp->model())
+        ui->listView_temp->setCurrentIndex(model->index(row, 0));
+    if (saved == orv::LearningSave::Reloaded)
+        return;
+    m_overlay->hide_roi();
+    m_overlay->show_mask_shapes({});
+    orv::refresh_display(frame_display());
+}

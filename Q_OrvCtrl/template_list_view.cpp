@@ -1,11 +1,14 @@
 #include "template_list_view.h"
+#include "ui_q_orvctrl.h"
 
 #include "ctemplateproperty.h"
-#include "panel_menus.h"
 #include "info_line.h"
+#include "panel_menus.h"
 #include "q_orvctrl.h"
+#include "search_options_panel.h"
 #include "setting_paths.h"
 #include "template_files.h"
+#include "template_learning.h"
 #include "template_list_editor.h"
 
 #include <orv_log.h>
@@ -81,3 +84,56 @@ void show_select_notice()
 }
 
 } // namespace orv
+
+// ---- the panel's members for this job ----
+
+void Q_OrvCtrl::show_template_pro_list(QList<CTemplateProperty> &list)
+{
+    orv::show_template_list(template_list_view(), list);
+}
+
+QString Q_OrvCtrl::new_template(const QString &name)
+{
+    const orv::TemplateEdit result = orv::append_template(m_temp_list, m_options->settings, m_app_path, name);
+    return orv::finish_template_edit(template_list_view(), m_temp_list, m_options->settings, m_app_path,
+                                     "new_template", result, name,
+                                     m_temp_list.size() - 1);
+}
+
+QString Q_OrvCtrl::rename_template(int row, const QString &name)
+{
+    const orv::TemplateEdit result = orv::rename_template(m_temp_list, m_options->settings, m_app_path, row, name);
+    return orv::finish_template_edit(template_list_view(), m_temp_list, m_options->settings, m_app_path,
+                                     "rename_template", result, name, row);
+}
+
+QString Q_OrvCtrl::delete_template(int row)
+{
+    const orv::TemplateEdit result = orv::remove_template(m_temp_list, m_options->settings, m_app_path, row);
+    const QString refusal =
+        orv::finish_template_edit(template_list_view(), m_temp_list, m_options->settings, m_app_path,
+                                  "delete_template", result, QString(), -1);
+    // The learning page showed a template by its row, which has moved or
+    // gone: it shows none, and opens again only through 学习.
+    if (refusal.isEmpty()) {
+        orv::close_learning_page(*ui);
+        *m_learning_subject = orv::LearningPageSubject();
+    }
+    return refusal;
+}
+
+QString Q_OrvCtrl::set_search_settings(int row, int count, int min_score)
+{
+    const int current = ui->listView_temp->currentIndex().row();
+    const orv::TemplateEdit result =
+        orv::set_search_settings(m_temp_list, m_options->settings, m_app_path, row, count, min_score);
+    return orv::finish_template_edit(template_list_view(), m_temp_list, m_options->settings, m_app_path,
+                                     "set_search_settings", result, QString(), current);
+}
+
+QVariantMap Q_OrvCtrl::search_settings(int row) const
+{
+    if (row < 0 || row >= m_temp_list.size())
+        return QVariantMap();
+    return {{QStringLiteral("count"), m_temp_list[row].count}, {QStringLiteral("length"), m_temp_list[row].length}};
+}

@@ -1,13 +1,23 @@
 #include "test_inputs.h"
+#include "ui_q_orvctrl.h"
 
 #include "ctemplateproperty.h"
+#include "frame_display.h"
+#include "h_common_pro.h"
+#include "image_window.h"
+#include "info_line.h"
 #include "picture_file.h"
 #include "q_orvctrl.h"
+#include "q_orvprocess.h"
+#include "qcamerainterface.h"
+#include "roi_selection.h"
 #include "storage_document.h"
 #include "template_files.h"
 
 #include <orv_log.h>
 
+#include <QCoreApplication>
+#include <QPixmap>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -79,3 +89,72 @@ void read_and_discard_template_list(const QString &path)
 }
 
 } // namespace orv
+
+// ---- the panel's members for this job ----
+
+void Q_OrvCtrl::on_pushButton_temp_open_clicked()
+{
+    const int row = ui->listView_temp->currentIndex().row();
+    if (row < 0) {
+        qCDebug(orv_log_panel).noquote() << tr("on_pushButton_temp_open_clicked, not clicked\n");
+        return;
+    }
+    read_template_img(m_mat_temp, row);
+    if (m_mat_temp.rows == 0)
+        return;
+    orv::show_in_window("temp", m_mat_temp);
+}
+
+void Q_OrvCtrl::on_pushButton_test_clicked()
+{
+    const int n = ui->lineEdit_test_num->text().toInt(nullptr, 10);
+    switch (n) {
+    case 0: {
+        // A read that fails keeps the picture there was.
+        QString why;
+        cv::Mat read = orv::read_test_image(m_app_path, why);
+        if (read.empty()) {
+            orv::show_info_line(ui->label_test_info, why);
+            break;
+        }
+        m_mat_img = read;
+        orv::show_working_image(frame_display(), m_cam_set, ui->checkBox_cam_2_gray->isChecked());
+        break;
+    }
+    case 1: {
+        cv::Rect rc;
+        if (orv::camera_roi_of_selection(m_roi_rc, m_roi_cam, m_mat_img, rc))
+            ui->label_show_image->setPixmap(QPixmap::fromImage(cvMat2QImage(m_mat_img(rc))));
+        break;
+    }
+    case 2: {
+        Q_OrvProcess process;
+        orv::show_info_line(ui->label_test_info, tr("roi") + QStringLiteral("(%1)").arg(process.test()));
+        break;
+    }
+    case 3:
+        orv::show_info_line(ui->label_test_info, QCoreApplication::applicationDirPath());
+        break;
+    case 4:
+        orv::read_and_discard_template_list(orv::test_template_list_path(m_app_path));
+        break;
+    case 5: {
+        CTemplateProperty rec;
+        int index = -1;
+        get_temp_property_index(rec, index);
+        break;
+    }
+    case 6: {
+        cv::Mat got = m_cam->get_image();
+        if (got.empty()) {
+            orv::show_info_line(ui->label_test_info, QString::fromUtf8("相机没有可取的图像，图像未改变"));
+            break;
+        }
+        m_mat_img = got;
+        orv::show_working_image(frame_display(), m_cam_set, ui->checkBox_cam_2_gray->isChecked());
+        break;
+    }
+    default:
+        break;
+    }
+}
