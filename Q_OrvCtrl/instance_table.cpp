@@ -4,6 +4,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace orv {
 
 namespace {
@@ -19,6 +21,14 @@ const Column kColumns[] = {
     {"x", "x", 2},         {"y", "y", 2},           {"angle", "角度", 2},      {"scale", "尺度", 3},
     {"score", "分数", 3}, {"coverage", "覆盖", 3}, {"fit_error", "拟合px", 3}, {"clutter", "杂乱", 3},
 };
+
+// A level part turned by a hair either way reads 0.00, never -0.00.
+QString shown_number(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    // Adding +0 turns a rounded -0 into +0.
+    return QString::number(std::round(value * scale) / scale + 0.0, 'f', decimals);
+}
 
 } // namespace
 
@@ -59,7 +69,7 @@ void InstanceTable::show_matches(const QString &name, const QVariantList &matche
         const QVariantMap m = matches[row].toMap();
         for (int col = 0; col < int(std::size(kColumns)); ++col) {
             const Column &c = kColumns[col];
-            auto *item = new QTableWidgetItem(QString::number(m.value(QLatin1String(c.key)).toDouble(), 'f', c.decimals));
+            auto *item = new QTableWidgetItem(shown_number(m.value(QLatin1String(c.key)).toDouble(), c.decimals));
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             m_table->setItem(row, col, item);
         }

@@ -253,17 +253,20 @@ private slots:
         QVERIFY(rows);
         QCOMPARE(rows->rowCount(), 3);
         QCOMPARE(rows->columnCount(), 8);
+        // As the table shows a number: to its decimals, and a rounded
+        // -0 as 0 (a level mark turned by a hair).
+        const auto shown = [](const QVariant &v, int decimals) {
+            const QString text = QString::number(v.toDouble(), 'f', decimals);
+            return text.toDouble() == 0.0 ? QString::number(0.0, 'f', decimals) : text;
+        };
         for (int i = 0; i < 3; ++i) {
             const QVariantMap m = matches[i].toMap();
-            QCOMPARE(rows->item(i, 0)->text(), QString::number(m[QStringLiteral("x")].toDouble(), 'f', 2));
-            QCOMPARE(rows->item(i, 1)->text(), QString::number(m[QStringLiteral("y")].toDouble(), 'f', 2));
-            QCOMPARE(rows->item(i, 2)->text(), QString::number(m[QStringLiteral("angle")].toDouble(), 'f', 2));
-            QCOMPARE(rows->item(i, 3)->text(), QString::number(m[QStringLiteral("scale")].toDouble(), 'f', 3));
-            QCOMPARE(rows->item(i, 4)->text(), QString::number(m[QStringLiteral("score")].toDouble(), 'f', 3));
-            // Why a match may be weak stands beside it.
-            QCOMPARE(rows->item(i, 5)->text(), QString::number(m[QStringLiteral("coverage")].toDouble(), 'f', 3));
-            QCOMPARE(rows->item(i, 6)->text(), QString::number(m[QStringLiteral("fit_error")].toDouble(), 'f', 3));
-            QCOMPARE(rows->item(i, 7)->text(), QString::number(m[QStringLiteral("clutter")].toDouble(), 'f', 3));
+            const std::pair<const char *, int> columns[] = {{"x", 2},     {"y", 2},        {"angle", 2},
+                                                            {"scale", 3}, {"score", 3},    {"coverage", 3},
+                                                            {"fit_error", 3}, {"clutter", 3}};
+            for (int col = 0; col < 8; ++col)
+                QCOMPARE(rows->item(i, col)->text(), shown(m[QLatin1String(columns[col].first)], columns[col].second));
+            QVERIFY(!rows->item(i, 2)->text().startsWith(QLatin1String("-0.00")));
         }
 
         // A row clicked: that instance stands out on the picture, the others not.
