@@ -425,11 +425,16 @@ void TestEngineOptions::time_limit_hit()
     CTemplateProperty pro = full_turn(10);
     Q_OrvProcess process;
     std::vector<OrvMatch> out;
-    QElapsedTimer timer;
-    timer.start();
-    QVERIFY(process.q_image_match(c.temp, c.image, pro, out));
-    const double whole_ms = double(timer.nsecsElapsed()) / 1e6;
-    for (double share : {0.5, 0.0}) {
+    // The fastest of a few searches with the model already built, so that a
+    // fifth of it is out of time on a loaded machine too.
+    double whole_ms = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(process.q_image_match(c.temp, c.image, pro, out));
+        whole_ms = std::min(whole_ms, double(timer.nsecsElapsed()) / 1e6);
+    }
+    for (double share : {0.2, 0.0}) {
         OrvSearchOptions options;
         options.time_limit_ms = std::max(1e-3, share * whole_ms);
         out.clear();
