@@ -150,6 +150,10 @@ QString template_edit_text(TemplateEdit result, const QString &name, const QStri
         return text("模板“%1”已在别处修改或移动，未保存").arg(name.trimmed());
     case TemplateEdit::BitmapRefused:
         return text("模板图像无法保存：%1").arg(detail);
+    case TemplateEdit::BitmapSaveFailed:
+        return text("模板图像保存失败，模板未更新");
+    case TemplateEdit::MaskSaveFailed:
+        return text("屏蔽区域保存失败，模板未更新");
     }
     return QString();
 }
