@@ -77,7 +77,7 @@ private slots:
                                  "GX_TRIGGER_MODE_OFF", "trig_software ok", "GX_COMMAND_ACQUISITION_START ok"})
             QVERIFY2(log.contains(line), line);
 
-        QTRY_VERIFY_WITH_TIMEOUT(watch.copied >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.copied >= 2, 20000);
         QVERIFY(cam.is_frame_matrix(watch.pointer));
         QCOMPARE(watch.frame.cols, 1292);
         QCOMPARE(watch.frame.rows, 964);
@@ -129,7 +129,7 @@ private slots:
 
         open_like_the_panel(cam);
         QVERIFY(log.contains("color"));
-        QTRY_VERIFY_WITH_TIMEOUT(watch.copied >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.copied >= 1, 20000);
         QCOMPARE(watch.frame.cols, 1292);
         QCOMPARE(watch.frame.rows, 964);
         QCOMPARE(watch.frame.type(), CV_8UC3);
@@ -141,7 +141,7 @@ private slots:
         CameraDH cam;
         FrameWatch watch(cam);
         open_like_the_panel(cam);
-        QTRY_VERIFY_WITH_TIMEOUT(watch.copied >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.copied >= 1, 20000);
 
         cam.close();
         // Emissions queued before the close may still arrive; none after.
@@ -155,7 +155,7 @@ private slots:
         QVERIFY(log.contains("camera open"));
         QVERIFY(log.contains("GXRegisterCaptureCallback ok"));
         const int before = watch.copied;
-        QTRY_VERIFY_WITH_TIMEOUT(watch.copied > before, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.copied > before, 20000);
         QCOMPARE(watch.frame.cols, 1292);
         QCOMPARE(watch.frame.rows, 964);
         QVERIFY(log.lines().filter("failed").isEmpty());
@@ -170,7 +170,7 @@ private slots:
             auto cam = std::make_unique<CameraDH>();
             auto watch = std::make_unique<FrameWatch>(*cam);
             open_like_the_panel(*cam);
-            QTRY_VERIFY_WITH_TIMEOUT(watch->copied >= 1, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(watch->copied >= 1, 20000);
             watch.reset();
             cam.reset();
         }

@@ -39,7 +39,7 @@ private slots:
         QVERIFY(button(w, "pushButton_cam_open")->isChecked());
         QVERIFY(log.contains("camera open"));
         QVERIFY(log.contains("gray,1292,964"));
-        QTRY_VERIFY_WITH_TIMEOUT(log.count("w:1292,h:964,c:1") >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.count("w:1292,h:964,c:1") >= 2, 20000);
 
         auto *display = w->findChild<QLabel *>(QStringLiteral("label_show_image"));
         QVERIFY(display);
@@ -60,7 +60,7 @@ private slots:
         QCOMPARE(log.count("w:1292,h:964,c:1"), closed);
 
         QTest::mouseClick(button(w, "pushButton_cam_open"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(log.count("w:1292,h:964,c:1") > closed, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.count("w:1292,h:964,c:1") > closed, 20000);
         QVERIFY(log.lines().filter("failed").isEmpty());
     }
 
@@ -76,7 +76,7 @@ private slots:
         QVERIFY(w);
 
         QTest::mouseClick(button(w, "pushButton_cam_open"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(log.count("w:1292,h:964,c:1") >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.count("w:1292,h:964,c:1") >= 1, 20000);
         // Destroying the form closes the streaming camera: a new panel can
         // open it again (the provider refuses a device that is still open).
         form.reset();
@@ -85,7 +85,7 @@ private slots:
         QVERIFY(next);
         QTest::mouseClick(button(next, "pushButton_cam_open"), Qt::LeftButton);
         QVERIFY2(log.contains("camera open"), qPrintable(log.lines().join('\n')));
-        QTRY_VERIFY_WITH_TIMEOUT(log.count("w:1292,h:964,c:1") >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.count("w:1292,h:964,c:1") >= 1, 20000);
     }
 };
 

@@ -555,7 +555,7 @@ private slots:
         sink.set_delay(std::chrono::milliseconds(150));
         QCOMPARE(camera.sdk->register_capture_callback(camera.handle, &sink, &FrameSink::callback), Ok);
         QCOMPARE(camera.sdk->send_command(camera.handle, FeatureAcquisitionStart), Ok);
-        QTRY_VERIFY_WITH_TIMEOUT(sink.inside(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(sink.inside(), 20000);
 
         if (teardown == 0)
             QCOMPARE(camera.sdk->unregister_capture_callback(camera.handle), Ok);

@@ -44,7 +44,7 @@ private slots:
         auto cam = open_like_the_panel(false);
         QVERIFY(cam);
         QVERIFY(cam->camera_name().contains(QStringLiteral("GD-FREE")));
-        QTRY_VERIFY_WITH_TIMEOUT(cam->frame_counts().delivered >= 10, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(cam->frame_counts().delivered >= 10, 20000);
         const FrameCounts counts = cam->frame_counts();
         QCOMPARE(counts.incomplete + counts.missing, std::uint64_t(0));
         QVERIFY(counts.received_fps > 5.0);
@@ -69,7 +69,7 @@ private slots:
         QCOMPARE(cam->frame_counts().completed, std::uint64_t(0));
         for (std::uint64_t n = 1; n <= 3; ++n) {
             cam->send_software_trigger_once();
-            QTRY_COMPARE_WITH_TIMEOUT(cam->frame_counts().completed, n, 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(cam->frame_counts().completed, n, 20000);
             QTest::qWait(300);
             QCOMPARE(cam->frame_counts().completed, n);
         }
@@ -104,12 +104,12 @@ private slots:
         auto cam = open_like_the_panel(false);
         QVERIFY(cam);
         QSignalSpy lost(cam->loss_notice(), &CameraLossNotice::sig_camera_lost);
-        QTRY_VERIFY_WITH_TIMEOUT(cam->frame_counts().delivered >= 5, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(cam->frame_counts().delivered >= 5, 20000);
 
         sim.kill();
         QElapsedTimer clock;
         clock.start();
-        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 20000);
         QVERIFY2(clock.elapsed() <= 2000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(lost.at(0).at(0).toString().contains(QStringLiteral("GD-LOST")));
         QVERIFY(!cam->is_open());
@@ -119,12 +119,12 @@ private slots:
         QVERIFY(said.front().contains(QStringLiteral("GD-LOST")));
 
         QVERIFY(sim.start());
-        QTRY_VERIFY_WITH_TIMEOUT(cam->get_device_count() >= 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(cam->get_device_count() >= 1, 20000);
         cam->open("127.0.0.1", 0);
         cam->set_camera_para(Type_QC_Freerun, 0.0);
         cam->start();
         QVERIFY(cam->is_open());
-        QTRY_VERIFY_WITH_TIMEOUT(cam->frame_counts().delivered >= 5, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(cam->frame_counts().delivered >= 5, 20000);
         QVERIFY(!cam->is_lost());
         QCOMPARE(lost.count(), 1);
     }

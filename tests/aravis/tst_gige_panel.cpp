@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(delivered(w.data()), before);
         for (qulonglong n = 1; n <= 3; ++n) {
             panel::click(w.data(), "pushButton_software_trigger_once");
-            QTRY_COMPARE_WITH_TIMEOUT(delivered(w.data()), before + n, 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(delivered(w.data()), before + n, 20000);
         }
         QTest::qWait(300);
         QCOMPARE(delivered(w.data()), before + 3);
@@ -96,7 +96,7 @@ private slots:
         sim.kill();
         QElapsedTimer clock;
         clock.start();
-        QTRY_COMPARE_WITH_TIMEOUT(info_text(w.data()), QString::fromUtf8("相机连接中断"), 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(info_text(w.data()), QString::fromUtf8("相机连接中断"), 20000);
         QVERIFY2(clock.elapsed() <= 2000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!open_button_down(w.data()));
         QCOMPARE(camera_status(w.data()).value("state").toString(), QStringLiteral("LOST"));

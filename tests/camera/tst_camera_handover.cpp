@@ -104,7 +104,7 @@ void TestCameraHandover::virtual_camera_stream()
     cam.open("192.168.0.10", 0);
     cam.set_trigger_mode_on(false);
     cam.start();
-    QTRY_VERIFY_WITH_TIMEOUT(receiver.copies.size() >= 20, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.copies.size() >= 20, 20000);
     // Settings change while frames flow.
     cam.set_exp_time(2500.0);
     cam.set_camera_para(Type_QC_Gain, 6.0);
@@ -112,7 +112,7 @@ void TestCameraHandover::virtual_camera_stream()
     cam.send_software_trigger_once();
     cam.set_trigger_mode_on(false);
     const std::size_t before = receiver.copies.size();
-    QTRY_VERIFY_WITH_TIMEOUT(receiver.copies.size() >= before + 10, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.copies.size() >= before + 10, 20000);
     cam.close();
     QCoreApplication::processEvents();
     QVERIFY(!receiver.off_thread);

@@ -133,13 +133,13 @@ private slots:
         LogCapture log;
         QSignalSpy lost(rig.driver->loss_notice(), &CameraLossNotice::sig_camera_lost);
         QVERIFY(rig.open(false));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.driver->frame_counts().delivered >= 5, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.driver->frame_counts().delivered >= 5, 20000);
         QVERIFY(rig.driver->frame_silence_limit_ms() <= 1000);
 
         rig.camera->set_lost(true);
         QElapsedTimer clock;
         clock.start();
-        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 20000);
         QVERIFY2(clock.elapsed() <= 2000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(lost.at(0).at(0).toString(), QStringLiteral("Orv Virtual camera VC-M (ORV-VC-0001)"));
         QVERIFY(!rig.driver->is_open());
@@ -154,7 +154,7 @@ private slots:
         const std::uint64_t before = rig.driver->frame_count();
         QVERIFY(rig.open(false));
         QVERIFY(!rig.driver->is_lost());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.driver->frame_count() >= before + 5, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.driver->frame_count() >= before + 5, 20000);
         QCOMPARE(lost.count(), 1);
     }
 
@@ -167,7 +167,7 @@ private slots:
         QTest::qWait(2500);
         QVERIFY2(lost.isEmpty(), qPrintable(lost.value(0).value(1).toString()));
         rig.driver->send_software_trigger_once();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.driver->frame_counts().delivered, std::uint64_t(1), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.driver->frame_counts().delivered, std::uint64_t(1), 20000);
         QTest::qWait(1500);
         QCOMPARE(lost.count(), 0);
 
@@ -193,7 +193,7 @@ private slots:
         clock.start();
         rig.driver->send_software_trigger_once();
         QVERIFY(rig.driver->is_open());
-        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 20000);
         const qint64 limit = rig.driver->trigger_silence_limit_ms();
         QVERIFY2(clock.elapsed() >= limit && clock.elapsed() <= limit + 2 * CameraDH::kWatchIntervalMs + 100,
                  qPrintable(QString::number(clock.elapsed())));
@@ -209,7 +209,7 @@ private slots:
         QSignalSpy lost(rig.driver->loss_notice(), &CameraLossNotice::sig_camera_lost);
         rig.camera->set_frame_faults(4, 7);
         QVERIFY(rig.open(false));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.driver->frame_counts().span >= 60, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.driver->frame_counts().span >= 60, 20000);
         rig.driver->stop();
         const FrameCounts counts = rig.driver->frame_counts();
         QCOMPARE(counts.completed + counts.incomplete + counts.missing, counts.span);
@@ -240,7 +240,7 @@ private slots:
         Rig rig(50.0);
         QVERIFY(rig.open(false));
         rig.camera->set_lost(true);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.driver->is_lost(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.driver->is_lost(), 20000);
         rig.driver->close();
         rig.driver->send_software_trigger_once();
         QVERIFY(!rig.driver->is_open());

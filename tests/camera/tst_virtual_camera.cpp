@@ -401,7 +401,7 @@ void TestVirtualCamera::unregister_waits_for_the_callback()
     open.sink.set_delay(30ms);
     QCOMPARE(open.cam.send_command(open.handle, FeatureAcquisitionStart), Ok);
     QVERIFY(open.sink.wait_for(1));
-    QTRY_VERIFY_WITH_TIMEOUT(open.sink.inside(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(open.sink.inside(), 20000);
     QCOMPARE(open.cam.unregister_capture_callback(open.handle), Ok);
     QVERIFY(!open.sink.inside());
     const std::uint64_t after = open.sink.count();

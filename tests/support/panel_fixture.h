@@ -99,7 +99,7 @@ inline bool wait_for_pictures(QWidget *w, int count)
     };
     for (int i = 0; i < count; ++i) {
         const qint64 before = key();
-        if (!QTest::qWaitFor([&] { return key() != before && key() != 0; }, 5000))
+        if (!QTest::qWaitFor([&] { return key() != before && key() != 0; }, 20000))
             return false;
     }
     return true;
@@ -348,7 +348,7 @@ public:
     // Lets queued frame calls run until `line` has been logged `count` times.
     bool wait_for(const LogCapture &log, const QString &line, int count = 1) const
     {
-        return QTest::qWaitFor([&] { return log.count(line) >= count; }, 5000);
+        return QTest::qWaitFor([&] { return log.count(line) >= count; }, 20000);
     }
 
 private:

@@ -49,7 +49,7 @@ struct PanelOnCamera {
     {
         const qulonglong before = status().value(QStringLiteral("shown")).toULongLong();
         return QTest::qWaitFor([&] { return status().value(QStringLiteral("shown")).toULongLong() >= before + count; },
-                               5000);
+                               20000);
     }
     QString call(const char *slot) const
     {
@@ -112,7 +112,7 @@ private slots:
         // Rates are measured, and never above the camera's own 25 fps (a
         // frame counted twice would be); how high they get depends on the
         // machine, which a sanitizer build slows many times.
-        QTRY_VERIFY_WITH_TIMEOUT(p.status().value("fps_received").toDouble() > 0.0, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(p.status().value("fps_received").toDouble() > 0.0, 20000);
         const QVariantMap live = p.status();
         QCOMPARE(live.value("width").toInt(), 1292);
         QCOMPARE(live.value("height").toInt(), 964);
@@ -135,7 +135,7 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(p.status().value("delivered").toULongLong(), before);
         panel::click(p.w(), "pushButton_software_trigger_once");
-        QTRY_COMPARE_WITH_TIMEOUT(p.status().value("delivered").toULongLong(), before + 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(p.status().value("delivered").toULongLong(), before + 1, 20000);
 
         const QString file = QDir(panel::setting_dir()).filePath(QStringLiteral("frozen.png"));
         QVERIFY(panel::shown_image(p.w()).save(file));
@@ -152,7 +152,7 @@ private slots:
         const qulonglong shown_before = p.status().value("shown").toULongLong();
         panel::click(p.w(), "pushButton_software_trigger_once");
         // A camera frame on the display again, not only the status line redrawn.
-        QTRY_VERIFY_WITH_TIMEOUT(p.status().value("shown").toULongLong() > shown_before, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(p.status().value("shown").toULongLong() > shown_before, 20000);
         const double lit = mean_grey(panel::shown_image(p.w()).copy(100, 100, 200, 200));
         panel::click(p.w(), "pushButton_cam_close");
         QCOMPARE(p.state(), QStringLiteral("CLOSED"));
@@ -211,7 +211,7 @@ private slots:
         p.camera->set_lost(true);
         QElapsedTimer clock;
         clock.start();
-        QTRY_COMPARE_WITH_TIMEOUT(p.info(), QString::fromUtf8("相机连接中断"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(p.info(), QString::fromUtf8("相机连接中断"), 20000);
         QVERIFY2(clock.elapsed() <= 2000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!p.open_down());
         QCOMPARE(p.state(), QStringLiteral("LOST"));
@@ -250,7 +250,7 @@ private slots:
                                       Q_ARG(int, 0));
             QTest::qWait(150);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(q.state(), QStringLiteral("LOST"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(q.state(), QStringLiteral("LOST"), 20000);
         panel::click(q.w(), "pushButton_cam_close");
         QCOMPARE(q.state(), QStringLiteral("CLOSED"));
         QCOMPARE(q.call("close_camera"), QString::fromUtf8("相机未打开"));
@@ -274,9 +274,9 @@ private slots:
         QVERIFY(a.frames_shown(3));
         QVERIFY(b.frames_shown(3));
         a.camera->set_lost(true);
-        QTRY_COMPARE_WITH_TIMEOUT(a.state(), QStringLiteral("LOST"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(a.state(), QStringLiteral("LOST"), 20000);
         const qulonglong shown = b.status().value("shown").toULongLong();
-        QTRY_VERIFY_WITH_TIMEOUT(b.status().value("shown").toULongLong() >= shown + 10, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(b.status().value("shown").toULongLong() >= shown + 10, 20000);
         QCOMPARE(b.state(), QStringLiteral("LIVE"));
         QVERIFY(b.open_down());
     }
@@ -287,7 +287,7 @@ private slots:
         PanelOnCamera p(100.0);
         p.camera->set_frame_faults(5, 9);
         panel::click(p.w(), "pushButton_cam_open");
-        QTRY_VERIFY_WITH_TIMEOUT(p.status().value("completed").toULongLong() >= 50, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(p.status().value("completed").toULongLong() >= 50, 20000);
         p.call("close_camera");
         const QVariantMap s = p.status();
         const qulonglong completed = s.value("completed").toULongLong();

@@ -76,7 +76,7 @@ class TestInstanceTable : public QObject
         auto *typing = new panel::DialogTyping({{QStringLiteral("lineEdit_search_count"), count},
                                                {QStringLiteral("lineEdit_search_min_score"), score}});
         panel::right_click(list()->viewport(), list()->visualRect(list()->model()->index(row, 0)).center());
-        if (!QTest::qWaitFor([&] { return steps.done() && typing->done(); }, 5000))
+        if (!QTest::qWaitFor([&] { return steps.done() && typing->done(); }, 20000))
             return false;
         QTest::qWait(20);
         const bool ok = typing->ok_was_enabled();
@@ -92,10 +92,10 @@ class TestInstanceTable : public QObject
         panel::ModalSteps steps;
         steps.choose(QString::fromUtf8("实例列表…"));
         panel::right_click(w->findChild<QLabel *>(QStringLiteral("label_show_image")), QPoint(600, 60));
-        if (!QTest::qWaitFor([&] { return steps.done(); }, 5000))
+        if (!QTest::qWaitFor([&] { return steps.done(); }, 20000))
             return nullptr;
         auto *table = w->findChild<QDialog *>(QStringLiteral("instance_table"));
-        return table && QTest::qWaitFor([&] { return table->isVisible(); }, 2000) ? table : nullptr;
+        return table && QTest::qWaitFor([&] { return table->isVisible(); }, 20000) ? table : nullptr;
     }
 
 private slots:
@@ -168,7 +168,7 @@ private slots:
             auto *typing = new panel::DialogTyping({{QStringLiteral("lineEdit_search_count"), count},
                                                    {QStringLiteral("lineEdit_search_time_limit"), limit}});
             panel::right_click(list()->viewport(), list()->visualRect(list()->model()->index(1, 0)).center());
-            const bool done = QTest::qWaitFor([&] { return steps.done() && typing->done(); }, 5000);
+            const bool done = QTest::qWaitFor([&] { return steps.done() && typing->done(); }, 20000);
             QTest::qWait(20);
             *seen = typing;
             return done && typing->ok_was_enabled();

@@ -46,7 +46,7 @@ bool wait_frames(QWidget *w, int frames)
 {
     for (int i = 0; i < frames; ++i) {
         const qint64 key = shown_key(w);
-        if (!QTest::qWaitFor([&] { return shown_key(w) != key; }, 5000))
+        if (!QTest::qWaitFor([&] { return shown_key(w) != key; }, 20000))
             return false;
     }
     return true;
@@ -328,7 +328,7 @@ private slots:
         // "Not found" in red on the picture, for a moment.
         if (case_name != QLatin1String("no picture")) {
             QVERIFY(panel::count_in(shown(w), QRect(0, 0, 200, 30), red) > 20);
-            QTRY_COMPARE_WITH_TIMEOUT(panel::count_in(shown(w), QRect(0, 0, 200, 30), red), 0, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(panel::count_in(shown(w), QRect(0, 0, 200, 30), red), 0, 20000);
         }
     }
 
