@@ -4,9 +4,14 @@
 
 #include <orv_log.h>
 
+#include <QCoreApplication>
 #include <QString>
+#include <QThread>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
 #include <cmath>
 #include <limits>
 
@@ -24,12 +29,14 @@ constexpr qint64 kTriggerSilenceMs = 1000;
 CameraDH::CameraDH()
     : QObject(nullptr)
     , m_sdk(orv_sdk::default_sdk())
+    , m_device(std::make_shared<DeviceSide>())
 {
     opened = false;
     // A failed library start leaves the driver inert instead of ending the
     // host: every operation below then returns without touching the SDK.
     if (m_sdk && orv::acquire_sdk_library(*m_sdk) == orv_sdk::Ok) {
         m_lib_ok = true;
+        m_queue = DeviceCallQueue::of_provider(m_sdk.get());
         qCDebug(orv_log_camera).noquote() << QStringLiteral("GXInitLib ok");
     } else {
         qCDebug(orv_log_camera).noquote() << QStringLiteral("GXInitLib fail");
@@ -44,22 +51,106 @@ CameraDH::CameraDH()
 
 CameraDH::~CameraDH()
 {
+    m_in_destructor = true;
     if (opened)
         qCDebug(orv_log_camera).noquote() << QStringLiteral("close camera");
     // A re-open that failed may have left an earlier registration behind.
     if (opened || m_callback_registered)
         close();
+    if (m_queue) {
+        // Whatever is still queued for this driver (an abandon, a probe)
+        // runs before the provider may go.
+        m_queue->drain();
+        m_queue.reset();
+    }
     if (m_lib_ok && orv::release_sdk_library(*m_sdk) != orv_sdk::Ok)
         qCDebug(orv_log_camera).noquote() << QStringLiteral("GXCloseLib fail");
+}
+
+bool CameraDH::waits_in_event_loop() const
+{
+    return !m_in_destructor && QCoreApplication::instance()
+        && QThread::currentThread() == QCoreApplication::instance()->thread() && thread() == QThread::currentThread();
+}
+
+CameraDH::DeviceJob CameraDH::checked(DeviceJob job)
+{
+    return [job = std::move(job)](orv_sdk::CameraSdk &sdk, DeviceSide &device) {
+        DeviceReply reply = job(sdk, device);
+        // A failed call may be how the provider found out.
+        bool connected = true;
+        if (reply.status != orv_sdk::Ok && reply.status != orv_sdk::ErrorDeviceLost && device.handle
+            && sdk.is_connected(device.handle, &connected) == orv_sdk::Ok && !connected)
+            reply.status = orv_sdk::ErrorDeviceLost;
+        return reply;
+    };
+}
+
+CameraDH::DeviceReply CameraDH::call_device(DeviceJob job)
+{
+    if (!m_queue)
+        return DeviceReply{orv_sdk::ErrorNotInitialised};
+    struct Pending {
+        std::mutex mutex;
+        std::condition_variable answered;
+        bool done = false;
+        DeviceReply reply;
+    };
+    auto pending = std::make_shared<Pending>();
+    const bool in_event_loop = waits_in_event_loop();
+    m_queue->post([this, pending, in_event_loop, sdk = m_sdk, device = m_device, job = checked(std::move(job))] {
+        const DeviceReply reply = job(*sdk, *device);
+        {
+            std::lock_guard<std::mutex> lock(pending->mutex);
+            pending->reply = reply;
+            pending->done = true;
+        }
+        pending->answered.notify_one();
+        // Wakes the waiting event loop. The driver waits for its jobs before
+        // it goes, so it is still there; an event for it dies with it.
+        if (in_event_loop)
+            QMetaObject::invokeMethod(this, [] {}, Qt::QueuedConnection);
+    });
+    const auto done = [&] {
+        std::lock_guard<std::mutex> lock(pending->mutex);
+        return pending->done;
+    };
+    if (!in_event_loop) {
+        std::unique_lock<std::mutex> lock(pending->mutex);
+        pending->answered.wait(lock, [&] { return pending->done; });
+        return pending->reply;
+    }
+    const std::uint64_t losses = m_losses;
+    while (!done() && m_losses == losses)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!done())
+        return DeviceReply{orv_sdk::ErrorDeviceLost};
+    std::lock_guard<std::mutex> lock(pending->mutex);
+    return pending->reply;
+}
+
+void CameraDH::post_device(DeviceJob job, std::function<void(const DeviceReply &)> done)
+{
+    if (!m_queue)
+        return;
+    m_queue->post([this, sdk = m_sdk, device = m_device, job = checked(std::move(job)), done = std::move(done)] {
+        const DeviceReply reply = job(*sdk, *device);
+        QMetaObject::invokeMethod(this, [reply, done] { done(reply); }, Qt::QueuedConnection);
+    });
 }
 
 int CameraDH::get_device_count()
 {
     if (!m_lib_ok)
         return 0;
-    std::uint32_t count = 0;
-    m_sdk->update_device_list(&count, kListTimeoutMs);
-    return static_cast<int>(count);
+    const DeviceReply reply = call_device([](orv_sdk::CameraSdk &sdk, DeviceSide &) {
+        std::uint32_t count = 0;
+        DeviceReply r;
+        r.status = sdk.update_device_list(&count, kListTimeoutMs);
+        r.integer = count;
+        return r;
+    });
+    return reply.status == orv_sdk::Ok ? static_cast<int>(reply.integer) : 0;
 }
 
 void CameraDH::open(std::string ip, int mode)
@@ -69,21 +160,40 @@ void CameraDH::open(std::string ip, int mode)
     Q_UNUSED(mode);
     if (!m_lib_ok)
         return;
-    std::uint32_t count = 0;
-    orv_sdk::Status status = m_sdk->update_device_list(&count, kListTimeoutMs);
-    std::vector<orv_sdk::DeviceInfo> infos;
-    if (status == orv_sdk::Ok && count > 0) {
-        infos.resize(count);
-        std::size_t size = count * sizeof(orv_sdk::DeviceInfo);
-        status = m_sdk->get_all_device_info(infos.data(), &size);
-    }
-    if (status != orv_sdk::Ok || count == 0)
+    auto first = std::make_shared<orv_sdk::DeviceInfo>();
+    // The list, the open and nothing else in one job: a close asked for
+    // meanwhile finds the device in the queue's hands, and closes it.
+    const DeviceReply listed = call_device([first](orv_sdk::CameraSdk &sdk, DeviceSide &device) {
+        DeviceReply r;
+        std::uint32_t count = 0;
+        r.status = sdk.update_device_list(&count, kListTimeoutMs);
+        std::vector<orv_sdk::DeviceInfo> infos;
+        if (r.status == orv_sdk::Ok && count > 0) {
+            infos.resize(count);
+            std::size_t size = count * sizeof(orv_sdk::DeviceInfo);
+            r.status = sdk.get_all_device_info(infos.data(), &size);
+        }
+        if (r.status != orv_sdk::Ok || count == 0) {
+            r.integer = 0;
+            return r;
+        }
+        *first = infos.front();
+        r.integer = 1;
+        // The record "1" names the first listed device.
+        static const char kContent[] = "1";
+        const orv_sdk::OpenParam param{kContent, orv_sdk::OpenByIndex, orv_sdk::AccessExclusive};
+        orv_sdk::DeviceHandle handle = nullptr;
+        r.status = sdk.open_device(&param, &handle);
+        if (r.status == orv_sdk::Ok)
+            device.handle = handle;
+        return r;
+    });
+    if (listed.integer == 0)
         return;
-    // The record "1" names the first listed device.
-    const orv_sdk::DeviceInfo &first = infos.front();
+    ++m_generation;
     m_camera_name = QStringLiteral("%1 %2 (%3)")
-                        .arg(QString::fromUtf8(first.vendor_name), QString::fromUtf8(first.model_name),
-                             QString::fromUtf8(first.serial_number))
+                        .arg(QString::fromUtf8(first->vendor_name), QString::fromUtf8(first->model_name),
+                             QString::fromUtf8(first->serial_number))
                         .simplified();
     m_lost = false;
     m_exposure_known = false;
@@ -93,10 +203,8 @@ void CameraDH::open(std::string ip, int mode)
     m_trigger_unanswered = false;
     m_since_trigger.invalidate();
 
-    static const char kContent[] = "1";
-    const orv_sdk::OpenParam param{kContent, orv_sdk::OpenByIndex, orv_sdk::AccessExclusive};
-    qCDebug(orv_log_camera).noquote() << QString::fromLatin1(param.content);
-    if (m_sdk->open_device(&param, &dev_handle) != orv_sdk::Ok) {
+    qCDebug(orv_log_camera).noquote() << QStringLiteral("1");
+    if (listed.status != orv_sdk::Ok) {
         opened = false;
         qCDebug(orv_log_camera).noquote() << QStringLiteral("camera open fail");
         return;
@@ -104,10 +212,12 @@ void CameraDH::open(std::string ip, int mode)
     opened = true;
     qCDebug(orv_log_camera).noquote() << QStringLiteral("camera open");
     init();
-    if (m_sdk->register_capture_callback(dev_handle, this, &CameraDH::capture_callback)
-        == orv_sdk::Ok) {
+    m_deliver = true;
+    const DeviceReply registered = call_device([this](orv_sdk::CameraSdk &sdk, DeviceSide &device) {
+        return DeviceReply{sdk.register_capture_callback(device.handle, this, &CameraDH::capture_callback)};
+    });
+    if (registered.status == orv_sdk::Ok) {
         m_callback_registered = true;
-        opened = true;
         qCDebug(orv_log_camera).noquote() << QStringLiteral("GXRegisterCaptureCallback ok");
     }
 }
@@ -116,17 +226,26 @@ bool CameraDH::init()
 {
     if (!m_lib_ok)
         return false;
-    bool colour = false;
-    m_sdk->is_implemented(dev_handle, orv_sdk::FeaturePixelColorFilter, &colour);
-    std::int64_t filter = color_filter;
-    std::int64_t w = width;
-    std::int64_t h = height;
-    std::int64_t payload = payload_size;
-    m_sdk->get_enum(dev_handle, orv_sdk::FeaturePixelColorFilter, &filter);
-    m_sdk->get_int(dev_handle, orv_sdk::FeatureWidth, &w);
-    m_sdk->get_int(dev_handle, orv_sdk::FeatureHeight, &h);
-    if (colour)
-        m_sdk->get_int(dev_handle, orv_sdk::FeaturePayloadSize, &payload);
+    struct Geometry {
+        bool colour = false;
+        std::int64_t filter, w, h, payload;
+    };
+    auto geometry = std::make_shared<Geometry>(Geometry{false, color_filter, width, height, payload_size});
+    call_device([geometry](orv_sdk::CameraSdk &sdk, DeviceSide &device) {
+        Geometry &g = *geometry;
+        sdk.is_implemented(device.handle, orv_sdk::FeaturePixelColorFilter, &g.colour);
+        sdk.get_enum(device.handle, orv_sdk::FeaturePixelColorFilter, &g.filter);
+        sdk.get_int(device.handle, orv_sdk::FeatureWidth, &g.w);
+        sdk.get_int(device.handle, orv_sdk::FeatureHeight, &g.h);
+        if (g.colour)
+            sdk.get_int(device.handle, orv_sdk::FeaturePayloadSize, &g.payload);
+        return DeviceReply{orv_sdk::Ok};
+    });
+    // Read only once the job has answered; a loss before that leaves the
+    // values as they were.
+    const Geometry g = opened ? *geometry : Geometry{false, color_filter, width, height, payload_size};
+    const bool colour = g.colour;
+    const std::int64_t filter = g.filter, w = g.w, h = g.h, payload = g.payload;
 
     // A matrix is only made for a geometry that cv::Mat can hold; a colour
     // frame needs one raw byte per pixel in the staging buffer.
@@ -158,7 +277,9 @@ void CameraDH::start()
 {
     if (!m_lib_ok)
         return;
-    const orv_sdk::Status status = m_sdk->send_command(dev_handle, orv_sdk::FeatureAcquisitionStart);
+    const orv_sdk::Status status = call_device([](orv_sdk::CameraSdk &sdk, DeviceSide &device) {
+                                       return DeviceReply{sdk.send_command(device.handle, orv_sdk::FeatureAcquisitionStart)};
+                                   }).status;
     if (status == orv_sdk::Ok) {
         acquiring = true;
         qCDebug(orv_log_camera).noquote() << QStringLiteral("GX_COMMAND_ACQUISITION_START ok");
@@ -182,7 +303,10 @@ void CameraDH::stop()
     if (!m_lib_ok)
         return;
     m_watch.stop();
-    if (m_sdk->send_command(dev_handle, orv_sdk::FeatureAcquisitionStop) == orv_sdk::Ok) {
+    const orv_sdk::Status status = call_device([](orv_sdk::CameraSdk &sdk, DeviceSide &device) {
+                                       return DeviceReply{sdk.send_command(device.handle, orv_sdk::FeatureAcquisitionStop)};
+                                   }).status;
+    if (status == orv_sdk::Ok) {
         acquiring = false;
         qCDebug(orv_log_camera).noquote() << QStringLiteral("GX_COMMAND_ACQUISITION_STOP ok");
     } else {
@@ -198,13 +322,21 @@ void CameraDH::close()
     m_trigger_unanswered = false;
     // Closed by hand: no longer lost, whatever it was.
     m_lost = false;
-    m_sdk->send_command(dev_handle, orv_sdk::FeatureAcquisitionStop);
-    m_sdk->unregister_capture_callback(dev_handle);
-    m_sdk->close_device(dev_handle);
-    m_callback_registered = false;
-    dev_handle = nullptr;
+    ++m_generation;
+    // The driver's state is that of a closed camera at once; the job then
+    // closes whatever device the queue holds when its turn comes.
     opened = false;
     acquiring = false;
+    m_callback_registered = false;
+    call_device([](orv_sdk::CameraSdk &sdk, DeviceSide &device) {
+        if (!device.handle)
+            return DeviceReply{orv_sdk::Ok};
+        sdk.send_command(device.handle, orv_sdk::FeatureAcquisitionStop);
+        sdk.unregister_capture_callback(device.handle);
+        const orv_sdk::Status status = sdk.close_device(device.handle);
+        device.handle = nullptr;
+        return DeviceReply{status};
+    });
 }
 
 bool CameraDH::is_open()
@@ -217,13 +349,17 @@ void CameraDH::set_trigger_mode_on(bool on)
     if (!m_lib_ok)
         return;
     const std::int64_t value = on ? orv_sdk::TriggerModeOn : orv_sdk::TriggerModeOff;
-    if (m_sdk->set_enum(dev_handle, orv_sdk::FeatureTriggerMode, value) == orv_sdk::Ok) {
+    const orv_sdk::Status status = call_device([value](orv_sdk::CameraSdk &sdk, DeviceSide &device) {
+                                       return DeviceReply{sdk.set_enum(device.handle, orv_sdk::FeatureTriggerMode, value)};
+                                   }).status;
+    if (status == orv_sdk::Ok) {
         qCDebug(orv_log_camera).noquote() << (on ? tr("GX_TRIGGER_MODE_ON") : tr("GX_TRIGGER_MODE_OFF"));
         trigger_on = on;
         m_trigger_mode_on = on;
         m_trigger_unanswered = false;
     } else {
         qCDebug(orv_log_camera).noquote() << tr("set_trigger_mode fail ");
+        lost_by(status, "trigger mode");
     }
 }
 
@@ -231,45 +367,57 @@ void CameraDH::set_trigger_mode(eCamTriggerMode mode)
 {
     if (!m_lib_ok)
         return;
+    const auto set_enum = [this](orv_sdk::FeatureId feature, std::int64_t value) {
+        return call_device([feature, value](orv_sdk::CameraSdk &sdk, DeviceSide &device) {
+                   return DeviceReply{sdk.set_enum(device.handle, feature, value)};
+               }).status;
+    };
+    orv_sdk::Status status = orv_sdk::Ok;
     switch (mode) {
     case trig_free:
-        if (m_sdk->set_enum(dev_handle, orv_sdk::FeatureTriggerMode, orv_sdk::TriggerModeOff)
-            == orv_sdk::Ok) {
+        status = set_enum(orv_sdk::FeatureTriggerMode, orv_sdk::TriggerModeOff);
+        if (status == orv_sdk::Ok) {
             qCDebug(orv_log_camera).noquote() << tr("trig_free ok");
             m_trigger_mode_on = false;
         }
         break;
     case trig_software:
-        if (m_sdk->set_enum(dev_handle, orv_sdk::FeatureTriggerSource,
-                            orv_sdk::TriggerSourceSoftware)
-            == orv_sdk::Ok) {
+        status = set_enum(orv_sdk::FeatureTriggerSource, orv_sdk::TriggerSourceSoftware);
+        if (status == orv_sdk::Ok) {
             qCDebug(orv_log_camera).noquote() << tr("trig_software ok");
             m_trigger_source = trig_software;
         }
         break;
     case trig_hardware:
-        if (m_sdk->set_enum(dev_handle, orv_sdk::FeatureTriggerSource,
-                            orv_sdk::TriggerSourceHardware)
-            == orv_sdk::Ok) {
+        status = set_enum(orv_sdk::FeatureTriggerSource, orv_sdk::TriggerSourceHardware);
+        if (status == orv_sdk::Ok) {
             qCDebug(orv_log_camera).noquote() << tr("trig_hardware ok");
             m_trigger_source = trig_hardware;
         }
         break;
     }
+    lost_by(status, "trigger source");
 }
 
 void CameraDH::set_camera_para(QCameraControl_Type type, double value)
 {
     if (!m_lib_ok || static_cast<unsigned>(type) > Type_QC_Gain)
         return;
+    const auto set_enum = [this](orv_sdk::FeatureId feature, std::int64_t v) {
+        return call_device([feature, v](orv_sdk::CameraSdk &sdk, DeviceSide &device) {
+                   return DeviceReply{sdk.set_enum(device.handle, feature, v)};
+               }).status;
+    };
     switch (type) {
-    case Type_QC_Freerun:
-        if (m_sdk->set_enum(dev_handle, orv_sdk::FeatureTriggerMode, orv_sdk::TriggerModeOff)
-            == orv_sdk::Ok) {
+    case Type_QC_Freerun: {
+        const orv_sdk::Status status = set_enum(orv_sdk::FeatureTriggerMode, orv_sdk::TriggerModeOff);
+        if (status == orv_sdk::Ok) {
             qCDebug(orv_log_camera).noquote() << tr("Type_QC_Freerun ok");
             m_trigger_mode_on = false;
         }
+        lost_by(status, "free run");
         break;
+    }
     case Type_QC_TriggerSource: {
         // Truncation of a value outside the 32-bit range is undefined: such
         // a source is refused rather than sent as garbage.
@@ -278,11 +426,13 @@ void CameraDH::set_camera_para(QCameraControl_Type type, double value)
               && truncated <= std::numeric_limits<std::int32_t>::max()))
             break;
         const std::int64_t source = static_cast<std::int32_t>(truncated);
-        if (m_sdk->set_enum(dev_handle, orv_sdk::FeatureTriggerSource, source) == orv_sdk::Ok) {
+        const orv_sdk::Status status = set_enum(orv_sdk::FeatureTriggerSource, source);
+        if (status == orv_sdk::Ok) {
             qCDebug(orv_log_camera).noquote() << tr("TRIGGER_SOURCE ok");
             if (source == orv_sdk::TriggerSourceSoftware || source == orv_sdk::TriggerSourceHardware)
                 m_trigger_source = source == orv_sdk::TriggerSourceSoftware ? trig_software : trig_hardware;
         }
+        lost_by(status, "trigger source");
         break;
     }
     case Type_QC_Exposure:
@@ -298,7 +448,9 @@ bool CameraDH::set_exp_time(double value)
 {
     if (!m_lib_ok)
         return false;
-    const orv_sdk::Status status = m_sdk->set_float(dev_handle, orv_sdk::FeatureExposureTime, value);
+    const orv_sdk::Status status = call_device([value](orv_sdk::CameraSdk &sdk, DeviceSide &device) {
+                                       return DeviceReply{sdk.set_float(device.handle, orv_sdk::FeatureExposureTime, value)};
+                                   }).status;
     if (status == orv_sdk::Ok) {
         m_exposure_us = value;
         m_exposure_known = true;
@@ -311,7 +463,9 @@ bool CameraDH::set_gain(double value)
 {
     if (!m_lib_ok)
         return false;
-    const orv_sdk::Status status = m_sdk->set_float(dev_handle, orv_sdk::FeatureGain, value);
+    const orv_sdk::Status status = call_device([value](orv_sdk::CameraSdk &sdk, DeviceSide &device) {
+                                       return DeviceReply{sdk.set_float(device.handle, orv_sdk::FeatureGain, value)};
+                                   }).status;
     if (status == orv_sdk::Ok) {
         qCDebug(orv_log_camera).noquote() << tr("GX_FLOAT_GAIN ok");
         m_gain_db = value;
@@ -322,10 +476,29 @@ bool CameraDH::set_gain(double value)
     return status == orv_sdk::Ok;
 }
 
+namespace {
+
+// Reads one float feature on the device queue.
+template <typename Reply, typename Side>
+Reply read_float(orv_sdk::CameraSdk &sdk, Side &device, orv_sdk::FeatureId feature)
+{
+    Reply r;
+    r.status = sdk.get_float(device.handle, feature, &r.real);
+    return r;
+}
+
+} // namespace
+
 bool CameraDH::get_gain(double &value)
 {
-    if (!m_lib_ok || m_sdk->get_float(dev_handle, orv_sdk::FeatureGain, &value) != orv_sdk::Ok)
+    if (!m_lib_ok)
         return false;
+    const DeviceReply reply = call_device([](orv_sdk::CameraSdk &sdk, DeviceSide &device) {
+        return read_float<DeviceReply>(sdk, device, orv_sdk::FeatureGain);
+    });
+    if (reply.status != orv_sdk::Ok)
+        return false;
+    value = reply.real;
     m_gain_db = value;
     m_gain_known = true;
     return true;
@@ -349,8 +522,14 @@ bool CameraDH::known_gain(double &value)
 
 bool CameraDH::get_exp_time(double &value)
 {
-    if (!m_lib_ok || m_sdk->get_float(dev_handle, orv_sdk::FeatureExposureTime, &value) != orv_sdk::Ok)
+    if (!m_lib_ok)
         return false;
+    const DeviceReply reply = call_device([](orv_sdk::CameraSdk &sdk, DeviceSide &device) {
+        return read_float<DeviceReply>(sdk, device, orv_sdk::FeatureExposureTime);
+    });
+    if (reply.status != orv_sdk::Ok)
+        return false;
+    value = reply.real;
     m_exposure_us = value;
     m_exposure_known = true;
     return true;
@@ -360,24 +539,50 @@ void CameraDH::send_software_trigger_once()
 {
     if (!m_lib_ok)
         return;
-    std::int64_t source = 0;
-    const orv_sdk::Status read = m_sdk->get_enum(dev_handle, orv_sdk::FeatureTriggerSource, &source);
-    if (read != orv_sdk::Ok) {
-        lost_by(read, "trigger source read");
+    // The wait for the trigger's frame starts now: a link that holds the
+    // calls below must not hold the loss back.
+    m_trigger_asked_early = false;
+    if (opened && acquiring && m_trigger_mode_on && m_trigger_source == trig_software && !m_trigger_unanswered) {
+        note_trigger(m_counters.records());
+        m_trigger_asked_early = true;
+    }
+    const std::uint64_t generation = m_generation;
+    const DeviceReply read = call_device([](orv_sdk::CameraSdk &sdk, DeviceSide &device) {
+        DeviceReply r;
+        r.status = sdk.get_enum(device.handle, orv_sdk::FeatureTriggerSource, &r.integer);
+        return r;
+    });
+    if (generation != m_generation)
+        return;
+    const auto not_sent = [this] {
+        if (m_trigger_asked_early)
+            m_trigger_unanswered = false;
+    };
+    if (read.status != orv_sdk::Ok) {
+        not_sent();
+        lost_by(read.status, "trigger source read");
         return;
     }
     if (!acquiring)
         start();
-    if (source != orv_sdk::TriggerSourceSoftware)
+    if (read.integer != orv_sdk::TriggerSourceSoftware || !opened) {
+        not_sent();
         return;
+    }
     // Counted before the trigger goes out: its frame may come at once.
     const std::uint64_t records = m_counters.records();
-    const orv_sdk::Status status = m_sdk->send_command(dev_handle, orv_sdk::FeatureTriggerSoftware);
+    const orv_sdk::Status status = call_device([](orv_sdk::CameraSdk &sdk, DeviceSide &device) {
+                                       return DeviceReply{sdk.send_command(device.handle, orv_sdk::FeatureTriggerSoftware)};
+                                   }).status;
+    if (generation != m_generation)
+        return;
     if (status == orv_sdk::Ok) {
         qCDebug(orv_log_camera).noquote() << tr("GX_COMMAND_TRIGGER_SOFTWARE once");
-        note_trigger(records);
+        if (!m_trigger_asked_early)
+            note_trigger(records);
     } else {
         qCDebug(orv_log_camera).noquote() << tr("GX_COMMAND_TRIGGER_SOFTWARE fail");
+        not_sent();
         lost_by(status, "software trigger");
     }
 }
@@ -399,15 +604,22 @@ long CameraDH::grab_image(cv::Mat &frame, int n)
     Q_UNUSED(n);
     if (!m_lib_ok)
         return -1;
-    std::int64_t source = 0;
-    if (m_sdk->get_enum(dev_handle, orv_sdk::FeatureTriggerSource, &source) != orv_sdk::Ok)
+    const DeviceReply read = call_device([](orv_sdk::CameraSdk &sdk, DeviceSide &device) {
+        DeviceReply r;
+        r.status = sdk.get_enum(device.handle, orv_sdk::FeatureTriggerSource, &r.integer);
+        return r;
+    });
+    if (read.status != orv_sdk::Ok)
         return -1;
     if (!acquiring)
         start();
-    if (source != orv_sdk::TriggerSourceSoftware)
+    if (read.integer != orv_sdk::TriggerSourceSoftware)
         return 0;
     const std::uint64_t records = m_counters.records();
-    if (m_sdk->send_command(dev_handle, orv_sdk::FeatureTriggerSoftware) == orv_sdk::Ok) {
+    if (call_device([](orv_sdk::CameraSdk &sdk, DeviceSide &device) {
+            return DeviceReply{sdk.send_command(device.handle, orv_sdk::FeatureTriggerSoftware)};
+        }).status
+        == orv_sdk::Ok) {
         qCDebug(orv_log_camera).noquote() << tr("once-----------");
         note_trigger(records);
     }
@@ -447,10 +659,19 @@ FrameCounts CameraDH::frame_counts() const
 
 orv_sdk::StreamStatistics CameraDH::stream_statistics()
 {
-    orv_sdk::StreamStatistics statistics;
-    if (m_lib_ok && opened)
-        m_sdk->get_stream_statistics(dev_handle, &statistics);
-    return statistics;
+    auto statistics = std::make_shared<orv_sdk::StreamStatistics>();
+    if (m_lib_ok && opened) {
+        const DeviceReply reply = call_device([statistics](orv_sdk::CameraSdk &sdk, DeviceSide &device) {
+            orv_sdk::StreamStatistics read;
+            const orv_sdk::Status status = sdk.get_stream_statistics(device.handle, &read);
+            *statistics = read;
+            return DeviceReply{status};
+        });
+        // Read only once the job has answered.
+        if (reply.status != orv_sdk::Ok)
+            return orv_sdk::StreamStatistics();
+    }
+    return *statistics;
 }
 
 qint64 CameraDH::ms_since_trigger(bool *answered) const
@@ -480,17 +701,44 @@ void CameraDH::watch_link()
         m_watch.stop();
         return;
     }
-    bool connected = true;
-    if (m_sdk->is_connected(dev_handle, &connected) == orv_sdk::Ok && !connected) {
-        drop_lost_camera(QStringLiteral("the device no longer answers"));
-        return;
+    // Whether the provider has noticed the device gone is asked on the
+    // queue, behind any call a dead link holds: the silence below is
+    // judged here meanwhile.
+    if (!m_probe_pending) {
+        m_probe_pending = true;
+        const std::uint64_t generation = m_generation;
+        post_device(
+            [](orv_sdk::CameraSdk &sdk, DeviceSide &device) {
+                bool connected = true;
+                DeviceReply r{sdk.is_connected(device.handle, &connected)};
+                r.integer = connected ? 1 : 0;
+                return r;
+            },
+            [this, generation](const DeviceReply &reply) {
+                m_probe_pending = false;
+                if (generation == m_generation && opened && reply.status == orv_sdk::Ok && reply.integer == 0)
+                    drop_lost_camera(QStringLiteral("the device no longer answers"));
+            });
     }
     const std::uint64_t records = m_counters.records();
     if (records != m_records_seen) {
         // Read while the camera is known to answer: a read of a silent
         // camera waits out the control channel's time-outs.
-        if (!m_exposure_known)
-            m_exposure_known = get_exp_time(m_exposure_us);
+        if (!m_exposure_known) {
+            const std::uint64_t generation = m_generation;
+            m_exposure_known = true; // asked once per open
+            post_device(
+                [](orv_sdk::CameraSdk &sdk, DeviceSide &device) {
+                    return read_float<DeviceReply>(sdk, device, orv_sdk::FeatureExposureTime);
+                },
+                [this, generation](const DeviceReply &reply) {
+                    if (generation != m_generation)
+                        return;
+                    m_exposure_known = reply.status == orv_sdk::Ok;
+                    if (m_exposure_known)
+                        m_exposure_us = reply.real;
+                });
+        }
         m_records_seen = records;
         m_silence.restart();
     }
@@ -509,12 +757,8 @@ void CameraDH::watch_link()
 
 bool CameraDH::lost_by(orv_sdk::Status status, const char *call)
 {
-    if (status == orv_sdk::Ok || !opened)
-        return false;
-    // A failed call may be how the provider found out.
-    bool connected = true;
-    if (status != orv_sdk::ErrorDeviceLost
-        && !(m_sdk->is_connected(dev_handle, &connected) == orv_sdk::Ok && !connected))
+    // The job has asked the provider already (checked()).
+    if (status != orv_sdk::ErrorDeviceLost || !opened)
         return false;
     drop_lost_camera(QStringLiteral("%1 found the device gone").arg(QLatin1String(call)));
     return true;
@@ -524,9 +768,19 @@ void CameraDH::drop_lost_camera(const QString &reason)
 {
     qCDebug(orv_log_camera).noquote() << QStringLiteral("camera lost: %1: %2").arg(m_camera_name, reason);
     m_watch.stop();
-    m_sdk->abandon_device(dev_handle);
+    m_deliver = false;
+    // Queued behind whatever call the dead link holds; the driver is a
+    // closed one at once.
+    post_device(
+        [](orv_sdk::CameraSdk &sdk, DeviceSide &device) {
+            const orv_sdk::Status status = device.handle ? sdk.abandon_device(device.handle) : orv_sdk::Ok;
+            device.handle = nullptr;
+            return DeviceReply{status};
+        },
+        [](const DeviceReply &) {});
     m_callback_registered = false;
-    dev_handle = nullptr;
+    ++m_generation;
+    ++m_losses;
     opened = false;
     acquiring = false;
     m_lost = true;
@@ -552,6 +806,8 @@ void CameraDH::capture_callback(orv_sdk::FrameData *frame)
 
 void CameraDH::on_frame(const orv_sdk::FrameData &frame)
 {
+    if (!m_deliver.load(std::memory_order_relaxed))
+        return;
     const bool complete = frame.status == orv_sdk::Ok;
     cv::Mat *written = complete ? m_frames.write(static_cast<const unsigned char *>(frame.image_buf),
                                                  frame.image_size, frame.width, frame.height)

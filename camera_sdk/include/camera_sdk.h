@@ -128,8 +128,9 @@ struct StreamStatistics {
     std::uint64_t missing_packets = 0;
 };
 
-// A camera SDK. Calls come from one thread (the GUI thread) except the
-// capture callback, which the provider calls on a thread of its own.
+// A camera SDK. Calls come from one thread at a time (the driver's device
+// queue, never the GUI thread) except the capture callback, which the
+// provider calls on a thread of its own.
 // After unregister_capture_callback returns, no callback is running or will
 // run for that device.
 class ORV_CAMERA_SDK_EXPORT CameraSdk {

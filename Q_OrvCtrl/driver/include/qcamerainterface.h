@@ -1,19 +1,35 @@
 #pragma once
 // CameraDH: the camera driver, the only user of the camera SDK layer.
-// All operations run on the GUI thread; only capture_callback runs on the
+// Its operations are called on the GUI thread; capture_callback runs on the
 // SDK's acquisition thread.
+//
+// Device calls: every call into the provider runs on the provider's
+// DeviceCallQueue, never on the GUI thread, since a camera that has gone
+// away can hold a call for seconds. An operation that needs the camera's
+// answer (a read-back, whether it took a value) posts its calls and keeps
+// the GUI's event loop running until the answer comes or the camera is
+// taken for lost, whichever is first: the picture, the timers and the
+// other panels go on meanwhile, and a loss found while waiting ends the
+// wait at once (the call's answer is then ErrorDeviceLost, and the call
+// itself finishes on the queue, unseen). So an operation may run other
+// events before it returns; the driver's state after it is the truth of
+// that moment. Outside a running application, on another thread and in
+// the destructor the wait blocks instead (the destructor waits for the
+// driver's calls still queued, at most one stuck call's time-outs).
 //
 // A lost camera: while acquisition runs the driver watches the device (a
 // tick every kWatchIntervalMs on the GUI thread). It takes the camera for
 // lost when the provider says the device no longer answers, when a device
 // call answers ErrorDeviceLost, when no frame has come for
 // frame_silence_limit_ms() in free run, or when a software trigger has gone
-// unanswered for trigger_silence_limit_ms(). It then logs the camera's
+// unanswered for trigger_silence_limit_ms() (counted from the moment it was
+// asked for, not from when a slow link let it out). It then logs the camera's
 // name and why, lets go of the device without sending it anything more
 // (abandon_device), and emits loss_notice()->sig_camera_lost. The next
 // open starts afresh.
 
 #include "camera_loss_notice.h"
+#include "device_call_queue.h"
 #include "frame_counters.h"
 #include "frame_handover.h"
 #include "q_orvdriver_export.h"
@@ -28,6 +44,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -123,6 +140,28 @@ private slots:
     void copy_to_image(cv::Mat &src, cv::Mat &dst);
 
 private:
+    // What a job on the device queue answers: its status and the value it read.
+    struct DeviceReply {
+        orv_sdk::Status status = orv_sdk::ErrorDeviceLost;
+        std::int64_t integer = 0;
+        double real = 0.0;
+    };
+    // The device as the queue's thread holds it; only jobs touch it.
+    struct DeviceSide {
+        orv_sdk::DeviceHandle handle = nullptr;
+    };
+    using DeviceJob = std::function<DeviceReply(orv_sdk::CameraSdk &, DeviceSide &)>;
+    // Runs `job` on the device queue and waits for its reply as the header
+    // says. A failed call of a provider that then says the device is gone
+    // answers ErrorDeviceLost.
+    DeviceReply call_device(DeviceJob job);
+    // Runs `job` on the device queue; `done` gets its reply on the GUI
+    // thread, unless this driver is gone by then.
+    void post_device(DeviceJob job, std::function<void(const DeviceReply &)> done);
+    static DeviceJob checked(DeviceJob job);
+    // True when the waits may keep the event loop running.
+    bool waits_in_event_loop() const;
+
     static void capture_callback(orv_sdk::FrameData *frame);
     void on_frame(const orv_sdk::FrameData &frame);
     void remember_camera_name();
@@ -135,7 +174,6 @@ private:
     void note_trigger(std::uint64_t records_before);
 
     bool opened = false;
-    orv_sdk::DeviceHandle dev_handle = nullptr;
     // Views of m_frames, set by init: the frame matrix and the staging buffer.
     cv::Mat *img = nullptr;
     unsigned char *raw_buf = nullptr;
@@ -150,6 +188,18 @@ private:
     std::shared_ptr<orv_sdk::CameraSdk> m_sdk;
     bool m_lib_ok = false;
     bool m_callback_registered = false;
+    std::shared_ptr<DeviceCallQueue> m_queue;
+    std::shared_ptr<DeviceSide> m_device;
+    // Raised by every loss: a wait that began before it ends.
+    std::uint64_t m_losses = 0;
+    // Raised by every open, close and loss: a late reply of an earlier
+    // device is not applied to this one.
+    std::uint64_t m_generation = 0;
+    bool m_probe_pending = false;
+    bool m_in_destructor = false;
+    // Off from a loss to the next open: a callback still running until the
+    // abandon has run on the queue shows nothing.
+    std::atomic<bool> m_deliver{false};
     FrameHandover m_frames;
     FrameCounters m_counters;
 
@@ -165,6 +215,8 @@ private:
     QElapsedTimer m_since_trigger;
     bool m_trigger_unanswered = false;
     std::uint64_t m_records_at_trigger = 0;
+    // The unanswered wait began when the trigger was asked for.
+    bool m_trigger_asked_early = false;
     double m_exposure_us = 0.0; // as last read or set
     bool m_exposure_known = false;
     double m_gain_db = 0.0;
