@@ -542,6 +542,7 @@ void CameraDH::send_software_trigger_once()
     // The wait for the trigger's frame starts now: a link that holds the
     // calls below must not hold the loss back.
     m_trigger_asked_early = false;
+    settle_trigger();
     if (opened && acquiring && m_trigger_mode_on && m_trigger_source == trig_software && !m_trigger_unanswered) {
         note_trigger(m_counters.records());
         m_trigger_asked_early = true;
@@ -595,6 +596,12 @@ void CameraDH::note_trigger(std::uint64_t records_before)
         m_trigger_unanswered = true;
         m_records_at_trigger = records_before;
     }
+}
+
+void CameraDH::settle_trigger()
+{
+    if (m_trigger_unanswered && m_counters.records() != m_records_at_trigger)
+        m_trigger_unanswered = false;
 }
 
 long CameraDH::grab_image(cv::Mat &frame, int n)
@@ -742,8 +749,7 @@ void CameraDH::watch_link()
         m_records_seen = records;
         m_silence.restart();
     }
-    if (m_trigger_unanswered && records != m_records_at_trigger)
-        m_trigger_unanswered = false;
+    settle_trigger();
     if (m_trigger_mode_on) {
         const qint64 limit = trigger_silence_limit_ms();
         if (m_trigger_unanswered && m_since_trigger.elapsed() > limit)

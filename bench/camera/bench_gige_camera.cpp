@@ -1,7 +1,9 @@
 // The network camera's figures, on Aravis's GigE Vision simulator:
 //   lost   [rounds]          how soon a killed camera is taken for lost: after
 //                            its last frame in free run, after the unanswered
-//                            trigger in trigger mode (median and maximum)
+//                            trigger in trigger mode (median and maximum), and
+//                            the longest the GUI thread went without turning
+//                            its event loop from the kill until 1 s after the loss
 //   soak   [rounds]          the panel streams, the camera is killed and
 //                            restarted, 打开 opens it again, again and again:
 //                            the open button and the state every time, and
@@ -26,6 +28,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -67,6 +70,37 @@ struct Figures {
     double max() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
 };
 
+// The longest gap between two turns of the GUI thread's event loop while
+// it runs: a timer due every millisecond reports how late it came.
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_since.restart());
+        });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_since.start();
+        m_timer.start();
+    }
+    qint64 stop()
+    {
+        m_timer.stop();
+        return std::max(m_longest, m_since.elapsed());
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
+
 // One driver opened as the panel opens it.
 std::unique_ptr<CameraDH> open_driver(bool trigger_on)
 {
@@ -83,7 +117,8 @@ std::unique_ptr<CameraDH> open_driver(bool trigger_on)
 
 int bench_lost(int rounds)
 {
-    Figures free_run, trigger;
+    Figures free_run, trigger, stall_free_run, stall_trigger;
+    StallMeter meter;
     double fps = 0, exposure_us = 0;
     for (int round = 0; round < rounds; ++round) {
         for (bool trigger_on : {false, true}) {
@@ -106,12 +141,14 @@ int bench_lost(int rounds)
                 cam->send_software_trigger_once();
                 QTest::qWaitFor([&] { return last_frame >= 0; }, 3000);
                 cam->get_exp_time(exposure_us);
+                meter.start();
                 sim.kill();
                 from = g_clock.elapsed();
                 cam->send_software_trigger_once();
             } else {
                 QTest::qWait(1000);
                 fps = cam->frame_counts().received_fps;
+                meter.start();
                 sim.kill();
                 // The last frame may still be on its way.
                 QTest::qWaitFor([&] { return lost_at >= 0; }, 10000);
@@ -123,11 +160,16 @@ int bench_lost(int rounds)
                 return 1;
             }
             (trigger_on ? trigger : free_run).ms.push_back(double(lost_at - from));
+            // The abandoned device's calls run out on the queue meanwhile.
+            QTest::qWait(1000);
+            (trigger_on ? stall_trigger : stall_free_run).ms.push_back(double(meter.stop()));
         }
     }
     std::printf("free run at %.0f frames/s; trigger mode with an exposure of %.0f us\n", fps, exposure_us);
     free_run.print("lost after the last frame");
     trigger.print("lost after the unanswered trigger");
+    stall_free_run.print("longest GUI stall, free run");
+    stall_trigger.print("longest GUI stall, trigger mode");
     const bool ok = free_run.max() <= 2000 && trigger.max() <= 2000 + 2 * exposure_us / 1000.0;
     std::printf("target (2 s; 2 s + 2 exposures): %s\n", ok ? "met" : "MISSED");
     return ok ? 0 : 1;

@@ -172,6 +172,8 @@ private:
     void drop_lost_camera(const QString &reason);
     void start_watch();
     void note_trigger(std::uint64_t records_before);
+    // A frame since the unanswered trigger answers it.
+    void settle_trigger();
 
     bool opened = false;
     // Views of m_frames, set by init: the frame matrix and the staging buffer.
