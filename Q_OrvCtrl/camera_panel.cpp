@@ -1,6 +1,7 @@
 #include "camera_panel.h"
 #include "ui_q_orvctrl.h"
 
+#include "camera_reconnect.h"
 #include "camera_state.h"
 #include "ccameraset.h"
 #include "frame_display.h"
@@ -76,11 +77,7 @@ QString open_camera(Ui::Q_OrvCtrl &ui, CameraDH &cam, const CCameraSet &set, boo
         ui.pushButton_cam_open->setChecked(false);
         return say(ui.label_test_info, "未找到相机");
     }
-    cam.open(set.ip_str, 0);
-    cam.set_camera_para(Type_QC_Freerun, 0.0);
-    cam.set_trigger_mode_on(set.triger_mode_on != 0);
-    cam.set_trigger_mode(static_cast<eCamTriggerMode>(set.cam_mode));
-    cam.start();
+    open_and_start(cam, set);
     // The driver has logged why the open failed.
     if (!cam.is_open()) {
         ui.pushButton_cam_open->setChecked(false);
@@ -88,6 +85,31 @@ QString open_camera(Ui::Q_OrvCtrl &ui, CameraDH &cam, const CCameraSet &set, boo
     }
     show_exposure_readout(ui.label_test_info, cam, set);
     return QString();
+}
+
+void open_and_start(CameraDH &cam, const CCameraSet &set)
+{
+    cam.open(set.ip_str, 0);
+    cam.set_camera_para(Type_QC_Freerun, 0.0);
+    cam.set_trigger_mode_on(set.triger_mode_on != 0);
+    cam.set_trigger_mode(static_cast<eCamTriggerMode>(set.cam_mode));
+    cam.start();
+}
+
+bool reconnect_camera(CameraDH &cam, const CCameraSet &set)
+{
+    if (cam.is_open())
+        return true;
+    if (cam.get_device_count() < 1)
+        return false;
+    open_and_start(cam, set);
+    return cam.is_open();
+}
+
+void say_camera_reconnected(Ui::Q_OrvCtrl &ui, CameraDH &cam)
+{
+    ui.pushButton_cam_open->setChecked(true);
+    show_info_line(ui.label_test_info, QString::fromUtf8("相机已重新连接，") + trigger_readout(cam));
 }
 
 bool close_camera(Ui::Q_OrvCtrl &ui, CameraDH &cam)
@@ -242,6 +264,8 @@ void Q_OrvCtrl::on_pushButton_cam_open_clicked(bool checked)
     orv::open_camera(*ui, *m_cam, m_cam_set, checked);
     if (!was_open && m_cam->is_open())
         m_camera_state->camera_opened();
+    if (m_cam->is_open())
+        m_reconnect->end();
     update_camera_state();
 }
 
@@ -255,6 +279,8 @@ QString Q_OrvCtrl::open_camera()
     const QString refusal = orv::open_camera(*ui, *m_cam, m_cam_set, true);
     if (!was_open && m_cam->is_open())
         m_camera_state->camera_opened();
+    if (m_cam->is_open())
+        m_reconnect->end();
     update_camera_state();
     return refusal;
 }
@@ -294,6 +320,7 @@ QVariantMap Q_OrvCtrl::camera_status()
 
 void Q_OrvCtrl::update_camera_state()
 {
+    m_camera_state->set_reconnect_attempts(m_reconnect->active() ? m_reconnect->attempts() : -1);
     const QString text = m_camera_state->status_text(*m_cam);
     if (text != m_status->segment(QStringLiteral("camera"))) {
         m_status->set_segment(QStringLiteral("camera"), text);
@@ -311,11 +338,35 @@ void Q_OrvCtrl::update_camera_state()
 void Q_OrvCtrl::camera_lost()
 {
     orv::say_camera_lost(*ui);
+    m_reconnect->begin();
     update_camera_state();
+}
+
+bool Q_OrvCtrl::reconnect_attempt()
+{
+    // It resumes what the camera did when it went: the tab's trigger
+    // settings act on the open camera at once.
+    CCameraSet resume = m_cam_set;
+    resume.triger_mode_on = ui->checkBox_cam_trigger_on->isChecked() ? 1 : 0;
+    resume.cam_mode = ui->comboBox_cam_trigger_mode->currentIndex();
+    const QPointer<Q_OrvCtrl> alive(this);
+    const bool streaming = orv::reconnect_camera(*m_cam, resume);
+    if (!alive)
+        return false;
+    // Closed by hand meanwhile: the close has said so.
+    if (!streaming || !m_reconnect->active())
+        return streaming;
+    qCDebug(orv_log_panel).noquote() << QStringLiteral("camera reconnected: %1, attempt %2")
+                                            .arg(m_cam->camera_name())
+                                            .arg(m_reconnect->attempts());
+    m_camera_state->camera_opened();
+    orv::say_camera_reconnected(*ui, *m_cam);
+    return true;
 }
 
 void Q_OrvCtrl::on_pushButton_cam_close_clicked()
 {
+    m_reconnect->end();
     const bool was_open = orv::close_camera(*ui, *m_cam);
     orv::clear_search_result(frame_display());
     orv::say_camera_closed(ui->label_test_info, was_open);

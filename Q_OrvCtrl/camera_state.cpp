@@ -85,8 +85,14 @@ QString CameraStateView::status_text(CameraDH &cam) const
     }
     case CameraState::frozen:
         return QStringLiteral("%1  %2").arg(name, m_frozen_file);
-    case CameraState::lost:
-        return QStringLiteral("%1  %2").arg(name, QString::fromUtf8("相机连接中断"));
+    case CameraState::lost: {
+        const QString lost = QStringLiteral("%1  %2").arg(name, QString::fromUtf8("相机连接中断"));
+        if (m_reconnect_attempts < 0)
+            return lost;
+        if (m_reconnect_attempts == 0)
+            return lost + QStringLiteral(", reconnecting");
+        return lost + QStringLiteral(", reconnecting, attempt %1").arg(m_reconnect_attempts);
+    }
     case CameraState::closed:
         break;
     }
@@ -124,6 +130,8 @@ QVariantMap CameraStateView::status_map(CameraDH &cam, const cv::Mat &working) c
     }
     if (!m_frozen_file.isEmpty())
         map.insert(QStringLiteral("frozen_file"), m_frozen_file);
+    if (m_reconnect_attempts >= 0 && state(cam) == CameraState::lost)
+        map.insert(QStringLiteral("reconnect_attempts"), m_reconnect_attempts);
     return map;
 }
 

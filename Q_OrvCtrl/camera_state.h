@@ -42,6 +42,9 @@ public:
     bool dims_picture(CameraDH &cam) const;
     // A new open: the shown frames are counted afresh.
     void camera_opened();
+    // The automatic reconnection's attempts so far while it runs, -1 when
+    // it does not: a lost camera's line says it is being tried again.
+    void set_reconnect_attempts(int attempts) { m_reconnect_attempts = attempts; }
 
     CameraState state(CameraDH &cam) const;
     // The status line's "camera" segment for that state.
@@ -50,14 +53,16 @@ public:
     // frames shown), fps_received, fps_shown, completed, incomplete,
     // missing, lost (incomplete + missing), delivered, shown,
     // resend_requests, resent_packets, missing_packets, exposure_us and
-    // gain_db (absent when the camera cannot say), trigger_mode, and
-    // frozen_file while frozen.
+    // gain_db (absent when the camera cannot say), trigger_mode,
+    // frozen_file while frozen, and reconnect_attempts while a lost camera
+    // is being tried again.
     QVariantMap status_map(CameraDH &cam, const cv::Mat &working) const;
 
 private:
     QString m_frozen_file;
     FrameCounters m_shown;
     bool m_showing_camera_frame = false;
+    int m_reconnect_attempts = -1;
 };
 
 } // namespace orv

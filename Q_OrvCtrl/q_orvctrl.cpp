@@ -2,6 +2,7 @@
 #include "ui_q_orvctrl.h"
 
 #include "camera_panel.h"
+#include "camera_reconnect.h"
 #include "camera_state.h"
 #include "camera_settings_file.h"
 #include "camera_settings_limits.h"
@@ -63,6 +64,8 @@ Q_OrvCtrl::Q_OrvCtrl(QWidget *parent)
     , m_pointer_on_picture(false)
     , m_options(std::make_unique<orv::SearchOptionsState>())
     , m_camera_state(std::make_unique<orv::CameraStateView>())
+    , m_reconnect(std::make_unique<orv::CameraReconnect>([this] { return reconnect_attempt(); },
+                                                         [this] { update_camera_state(); }))
 {
     // Before the form is built, so that every child takes it.
     setFont(orv::fitting_panel_font());
@@ -109,10 +112,9 @@ Q_OrvCtrl::~Q_OrvCtrl()
 {
     // First: a search still running presents nothing to a panel half gone.
     m_search_runner.reset();
-    if (m_cam->is_open()) {
-        m_cam->stop();
-        m_cam->close();
-    }
+    m_reconnect.reset();
+    // The driver closes an open camera as it goes, waiting for its device
+    // calls without running events into a panel half gone.
     delete m_cam;
     delete m_process;
     delete m_pix_show;
@@ -144,6 +146,7 @@ void Q_OrvCtrl::init_sys_info()
     read_sys_set(m_cam_set, orv::sys_setting_path(m_app_path));
     qCDebug(orv_log_panel).noquote() << QString::fromStdString(m_cam_set.ip_str);
     orv::keep_camera_settings_in_range(m_cam_set);
+    m_reconnect->set_interval_ms(m_cam_set.reconnect_ms);
     show_cam_set(m_cam_set);
     // Until the first frame, the settings tell the camera's size.
     m_scale.x = static_cast<float>(m_cam_set.cam_w) / static_cast<float>(m_cam_set.cam_show_w);

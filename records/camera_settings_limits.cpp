@@ -37,6 +37,17 @@ bool keep_camera_settings_in_range(CCameraSet &set)
     ok = in_range(set.triger_mode_on, 2, "triger_mode_on") && ok;
     ok = in_range(set.cam_mode, kTriggerModeCount, "cam_mode") && ok;
     ok = in_range(set.filter_type, kFilterTypeCount, "filter_type") && ok;
+    if (set.reconnect_ms < 0) {
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("sys_setting.xml reconnect_ms %1 unusable, using %2")
+                                                .arg(set.reconnect_ms).arg(defaults.reconnect_ms);
+        set.reconnect_ms = defaults.reconnect_ms;
+        ok = false;
+    } else if (set.reconnect_ms > 0 && set.reconnect_ms < kMinReconnectMs) {
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("sys_setting.xml reconnect_ms %1 below %2, using %2")
+                                                .arg(set.reconnect_ms).arg(kMinReconnectMs);
+        set.reconnect_ms = kMinReconnectMs;
+        ok = false;
+    }
     return ok;
 }
 

@@ -3,7 +3,9 @@
 // them is logged ("display size W x H unusable, using 646 x 482") and
 // replaced by the default. A trigger switch, trigger mode or filter outside
 // them is logged once, naming the key, and kept: the form shows no item for
-// it and the driver ignores it.
+// it and the driver ignores it. A negative reconnection interval is logged
+// and replaced by the default, one below kMinReconnectMs (but not 0, which
+// turns it off) raised to it.
 
 #include "ccameraset.h"
 #include "q_orvrecords_export.h"
@@ -20,6 +22,8 @@ constexpr std::int64_t kMaxShowPixels = std::int64_t(2048) * 2048;
 
 constexpr std::int32_t kTriggerModeCount = 3; // free, software, hardware
 constexpr std::int32_t kFilterTypeCount = 3;  // items of the filter box
+// Attempts to open a lost camera again come at most this often.
+constexpr std::int32_t kMinReconnectMs = 2000;
 
 // Puts the display size back in range and logs the others; true when every
 // field was in range.

@@ -14,6 +14,7 @@ CCameraSet::CCameraSet()
     , filter_para(1)
     , gray(1)
     , ip_str("192.168.0.50")
+    , reconnect_ms(2000)
 {
 }
 
@@ -29,7 +30,8 @@ void CCameraSet::write(cv::FileStorage &fs) const
        << "exp_time" << exp_time
        << "filter_type" << filter_type
        << "filter_para" << filter_para
-       << "gray" << gray;
+       << "gray" << gray
+       << "reconnect_ms" << reconnect_ms;
 }
 
 void CCameraSet::read(cv::FileStorage &fs)
@@ -45,6 +47,8 @@ void CCameraSet::read(cv::FileStorage &fs)
     filter_type = orv::int_field(fs["filter_type"]);
     filter_para = orv::int_field(fs["filter_para"]);
     gray = orv::int_field(fs["gray"]);
+    const cv::FileNode reconnect = fs["reconnect_ms"];
+    reconnect_ms = reconnect.empty() ? CCameraSet().reconnect_ms : orv::int_field(reconnect);
 }
 
 bool operator==(const CCameraSet &a, const CCameraSet &b)
@@ -52,5 +56,5 @@ bool operator==(const CCameraSet &a, const CCameraSet &b)
     return a.cam_w == b.cam_w && a.cam_h == b.cam_h && a.cam_show_w == b.cam_show_w
         && a.cam_show_h == b.cam_show_h && a.triger_mode_on == b.triger_mode_on && a.cam_mode == b.cam_mode
         && a.exp_time == b.exp_time && a.filter_type == b.filter_type && a.filter_para == b.filter_para
-        && a.gray == b.gray && a.ip_str == b.ip_str;
+        && a.gray == b.gray && a.ip_str == b.ip_str && a.reconnect_ms == b.reconnect_ms;
 }

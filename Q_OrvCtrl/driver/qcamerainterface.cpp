@@ -195,7 +195,6 @@ void CameraDH::open(std::string ip, int mode)
                         .arg(QString::fromUtf8(first->vendor_name), QString::fromUtf8(first->model_name),
                              QString::fromUtf8(first->serial_number))
                         .simplified();
-    m_lost = false;
     m_exposure_known = false;
     m_gain_known = false;
     m_trigger_mode_on = false;
@@ -210,6 +209,8 @@ void CameraDH::open(std::string ip, int mode)
         return;
     }
     opened = true;
+    // A lost camera that could not be opened is still lost.
+    m_lost = false;
     qCDebug(orv_log_camera).noquote() << QStringLiteral("camera open");
     init();
     m_deliver = true;

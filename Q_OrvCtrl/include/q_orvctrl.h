@@ -36,6 +36,7 @@ class QStandardItemModel;
 
 namespace orv {
 class CameraStateView;
+class CameraReconnect;
 class DisplayOverlay;
 class InstanceTable;
 class PictureStatusLine;
@@ -253,6 +254,8 @@ private:
     // The state on the picture and for hosts, after anything that may change it.
     void update_camera_state();
     void camera_lost();
+    // One attempt of the automatic reconnection; true when it streams.
+    bool reconnect_attempt();
     // The pixel read-out after the pointer or the picture moved.
     void read_out_pixel(const QPoint &pos);
     // The picture drawn again after the view moved.
@@ -323,4 +326,5 @@ private:
     std::unique_ptr<orv::SearchOptionsState> m_options;
     std::unique_ptr<orv::CameraStateView> m_camera_state;
     QString m_state_said; // the state sig_camera_state last gave
+    std::unique_ptr<orv::CameraReconnect> m_reconnect;
 };

@@ -24,11 +24,15 @@ struct Q_ORVRECORDS_EXPORT CCameraSet
     std::int32_t filter_para;
     std::int32_t gray;           // 0 or 1
     std::string ip_str;          // dotted decimal
+    // Automatic reconnection of a lost camera: one attempt every so many
+    // milliseconds (at least 2000), 0 never.
+    std::int32_t reconnect_ms;
 
-    // Writes the eleven keys at the top level of an open storage.
+    // Writes the twelve keys at the top level of an open storage.
     void write(cv::FileStorage &fs) const;
-    // Reads the eleven keys from the top level; a missing key gives 0 (or
-    // an empty address). Throws cv::Exception on a value of the wrong kind.
+    // Reads the twelve keys from the top level; a missing key gives 0 (or
+    // an empty address), except reconnect_ms, which files written before it
+    // lack: its default. Throws cv::Exception on a value of the wrong kind.
     void read(cv::FileStorage &fs);
 };
 

@@ -29,7 +29,7 @@ const QStringList kKeys = {
     QStringLiteral("ip_str"), QStringLiteral("cam_w"), QStringLiteral("cam_h"),
     QStringLiteral("cam_show_w"), QStringLiteral("cam_show_h"), QStringLiteral("triger_mode_on"),
     QStringLiteral("cam_mode"), QStringLiteral("exp_time"), QStringLiteral("filter_type"),
-    QStringLiteral("filter_para"), QStringLiteral("gray"),
+    QStringLiteral("filter_para"), QStringLiteral("gray"), QStringLiteral("reconnect_ms"),
 };
 
 // Every field differs from its default and from the others.
@@ -47,13 +47,14 @@ CCameraSet distinct_record()
     set.filter_para = 7;
     set.gray = 0;
     set.ip_str = "10.0.0.7";
+    set.reconnect_ms = 5000;
     return set;
 }
 
 QList<std::int64_t> fields(const CCameraSet &s)
 {
     return {s.cam_w, s.cam_h, s.cam_show_w, s.cam_show_h, s.triger_mode_on, s.cam_mode,
-            s.exp_time, s.filter_type, s.filter_para, s.gray};
+            s.exp_time, s.filter_type, s.filter_para, s.gray, s.reconnect_ms};
 }
 
 } // namespace
@@ -72,7 +73,7 @@ private slots:
             [](CCameraSet &s) { ++s.triger_mode_on; }, [](CCameraSet &s) { ++s.cam_mode; },
             [](CCameraSet &s) { ++s.exp_time; },       [](CCameraSet &s) { ++s.filter_type; },
             [](CCameraSet &s) { ++s.filter_para; },    [](CCameraSet &s) { ++s.gray; },
-            [](CCameraSet &s) { s.ip_str += "1"; },
+            [](CCameraSet &s) { s.ip_str += "1"; },     [](CCameraSet &s) { ++s.reconnect_ms; },
         };
         const CCameraSet base = distinct_record();
         QCOMPARE(base, distinct_record());
@@ -86,7 +87,7 @@ private slots:
     void defaults()
     {
         const CCameraSet set;
-        QCOMPARE(fields(set), (QList<std::int64_t>{1292, 964, 646, 482, 0, 1, 100, 0, 1, 1}));
+        QCOMPARE(fields(set), (QList<std::int64_t>{1292, 964, 646, 482, 0, 1, 100, 0, 1, 1, 2000}));
         QCOMPARE(set.ip_str, std::string("192.168.0.50"));
     }
 
@@ -124,7 +125,7 @@ private slots:
             qunsetenv(orv::kSettingDirVariable);
     }
 
-    // Eleven top-level keys in order, the address as text, the rest integers.
+    // Twelve top-level keys in order, the address as text, the rest integers.
     void file_layout()
     {
         SettingDir dir;
@@ -208,7 +209,9 @@ private slots:
         QCOMPARE(dir.entries(), QStringList{QStringLiteral("sys_setting.xml")});
     }
 
-    // A missing key gives 0 or the empty address, not the default.
+    // A missing key gives 0 or the empty address, not the default; only the
+    // reconnection interval, which files written before it lack, gives its
+    // default, so that such a file keeps the reconnection on.
     void missing_keys_data()
     {
         QTest::addColumn<QString>("missing");
@@ -241,7 +244,7 @@ private slots:
         QVERIFY(orv::read_sys_set(read, path));
         QList<std::int64_t> expected_fields = fields(expected);
         if (index > 0)
-            expected_fields[index - 1] = 0;
+            expected_fields[index - 1] = missing == QLatin1String("reconnect_ms") ? 2000 : 0;
         QCOMPARE(read.ip_str, expected.ip_str);
         QCOMPARE(fields(read), expected_fields);
     }
@@ -254,7 +257,7 @@ private slots:
         CCameraSet read;
         QVERIFY(orv::read_sys_set(read, path));
         QCOMPARE(read.ip_str, std::string("172.16.1.2"));
-        QCOMPARE(fields(read), (QList<std::int64_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+        QCOMPARE(fields(read), (QList<std::int64_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2000}));
     }
 
     void missing_file()
@@ -414,6 +417,45 @@ private slots:
         QCOMPARE(set == as_read, !display_replaced);
         if (display_replaced)
             QCOMPARE(QSize(set.cam_show_w, set.cam_show_h), QSize(646, 482));
+    }
+
+    // The reconnection interval: a file without it (written before it was
+    // kept) reconnects every 2 s, 0 never; an interval below 2 s would try
+    // a camera more often than it may be, and is raised to 2 s; a negative
+    // one means nothing and gives the default. Both are logged.
+    void reconnect_interval_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("absent") << QByteArray() << 2000 << QString();
+        QTest::newRow("off") << QByteArray("<reconnect_ms>0</reconnect_ms>") << 0 << QString();
+        QTest::newRow("5 s") << QByteArray("<reconnect_ms>5000</reconnect_ms>") << 5000 << QString();
+        QTest::newRow("2 s") << QByteArray("<reconnect_ms>2000</reconnect_ms>") << 2000 << QString();
+        QTest::newRow("1999 ms") << QByteArray("<reconnect_ms>1999</reconnect_ms>") << 2000
+                                 << QStringLiteral("sys_setting.xml reconnect_ms 1999 below 2000, using 2000");
+        QTest::newRow("1 ms") << QByteArray("<reconnect_ms>1</reconnect_ms>") << 2000
+                              << QStringLiteral("sys_setting.xml reconnect_ms 1 below 2000, using 2000");
+        QTest::newRow("negative") << QByteArray("<reconnect_ms>-3</reconnect_ms>") << 2000
+                                  << QStringLiteral("sys_setting.xml reconnect_ms -3 unusable, using 2000");
+    }
+    void reconnect_interval()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(int, interval);
+        QFETCH(QString, line);
+        SettingDir dir;
+        const QString path = orv::sys_setting_path(dir.app());
+        QByteArray content = orv_test::good_settings_file();
+        content.replace("</opencv_storage>", entry + "\n</opencv_storage>");
+        QVERIFY(record_files::write_bytes(path, content));
+        CCameraSet set;
+        set.reconnect_ms = 12345;
+        QVERIFY(orv::read_sys_set(set, path));
+        LogCapture log;
+        QCOMPARE(orv::keep_camera_settings_in_range(set), line.isEmpty());
+        QCOMPARE(log.lines(), line.isEmpty() ? QStringList() : QStringList{line});
+        QCOMPARE(set.reconnect_ms, interval);
     }
 
     // The system never makes the directory.

@@ -304,7 +304,7 @@ private slots:
         QCOMPARE(static_cast<int>(fs["filter_type"]), -1);
     }
 
-    void save_writes_the_eleven_keys()
+    void save_writes_the_twelve_keys()
     {
         panel::CameraFile file;
         file.cam_w = 1000;
@@ -329,7 +329,7 @@ private slots:
         for (const cv::FileNode &node : fs.root())
             keys << QString::fromStdString(node.name());
         QCOMPARE(keys, QStringList({"ip_str", "cam_w", "cam_h", "cam_show_w", "cam_show_h", "triger_mode_on",
-                                    "cam_mode", "exp_time", "filter_type", "filter_para", "gray"}));
+                                    "cam_mode", "exp_time", "filter_type", "filter_para", "gray", "reconnect_ms"}));
         QCOMPARE(static_cast<std::string>(fs["ip_str"]), std::string("172.16.0.9"));
         QCOMPARE(static_cast<int>(fs["cam_w"]), 1000);
         QCOMPARE(static_cast<int>(fs["cam_h"]), 800);
