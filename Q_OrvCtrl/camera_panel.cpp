@@ -96,13 +96,17 @@ void open_and_start(CameraDH &cam, const CCameraSet &set)
     cam.start();
 }
 
-bool reconnect_camera(CameraDH &cam, const CCameraSet &set)
+bool reconnect_camera(CameraDH &cam, const CCameraSet &set, const std::function<bool()> &wanted)
 {
     if (cam.is_open())
         return true;
-    if (cam.get_device_count() < 1)
+    if (cam.get_device_count() < 1 || !wanted())
         return false;
     open_and_start(cam, set);
+    if (!wanted()) {
+        cam.close();
+        return false;
+    }
     return cam.is_open();
 }
 
@@ -287,7 +291,7 @@ QString Q_OrvCtrl::open_camera()
 
 QString Q_OrvCtrl::close_camera()
 {
-    const bool was_open = m_cam->is_open();
+    const bool was_open = m_cam->is_open() || m_reconnect->active();
     on_pushButton_cam_close_clicked();
     return was_open ? QString() : ui->label_test_info->text();
 }
@@ -350,7 +354,7 @@ bool Q_OrvCtrl::reconnect_attempt()
     resume.triger_mode_on = ui->checkBox_cam_trigger_on->isChecked() ? 1 : 0;
     resume.cam_mode = ui->comboBox_cam_trigger_mode->currentIndex();
     const QPointer<Q_OrvCtrl> alive(this);
-    const bool streaming = orv::reconnect_camera(*m_cam, resume);
+    const bool streaming = orv::reconnect_camera(*m_cam, resume, [&] { return alive && m_reconnect->active(); });
     if (!alive)
         return false;
     // Closed by hand meanwhile: the close has said so.
@@ -366,8 +370,10 @@ bool Q_OrvCtrl::reconnect_attempt()
 
 void Q_OrvCtrl::on_pushButton_cam_close_clicked()
 {
+    // Ending the attempts is closing too.
+    const bool reconnecting = m_reconnect->active();
     m_reconnect->end();
-    const bool was_open = orv::close_camera(*ui, *m_cam);
+    const bool was_open = orv::close_camera(*ui, *m_cam) || reconnecting;
     orv::clear_search_result(frame_display());
     orv::say_camera_closed(ui->label_test_info, was_open);
     update_camera_state();

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include "panel_ui.h"
 
 class CameraDH;
@@ -28,13 +30,16 @@ QString open_camera(Ui::Q_OrvCtrl &ui, CameraDH &cam, const CCameraSet &set, boo
 void open_and_start(CameraDH &cam, const CCameraSet &set);
 // One attempt of the automatic reconnection: finds and opens the camera
 // with `set`'s trigger settings; true when it streams again. Says nothing:
-// the picture's status line counts the attempts.
-bool reconnect_camera(CameraDH &cam, const CCameraSet &set);
+// the picture's status line counts the attempts. `wanted` is asked after
+// each wait on the camera: false (closed by hand meanwhile) ends the
+// attempt with the camera closed.
+bool reconnect_camera(CameraDH &cam, const CCameraSet &set, const std::function<bool()> &wanted);
 // The reconnected camera: 打开 is down and the info line says what the
 // camera does again.
 void say_camera_reconnected(Ui::Q_OrvCtrl &ui, CameraDH &cam);
 // 关闭: true when the camera was open.
 bool close_camera(Ui::Q_OrvCtrl &ui, CameraDH &cam);
+// `was_open`: the camera was open, or lost and being tried again.
 void say_camera_closed(QLabel *info, bool was_open);
 // 软触发一次.
 QString trigger_once(Ui::Q_OrvCtrl &ui, CameraDH &cam);

@@ -31,6 +31,8 @@ void CameraReconnect::begin()
     if (m_interval_ms <= 0)
         return;
     m_active = true;
+    // Never sooner than the interval, as a coarse timer may be.
+    m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.start(m_interval_ms);
 }
 

@@ -161,6 +161,8 @@ void CameraDH::open(std::string ip, int mode)
     if (!m_lib_ok)
         return;
     auto first = std::make_shared<orv_sdk::DeviceInfo>();
+    // A close while the open waits wins: its job closes what this one opened.
+    const std::uint64_t closes = m_closes;
     // The list, the open and nothing else in one job: a close asked for
     // meanwhile finds the device in the queue's hands, and closes it.
     const DeviceReply listed = call_device([first](orv_sdk::CameraSdk &sdk, DeviceSide &device) {
@@ -188,7 +190,7 @@ void CameraDH::open(std::string ip, int mode)
             device.handle = handle;
         return r;
     });
-    if (listed.integer == 0)
+    if (listed.integer == 0 || closes != m_closes)
         return;
     ++m_generation;
     m_camera_name = QStringLiteral("%1 %2 (%3)")
@@ -213,11 +215,13 @@ void CameraDH::open(std::string ip, int mode)
     m_lost = false;
     qCDebug(orv_log_camera).noquote() << QStringLiteral("camera open");
     init();
+    if (closes != m_closes)
+        return;
     m_deliver = true;
     const DeviceReply registered = call_device([this](orv_sdk::CameraSdk &sdk, DeviceSide &device) {
         return DeviceReply{sdk.register_capture_callback(device.handle, this, &CameraDH::capture_callback)};
     });
-    if (registered.status == orv_sdk::Ok) {
+    if (registered.status == orv_sdk::Ok && closes == m_closes) {
         m_callback_registered = true;
         qCDebug(orv_log_camera).noquote() << QStringLiteral("GXRegisterCaptureCallback ok");
     }
@@ -324,6 +328,7 @@ void CameraDH::close()
     // Closed by hand: no longer lost, whatever it was.
     m_lost = false;
     ++m_generation;
+    ++m_closes;
     // The driver's state is that of a closed camera at once; the job then
     // closes whatever device the queue holds when its turn comes.
     opened = false;

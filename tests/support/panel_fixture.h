@@ -33,6 +33,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,8 @@ struct CameraFile {
     std::string ip_str = "192.168.0.50";
     int cam_w = 1292, cam_h = 964, cam_show_w = 646, cam_show_h = 482;
     int triger_mode_on = 0, cam_mode = 1, exp_time = 100, filter_type = 0, filter_para = 1, gray = 1;
+    // Not written when unset, as in files made before the key was kept.
+    std::optional<int> reconnect_ms;
 };
 
 inline void write_camera_file(const CameraFile &c, const QString &path = SettingDir::file(QStringLiteral("sys_setting.xml")))
@@ -158,6 +161,8 @@ inline void write_camera_file(const CameraFile &c, const QString &path = Setting
        << "cam_show_h" << c.cam_show_h << "triger_mode_on" << c.triger_mode_on << "cam_mode" << c.cam_mode
        << "exp_time" << c.exp_time << "filter_type" << c.filter_type << "filter_para" << c.filter_para << "gray"
        << c.gray;
+    if (c.reconnect_ms)
+        fs << "reconnect_ms" << *c.reconnect_ms;
 }
 
 // One entry of the list file as the file holds it (ranges as deviations).

@@ -197,6 +197,7 @@ private:
     // Raised by every open, close and loss: a late reply of an earlier
     // device is not applied to this one.
     std::uint64_t m_generation = 0;
+    std::uint64_t m_closes = 0;
     bool m_probe_pending = false;
     bool m_in_destructor = false;
     // Off from a loss to the next open: a callback still running until the

@@ -1,0 +1,288 @@
+// A lost camera opened again by the panel itself, driven through the plug-in
+// on the virtual camera's loss switch: the attempts on the picture and for
+// hosts, the mode it resumes, and the operator or host acting meanwhile.
+
+#include "log_capture.h"
+#include "panel_camera.h"
+#include "panel_on_camera.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+int attempts(const PanelOnCamera &p)
+{
+    return p.status().value(QStringLiteral("reconnect_attempts"), -1).toInt();
+}
+
+// A virtual camera whose discovery takes a while, as a network's does; it
+// runs on the driver's device thread, so the panel's events go on meanwhile.
+class SlowListCamera : public orv_sdk::VirtualCamera
+{
+public:
+    explicit SlowListCamera(const orv_sdk::VirtualCameraConfig &config)
+        : VirtualCamera(config)
+    {
+    }
+    orv_sdk::Status update_device_list(std::uint32_t *count, std::uint32_t timeout_ms) override
+    {
+        ++m_listing;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const orv_sdk::Status status = VirtualCamera::update_device_list(count, timeout_ms);
+        --m_listing;
+        return status;
+    }
+    // A discovery is running now.
+    bool listing() const { return m_listing > 0; }
+
+private:
+    std::atomic<int> m_listing{0};
+};
+
+// Runs `act` once, from the panel's event loop, as soon as the slow
+// camera's discovery runs (inside an attempt).
+void during_discovery(const std::shared_ptr<SlowListCamera> &camera, QObject *context, std::function<void()> act)
+{
+    auto *poll = new QTimer(context);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [camera, poll, act] {
+        if (!camera->listing())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act();
+    });
+    poll->start();
+}
+
+} // namespace
+
+class TestCameraReconnect : public QObject
+{
+    Q_OBJECT
+
+    QScopedPointer<panel::SettingDir> settings;
+
+    void write_settings(std::optional<int> reconnect_ms, bool trigger_on = false)
+    {
+        panel::CameraFile file;
+        file.reconnect_ms = reconnect_ms;
+        file.triger_mode_on = trigger_on ? 1 : 0;
+        panel::write_camera_file(file);
+    }
+
+private slots:
+    void init() { settings.reset(new panel::SettingDir); }
+    void cleanup()
+    {
+        orv_sdk::set_default_sdk(nullptr);
+        settings.reset();
+    }
+
+    // Lost, the panel tries again on its own, one attempt per interval at
+    // most, counted on the picture and for hosts, and resumes the mode the
+    // camera had (free run, or trigger mode switched on at the tab) once
+    // it answers: 打开 down, the info line says so, frames as before.
+    void resumesByItself_data()
+    {
+        // -1: the file has no key, as files written before it.
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<bool>("trigger");
+        QTest::addColumn<QString>("said");
+        const QString free_run = QString::fromUtf8("相机已重新连接，相机自由运行");
+        const QString triggered = QString::fromUtf8("相机已重新连接，相机触发模式，等待软触发");
+        QTest::newRow("free run, no key in the file: 2 s") << -1 << false << free_run;
+        QTest::newRow("trigger mode, 2.5 s") << 2500 << true << triggered;
+        QTest::newRow("free run, 500 ms raised to 2 s") << 500 << false << free_run;
+    }
+    void resumesByItself()
+    {
+        QFETCH(int, interval);
+        QFETCH(bool, trigger);
+        QFETCH(QString, said);
+        write_settings(interval < 0 ? std::optional<int>() : interval);
+        const int spacing = std::max(2000, interval);
+        PanelOnCamera p(25.0);
+        LogCapture log;
+        panel::click(p.w(), "pushButton_cam_open");
+        QVERIFY(p.frames_shown(3));
+        if (trigger) {
+            p.w()->findChild<QCheckBox *>(QStringLiteral("checkBox_cam_trigger_on"))->click();
+            QCOMPARE(p.state(), QStringLiteral("TRIGGER"));
+        }
+
+        // From before the loss is seen: the attempts count from then on.
+        QElapsedTimer since_loss;
+        since_loss.start();
+        p.camera->set_lost(true);
+        QTRY_COMPARE_WITH_TIMEOUT(p.state(), QStringLiteral("LOST"), 20000);
+        QCOMPARE(attempts(p), 0);
+        const QImage before_attempts = panel::shown_image(p.w());
+        QTRY_VERIFY_WITH_TIMEOUT(attempts(p) >= 1, 20000);
+        const QImage first_attempt = panel::shown_image(p.w());
+        QTRY_VERIFY_WITH_TIMEOUT(attempts(p) >= 2, 20000);
+        // Attempt n starts no sooner than n intervals after the loss.
+        QVERIFY2(attempts(p) <= since_loss.elapsed() / spacing,
+                 qPrintable(QStringLiteral("%1 attempts in %2 ms").arg(attempts(p)).arg(since_loss.elapsed())));
+        // The count is on the picture: each attempt changes its line.
+        QVERIFY(first_attempt != before_attempts);
+        QVERIFY(panel::shown_image(p.w()) != first_attempt);
+        QCOMPARE(p.state(), QStringLiteral("LOST"));
+        QVERIFY(!p.open_down());
+        QCOMPARE(p.info(), QString::fromUtf8("相机连接中断"));
+
+        p.camera->set_lost(false);
+        QTRY_COMPARE_WITH_TIMEOUT(p.state(), trigger ? QStringLiteral("TRIGGER") : QStringLiteral("LIVE"), 20000);
+        QVERIFY(p.open_down());
+        QCOMPARE(p.info(), said);
+        QVERIFY(!p.status().contains(QStringLiteral("reconnect_attempts")));
+        QCOMPARE(log.lines().filter(QStringLiteral("camera reconnected: Orv Virtual camera")).size(), 1);
+        if (trigger) {
+            const qulonglong before = p.status().value("delivered").toULongLong();
+            QTest::qWait(300);
+            QCOMPARE(p.status().value("delivered").toULongLong(), before);
+            panel::click(p.w(), "pushButton_software_trigger_once");
+            QTRY_COMPARE_WITH_TIMEOUT(p.status().value("delivered").toULongLong(), before + 1, 20000);
+        } else {
+            QVERIFY(p.frames_shown(5));
+        }
+        // Once streaming, it tries no more.
+        QTest::qWait(spacing + 300);
+        QCOMPARE(log.lines().filter(QStringLiteral("camera reconnected: ")).size(), 1);
+    }
+
+    // 0 in the settings: a lost camera stays lost until 打开.
+    void offByTheSettings()
+    {
+        write_settings(0);
+        PanelOnCamera p(25.0);
+        panel::click(p.w(), "pushButton_cam_open");
+        QVERIFY(p.frames_shown(3));
+        p.camera->set_lost(true);
+        QTRY_COMPARE_WITH_TIMEOUT(p.state(), QStringLiteral("LOST"), 20000);
+        p.camera->set_lost(false);
+        QTest::qWait(4500);
+        QCOMPARE(p.state(), QStringLiteral("LOST"));
+        QCOMPARE(attempts(p), -1);
+        QVERIFY(!p.open_down());
+        panel::click(p.w(), "pushButton_cam_open");
+        QCOMPARE(p.state(), QStringLiteral("LIVE"));
+    }
+
+    // 关闭 while it tries, between attempts or in the middle of one: the
+    // camera stays closed once it answers, and the info line keeps what
+    // 关闭 said.
+    void closedByHand_data()
+    {
+        QTest::addColumn<bool>("mid_attempt");
+        QTest::newRow("between attempts") << false;
+        QTest::newRow("while an attempt's discovery runs") << true;
+    }
+    void closedByHand()
+    {
+        QFETCH(bool, mid_attempt);
+        write_settings(2000);
+        auto camera = std::make_shared<SlowListCamera>(camera_config(25.0));
+        PanelOnCamera p(camera);
+        panel::click(p.w(), "pushButton_cam_open");
+        QVERIFY(p.frames_shown(3));
+        camera->set_lost(true);
+        QTRY_COMPARE_WITH_TIMEOUT(p.state(), QStringLiteral("LOST"), 20000);
+        bool clicked = false;
+        if (mid_attempt) {
+            // The camera answers the attempt that the close interrupts.
+            camera->set_lost(false);
+            during_discovery(camera, p.w(), [&] {
+                clicked = true;
+                panel::click(p.w(), "pushButton_cam_close");
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(clicked, 20000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(attempts(p) >= 1, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!camera->listing(), 20000);
+            panel::click(p.w(), "pushButton_cam_close");
+            camera->set_lost(false);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!camera->listing(), 20000);
+        QTest::qWait(4500);
+        QCOMPARE(p.state(), QStringLiteral("CLOSED"));
+        QVERIFY(!p.open_down());
+        QCOMPARE(p.info(), QString::fromUtf8("相机已关闭"));
+        QCOMPARE(attempts(p), -1);
+        // The camera is free: one 打开 streams.
+        panel::click(p.w(), "pushButton_cam_open");
+        QCOMPARE(p.state(), QStringLiteral("LIVE"));
+        QVERIFY(p.frames_shown(3));
+    }
+
+    // The panel goes while it tries: deleted between attempts, or by
+    // deleteLater from inside an attempt. Nothing is touched afterwards
+    // (the sanitizer builds see it), and the camera can be opened by the
+    // next panel.
+    void destroyedMeanwhile_data()
+    {
+        QTest::addColumn<bool>("mid_attempt");
+        QTest::newRow("deleted between attempts") << false;
+        QTest::newRow("deleteLater inside an attempt") << true;
+    }
+    void destroyedMeanwhile()
+    {
+        QFETCH(bool, mid_attempt);
+        write_settings(2000);
+        auto camera = std::make_shared<SlowListCamera>(camera_config(25.0));
+        {
+            PanelOnCamera p(camera);
+            panel::click(p.w(), "pushButton_cam_open");
+            QVERIFY(p.frames_shown(3));
+            camera->set_lost(true);
+            QTRY_COMPARE_WITH_TIMEOUT(p.state(), QStringLiteral("LOST"), 20000);
+            if (mid_attempt) {
+                camera->set_lost(false);
+                QPointer<QWidget> gone(p.panel.take());
+                during_discovery(camera, gone, [gone] { gone->deleteLater(); });
+                QTRY_VERIFY_WITH_TIMEOUT(gone.isNull(), 20000);
+            } else {
+                QTRY_VERIFY_WITH_TIMEOUT(attempts(p) >= 1, 20000);
+                p.panel.reset();
+                camera->set_lost(false);
+            }
+        }
+        QTest::qWait(300);
+        PanelOnCamera next(camera);
+        panel::click(next.w(), "pushButton_cam_open");
+        QCOMPARE(next.state(), QStringLiteral("LIVE"));
+        QVERIFY(next.frames_shown(3));
+    }
+
+    // Two panels on two cameras: while one tries again, the other streams
+    // on; the lost one resumes, the other is untouched.
+    void oneOfTwoLost()
+    {
+        write_settings(2000);
+        PanelOnCamera a(25.0), b(25.0);
+        panel::click(a.w(), "pushButton_cam_open");
+        panel::click(b.w(), "pushButton_cam_open");
+        QVERIFY(a.frames_shown(3));
+        QVERIFY(b.frames_shown(3));
+        a.camera->set_lost(true);
+        QTRY_VERIFY_WITH_TIMEOUT(attempts(a) >= 2, 20000);
+        QVERIFY(b.frames_shown(10));
+        QCOMPARE(b.state(), QStringLiteral("LIVE"));
+        QCOMPARE(attempts(b), -1);
+        a.camera->set_lost(false);
+        QTRY_COMPARE_WITH_TIMEOUT(a.state(), QStringLiteral("LIVE"), 20000);
+        QVERIFY(a.frames_shown(3));
+        QVERIFY(b.frames_shown(3));
+        QVERIFY(a.open_down() && b.open_down());
+    }
+};
+
+QTEST_MAIN(TestCameraReconnect)
+#include "tst_camera_reconnect.moc"
