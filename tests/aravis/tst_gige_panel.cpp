@@ -110,6 +110,53 @@ private slots:
         QCOMPARE(camera_status(w.data()).value("state").toString(), QStringLiteral("LIVE"));
         QVERIFY(panel::wait_for_pictures(w.data(), 5));
     }
+
+    // Killed, then started again: the panel opens it by itself, in the mode
+    // it had, without a click; the attempts meanwhile are on the picture.
+    void restartedResumesByItself_data()
+    {
+        QTest::addColumn<bool>("trigger");
+        QTest::newRow("free run") << false;
+        QTest::newRow("trigger mode") << true;
+    }
+    void restartedResumesByItself()
+    {
+        QFETCH(bool, trigger);
+        gige::Simulator sim(QStringLiteral("GP-BACK"));
+        GIGE_REQUIRE_SIMULATOR(sim);
+        LogCapture log;
+        QScopedPointer<QWidget> w(panel::create());
+        panel::click(w.data(), "pushButton_cam_open");
+        QVERIFY(panel::wait_for_pictures(w.data(), 3));
+        if (trigger) {
+            w->findChild<QCheckBox *>(QStringLiteral("checkBox_cam_trigger_on"))->click();
+            QCOMPARE(camera_status(w.data()).value("state").toString(), QStringLiteral("TRIGGER"));
+            panel::click(w.data(), "pushButton_software_trigger_once");
+        }
+
+        sim.kill();
+        if (trigger)
+            panel::click(w.data(), "pushButton_software_trigger_once");
+        QTRY_COMPARE_WITH_TIMEOUT(camera_status(w.data()).value("state").toString(), QStringLiteral("LOST"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(camera_status(w.data()).value("reconnect_attempts").toInt() >= 1, 20000);
+        QVERIFY(!open_button_down(w.data()));
+
+        QVERIFY(sim.start());
+        QTRY_COMPARE_WITH_TIMEOUT(camera_status(w.data()).value("state").toString(),
+                                  trigger ? QStringLiteral("TRIGGER") : QStringLiteral("LIVE"), 20000);
+        QVERIFY(open_button_down(w.data()));
+        QCOMPARE(info_text(w.data()), QString::fromUtf8(trigger ? "相机已重新连接，相机触发模式，等待软触发"
+                                                                : "相机已重新连接，相机自由运行"));
+        QCOMPARE(log.lines().filter(QStringLiteral("camera reconnected: ")).size(), 1);
+        QVERIFY(log.lines().filter(QStringLiteral("camera reconnected: ")).front().contains(QStringLiteral("GP-BACK")));
+        if (trigger) {
+            const qulonglong before = delivered(w.data());
+            panel::click(w.data(), "pushButton_software_trigger_once");
+            QTRY_COMPARE_WITH_TIMEOUT(delivered(w.data()), before + 1, 20000);
+        } else {
+            QVERIFY(panel::wait_for_pictures(w.data(), 5));
+        }
+    }
 };
 
 ORV_GIGE_TEST_MAIN(TstGigePanel, QApplication)
