@@ -1,5 +1,6 @@
 #include "qcamerainterface.h"
 
+#include "device_replies.h"
 #include "sdk_library_users.h"
 
 #include <orv_log.h>
@@ -30,6 +31,7 @@ CameraDH::CameraDH()
     : QObject(nullptr)
     , m_sdk(orv_sdk::default_sdk())
     , m_device(std::make_shared<DeviceSide>())
+    , m_replies(std::make_unique<DeviceReplies>())
 {
     opened = false;
     // A failed library start leaves the driver inert instead of ending the
@@ -98,7 +100,8 @@ CameraDH::DeviceReply CameraDH::call_device(DeviceJob job)
     };
     auto pending = std::make_shared<Pending>();
     const bool in_event_loop = waits_in_event_loop();
-    m_queue->post([this, pending, in_event_loop, sdk = m_sdk, device = m_device, job = checked(std::move(job))] {
+    m_queue->post([replies = m_replies.get(), pending, in_event_loop, sdk = m_sdk, device = m_device,
+                   job = checked(std::move(job))] {
         const DeviceReply reply = job(*sdk, *device);
         {
             std::lock_guard<std::mutex> lock(pending->mutex);
@@ -107,9 +110,9 @@ CameraDH::DeviceReply CameraDH::call_device(DeviceJob job)
         }
         pending->answered.notify_one();
         // Wakes the waiting event loop. The driver waits for its jobs before
-        // it goes, so it is still there; an event for it dies with it.
+        // it goes, so `replies` is still there.
         if (in_event_loop)
-            QMetaObject::invokeMethod(this, [] {}, Qt::QueuedConnection);
+            replies->push(nullptr);
     });
     const auto done = [&] {
         std::lock_guard<std::mutex> lock(pending->mutex);
@@ -133,9 +136,10 @@ void CameraDH::post_device(DeviceJob job, std::function<void(const DeviceReply &
 {
     if (!m_queue)
         return;
-    m_queue->post([this, sdk = m_sdk, device = m_device, job = checked(std::move(job)), done = std::move(done)] {
+    m_queue->post([replies = m_replies.get(), sdk = m_sdk, device = m_device, job = checked(std::move(job)),
+                   done = std::move(done)] {
         const DeviceReply reply = job(*sdk, *device);
-        QMetaObject::invokeMethod(this, [reply, done] { done(reply); }, Qt::QueuedConnection);
+        replies->push([reply, done] { done(reply); });
     });
 }
 

@@ -8,7 +8,6 @@
 #include <virtual_camera/virtual_camera.h>
 
 #include <QCoreApplication>
-#include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
@@ -190,15 +189,14 @@ private slots:
         QFETCH(int, operation);
         auto camera = std::make_shared<WatchedCamera>();
         std::unique_ptr<CameraDH> driver = driver_on(camera);
+        // Frames are counted on this thread, as the panel receives them.
+        QObject receiver;
+        int frames = 0;
+        QObject::connect(driver.get(), &CameraDH::sig_image, &receiver, [&] { ++frames; }, Qt::QueuedConnection);
         QVERIFY(open_streaming(*driver, trigger_mode));
-        if (trigger_mode) {
-            QSignalSpy frames(driver.get(), &CameraDH::sig_image);
+        if (trigger_mode)
             driver->send_software_trigger_once();
-            QVERIFY(frames.wait(20000));
-        } else {
-            QSignalSpy frames(driver.get(), &CameraDH::sig_image);
-            QVERIFY(frames.wait(20000));
-        }
+        QTRY_VERIFY_WITH_TIMEOUT(frames > 0, 20000);
 
         bool held_when_lost = false;
         int lost = 0;
@@ -254,8 +252,10 @@ private slots:
             QCOMPARE(second->get_device_count(), 1);
             second->open("", 0);
             QVERIFY(!second->is_open());
-            QSignalSpy frames(first.get(), &CameraDH::sig_image);
-            QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 5, 20000);
+            QObject receiver;
+            int frames = 0;
+            QObject::connect(first.get(), &CameraDH::sig_image, &receiver, [&] { ++frames; }, Qt::QueuedConnection);
+            QTRY_VERIFY_WITH_TIMEOUT(frames >= 5, 20000);
             double exposure = 0.0;
             QVERIFY(first->set_exp_time(250.0));
             QVERIFY(first->get_exp_time(exposure));

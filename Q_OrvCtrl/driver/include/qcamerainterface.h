@@ -57,6 +57,8 @@ enum QCameraControl_Type {
     Type_QC_Gain = 3,
 };
 
+class DeviceReplies;
+
 class Q_ORVDRIVER_EXPORT CameraDH : public QObject
 {
     Q_OBJECT
@@ -192,6 +194,7 @@ private:
     bool m_callback_registered = false;
     std::shared_ptr<DeviceCallQueue> m_queue;
     std::shared_ptr<DeviceSide> m_device;
+    std::unique_ptr<DeviceReplies> m_replies;
     // Raised by every loss: a wait that began before it ends.
     std::uint64_t m_losses = 0;
     // Raised by every open, close and loss: a late reply of an earlier
