@@ -14,7 +14,14 @@
 
 #include <orv_log.h>
 
+#include <QEvent>
+#include <QTimer>
+
 #include <cmath>
+
+namespace {
+constexpr int kDeleteRetryMs = 50;
+}
 
 namespace orv {
 
@@ -87,22 +94,32 @@ QString open_camera(Ui::Q_OrvCtrl &ui, CameraDH &cam, const CCameraSet &set, boo
     return QString();
 }
 
-void open_and_start(CameraDH &cam, const CCameraSet &set)
+namespace {
+
+void start_with(CameraDH &cam, const CCameraSet &set)
 {
-    cam.open(set.ip_str, 0);
     cam.set_camera_para(Type_QC_Freerun, 0.0);
     cam.set_trigger_mode_on(set.triger_mode_on != 0);
     cam.set_trigger_mode(static_cast<eCamTriggerMode>(set.cam_mode));
     cam.start();
 }
 
+} // namespace
+
+void open_and_start(CameraDH &cam, const CCameraSet &set)
+{
+    cam.open(set.ip_str, 0);
+    start_with(cam, set);
+}
+
 bool reconnect_camera(CameraDH &cam, const CCameraSet &set, const std::function<bool()> &wanted)
 {
     if (cam.is_open())
         return true;
-    if (cam.get_device_count() < 1 || !wanted())
-        return false;
-    open_and_start(cam, set);
+    // One discovery per attempt: the open's own list finds the camera or not.
+    cam.open(set.ip_str, 0);
+    if (cam.is_open() && wanted())
+        start_with(cam, set);
     if (!wanted()) {
         cam.close();
         return false;
@@ -248,6 +265,27 @@ void say_settings_saved(QLabel *info, bool saved)
 } // namespace orv
 
 // ---- the panel's members for this job ----
+
+bool Q_OrvCtrl::event(QEvent *event)
+{
+    if (event->type() == QEvent::DeferredDelete && m_cam && m_cam->waiting()) {
+        hold_back_deletion();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void Q_OrvCtrl::hold_back_deletion()
+{
+    // Qt drops a second deleteLater of an object that had one posted, so
+    // the panel goes by itself once no camera call waits.
+    QTimer::singleShot(kDeleteRetryMs, this, [this] {
+        if (m_cam->waiting())
+            hold_back_deletion();
+        else
+            delete this;
+    });
+}
 
 void Q_OrvCtrl::show_cam_set(CCameraSet &set)
 {

@@ -124,8 +124,10 @@ CameraDH::DeviceReply CameraDH::call_device(DeviceJob job)
         return pending->reply;
     }
     const std::uint64_t losses = m_losses;
+    ++m_waits;
     while (!done() && m_losses == losses)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    --m_waits;
     if (!done())
         return DeviceReply{orv_sdk::ErrorDeviceLost};
     std::lock_guard<std::mutex> lock(pending->mutex);

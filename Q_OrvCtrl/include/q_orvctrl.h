@@ -126,6 +126,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     // The pointer leaving the picture ends the pixel read-out.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A deleteLater that comes while a camera call waits (its wait runs
+    // the event loop) is held back until the call has returned.
+    bool event(QEvent *event) override;
+    void hold_back_deletion();
     void paintEvent(QPaintEvent *event) override;
 
 private slots:

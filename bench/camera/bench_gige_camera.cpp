@@ -8,6 +8,10 @@
 //                            restarted, 打开 opens it again, again and again:
 //                            the open button and the state every time, and
 //                            memory and threads at the end against the start
+//   reconnect [rounds]       the panel streams, the camera is killed and
+//                            started again: how soon after its start the panel
+//                            streams again by itself, and the longest GUI-thread
+//                            stall meanwhile
 //   counts [seconds] [-r]    the driver's counts against Aravis's stream and
 //                            the frame numbers, with the simulator losing
 //                            that many packets per thousand
@@ -256,6 +260,56 @@ int bench_soak(int rounds)
     return ok ? 0 : 1;
 }
 
+int bench_reconnect(int rounds)
+{
+    gige::Simulator sim(QStringLiteral("BR-BACK"));
+    if (!sim.start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(sim.why()));
+        return 1;
+    }
+    std::unique_ptr<QWidget> panel(orv_test::make_panel());
+    if (!panel) {
+        std::fprintf(stderr, "the panel plug-in did not load\n");
+        return 1;
+    }
+    auto *open = panel->findChild<QPushButton *>(QStringLiteral("pushButton_cam_open"));
+    QTest::mouseClick(open, Qt::LeftButton);
+    const auto state = [&] { return camera_status(panel.get()).value("state").toString(); };
+    if (state() != QLatin1String("LIVE")) {
+        std::fprintf(stderr, "the panel did not stream\n");
+        return 1;
+    }
+    Figures back, stalls;
+    StallMeter meter;
+    int wrong = 0;
+    for (int n = 1; n <= rounds; ++n) {
+        sim.kill();
+        if (!QTest::qWaitFor([&] { return state() == QLatin1String("LOST"); }, 10000)) {
+            std::fprintf(stderr, "round %d: the loss went unnoticed\n", n);
+            return 1;
+        }
+        // Restarted at a different point of the attempts' cycle each round.
+        QTest::qWait(300 + 170 * (n % 10));
+        meter.start();
+        if (!sim.start())
+            return 1;
+        QElapsedTimer clock;
+        clock.start();
+        const bool live = QTest::qWaitFor([&] { return state() == QLatin1String("LIVE"); }, 20000);
+        back.ms.push_back(double(clock.elapsed()));
+        QTest::qWait(300);
+        stalls.ms.push_back(double(meter.stop()));
+        if (!live || !open->isChecked() || info_text(panel.get()) != QString::fromUtf8("相机已重新连接，相机自由运行")) {
+            std::fprintf(stderr, "round %d: the panel did not stream again by itself\n", n);
+            ++wrong;
+        }
+    }
+    std::printf("kill, restart after 0.3 .. 1.8 s, %d rounds: %d wrong\n", rounds, wrong);
+    back.print("streaming again after the restart");
+    stalls.print("longest GUI stall, restart to live");
+    return wrong == 0 ? 0 : 1;
+}
+
 int bench_counts(double seconds, int lost_per_thousand)
 {
     gige::Simulator sim(QStringLiteral("BC-%1").arg(lost_per_thousand), lost_per_thousand);
@@ -311,8 +365,10 @@ int main(int argc, char *argv[])
         return bench_lost(args.value(2, QStringLiteral("20")).toInt());
     if (mode == QLatin1String("soak"))
         return bench_soak(args.value(2, QStringLiteral("50")).toInt());
+    if (mode == QLatin1String("reconnect"))
+        return bench_reconnect(args.value(2, QStringLiteral("20")).toInt());
     if (mode == QLatin1String("counts"))
         return bench_counts(args.value(2, QStringLiteral("30")).toDouble(), args.value(3, QStringLiteral("0")).toInt());
-    std::fprintf(stderr, "usage: orv_gige_bench lost [rounds] | soak [rounds] | counts [seconds] [lost per thousand]\n");
+    std::fprintf(stderr, "usage: orv_gige_bench lost [rounds] | soak [rounds] | reconnect [rounds] | counts [seconds] [lost per thousand]\n");
     return 2;
 }

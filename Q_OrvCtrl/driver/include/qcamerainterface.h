@@ -13,7 +13,8 @@
 // wait at once (the call's answer is then ErrorDeviceLost, and the call
 // itself finishes on the queue, unseen). So an operation may run other
 // events before it returns; the driver's state after it is the truth of
-// that moment. Outside a running application, on another thread and in
+// that moment. The driver must not be deleted from within such a wait
+// (waiting() tells; the panel holds back a deleteLater meanwhile). Outside a running application, on another thread and in
 // the destructor the wait blocks instead (the destructor waits for the
 // driver's calls still queued, at most one stuck call's time-outs).
 //
@@ -121,6 +122,9 @@ public:
     // Milliseconds since the last software trigger went out; -1 when none
     // went out since the open. `answered` tells whether a frame came since.
     qint64 ms_since_trigger(bool *answered = nullptr) const;
+    // A device call's wait is running the event loop: whoever owns the
+    // driver must not delete it until the wait has returned.
+    bool waiting() const { return m_waits > 0; }
     // The opened camera's name as the provider lists it ("" before an open).
     QString camera_name() const { return m_camera_name; }
     // The camera was lost since the last open, and not closed since.
@@ -202,6 +206,7 @@ private:
     std::uint64_t m_generation = 0;
     std::uint64_t m_closes = 0;
     bool m_probe_pending = false;
+    int m_waits = 0;
     bool m_in_destructor = false;
     // Off from a loss to the next open: a callback still running until the
     // abandon has run on the queue shows nothing.
