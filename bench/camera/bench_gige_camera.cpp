@@ -357,6 +357,8 @@ int main(int argc, char *argv[])
     qputenv("ORV_CAMERA", "aravis");
     qputenv("ORV_ARAVIS_INTERFACES", "GigEVision");
     qputenv("QT_LOGGING_RULES", "orv.*.debug=false");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     g_clock.start();
     const QStringList args = app.arguments();
