@@ -5,6 +5,7 @@
 // camera pixels shown under it, the ones the read-out names at its corners.
 
 #include "learn_steps.h"
+#include "three_template_test.h"
 #include "modal_steps.h"
 #include "view_steps.h"
 
@@ -35,12 +36,9 @@ bool greenish(QRgb p)
 
 } // namespace
 
-class TestPictureZoom : public QObject
+class TestPictureZoom : public panel::ThreeTemplateTest
 {
     Q_OBJECT
-
-    std::unique_ptr<panel::PanelHarness> rig;
-    QWidget *w = nullptr;
     panel::MenuCloser menus;
 
     cv::Mat saved_bitmap(int row) const
@@ -50,17 +48,6 @@ class TestPictureZoom : public QObject
     }
 
 private slots:
-    void init()
-    {
-        w = panel::start_with_three_templates(rig);
-        QVERIFY(w);
-    }
-    void cleanup()
-    {
-        w = nullptr;
-        rig.reset();
-    }
-
     void zoomed_drag_cuts_the_pixels_under_it_data()
     {
         QTest::addColumn<QSize>("picture");
