@@ -53,6 +53,7 @@ public:
     // Camera pixels; an empty rectangle hides the ROI.
     void show_roi(const QRect &rc);
     void hide_roi();
+    bool roi_shown() const { return m_roi_shown; }
     // The selected template's search region (camera pixels), dashed; empty
     // hides it.
     void show_search_region(const QRect &rc);

@@ -80,6 +80,7 @@ QString Q_OrvCtrl::arm_search_region()
     if (row < 0 || row >= m_temp_list.size())
         return QString::fromUtf8("请选择对象");
     m_options->armed = orv::OptionDrag::search_region;
+    m_options->roi_was_shown = m_overlay->roi_shown();
     orv::arm_selection(option_selection());
     orv::show_info_line(ui->label_test_info, QString::fromUtf8("拖动鼠标选择搜索区域"));
     return QString();
@@ -132,7 +133,8 @@ QString Q_OrvCtrl::arm_mask_shape(bool ellipse)
     m_options->armed = ellipse ? orv::OptionDrag::mask_ellipse : orv::OptionDrag::mask_rectangle;
     orv::arm_selection(option_selection());
     // The ROI stays on the picture while the area is dragged over it.
-    m_overlay->show_roi(m_roi_rc);
+    m_overlay->show_roi(m_roi_cam);
+    m_options->roi_was_shown = true;
     orv::show_info_line(ui->label_test_info, QString::fromUtf8("拖动鼠标选择屏蔽区域"));
     return QString();
 }
@@ -173,8 +175,9 @@ void Q_OrvCtrl::finish_option_drag()
 {
     const orv::OptionDrag armed = m_options->armed;
     m_options->armed = orv::OptionDrag::none;
-    // The drag was drawn where the ROI is; the ROI comes back.
-    if (m_roi_ok)
+    // The drag was drawn where the ROI is; the ROI comes back if it was up
+    // (a saved one stays off).
+    if (m_roi_ok && m_options->roi_was_shown)
         m_overlay->show_roi(m_roi_cam);
     else
         m_overlay->hide_roi();

@@ -37,6 +37,7 @@ cv::Mat two_copies()
 
 bool cyan(QRgb p) { return qBlue(p) > 180 && qGreen(p) > 130 && qRed(p) < 90; }
 bool magenta(QRgb p) { return qRed(p) > 180 && qBlue(p) > 130 && qGreen(p) < 110; }
+bool green(QRgb p) { return qGreen(p) > 180 && qRed(p) < 90 && qBlue(p) < 90; }
 
 int count_pixels(const QImage &img, const QRect &area, bool (*colour)(QRgb))
 {
@@ -247,6 +248,58 @@ private slots:
         menu(clear);
         panel::click(w.data(), "pushButton_learn_save");
         QVERIFY(!QFile::exists(panel::setting_file(QStringLiteral("1_mask.png"))));
+    }
+
+    void roi_on_the_picture_around_option_drags_data()
+    {
+        QTest::addColumn<bool>("fresh_roi"); // dragged on the learning page, not yet saved
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<QPoint>("to");
+        // The region's drag lies away from the ROI; the mask's over it.
+        QTest::newRow("region after 保存") << false << QString::fromUtf8("设置搜索区域") << QPoint(400, 230)
+                                           << QPoint(500, 330);
+        QTest::newRow("region over a fresh ROI") << true << QString::fromUtf8("设置搜索区域") << QPoint(400, 230)
+                                                 << QPoint(500, 330);
+        QTest::newRow("mask over a fresh ROI") << true << QString::fromUtf8("屏蔽区域 矩形") << QPoint(136, 192)
+                                               << QPoint(144, 212);
+    }
+    // The ROI's outline is on the picture after a drag of the picture's menu
+    // exactly when it was before, and where it was dragged meanwhile.
+    void roi_on_the_picture_around_option_drags()
+    {
+        QFETCH(bool, fresh_roi);
+        QFETCH(QString, item);
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, to);
+        // The top edge of the ROI's outline, and where its display
+        // rectangle would lie read as camera pixels.
+        const QRect outline_top(kRoiFrom.x(), kRoiFrom.y() - 1, kRoiTo.x() - kRoiFrom.x(), 3);
+        const QRect halved(kRoiFrom.x() / 2 - 4, kRoiFrom.y() / 2 - 4, 20, 14);
+        const auto outline_shown = [&] {
+            // A new frame composes the picture again.
+            return panel::show_frame(w.data(), &frame)
+                && count_pixels(panel::shown_image(w.data()), outline_top, green) > 10;
+        };
+        if (fresh_roi) {
+            QVERIFY(panel::open_learning_page(w.data(), 1));
+            panel::click(w.data(), "pushButton_learn_select");
+            panel::drag(w.data(), kRoiFrom, kRoiTo);
+        }
+        QCOMPARE(outline_shown(), fresh_roi);
+        panel::ModalSteps steps;
+        steps.choose(item);
+        menu(steps);
+        const bool mask = item != QString::fromUtf8("设置搜索区域");
+        if (mask) {
+            QVERIFY(outline_shown());
+            QCOMPARE(count_pixels(panel::shown_image(w.data()), halved, green), 0);
+        }
+        panel::drag(w.data(), from, to);
+        QCOMPARE(outline_shown(), fresh_roi);
+        QCOMPARE(count_pixels(panel::shown_image(w.data()), halved, green), 0);
+        if (!mask)
+            QVERIFY(count_pixels(panel::shown_image(w.data()), QRect(400, 226, 100, 5), cyan) > 20);
     }
 
     void mask_needs_the_learning_page_and_a_roi()
