@@ -103,6 +103,8 @@ QString Q_OrvCtrl::set_search_region(int row, const QRect &region)
                                             .arg(region.height());
     show_selected_region();
     orv::refresh_display(frame_display());
+    // Said also when nothing was drawn before, so that the click shows.
+    orv::show_info_line(ui->label_test_info, QString::fromUtf8(region.isEmpty() ? "搜索区域已清除" : "搜索区域已保存"));
     return QString();
 }
 
@@ -144,6 +146,7 @@ void Q_OrvCtrl::clear_mask_shapes()
     m_options->mask_shapes.clear();
     m_overlay->show_mask_shapes({});
     orv::refresh_display(frame_display());
+    orv::show_info_line(ui->label_test_info, QString::fromUtf8("屏蔽区域已清除"));
 }
 
 int Q_OrvCtrl::selected_row() const
@@ -185,7 +188,8 @@ void Q_OrvCtrl::finish_option_drag()
         if (armed == orv::OptionDrag::search_region) {
             const QString refusal = set_search_region(ui->listView_temp->currentIndex().row(),
                                                       m_options->drag_camera);
-            orv::show_info_line(ui->label_test_info, refusal.isEmpty() ? QString::fromUtf8("搜索区域已保存") : refusal);
+            if (!refusal.isEmpty())
+                orv::show_info_line(ui->label_test_info, refusal);
         } else {
             const QRect inside = m_options->drag_camera & m_roi_cam;
             if (!inside.isEmpty())

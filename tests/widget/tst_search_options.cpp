@@ -68,6 +68,7 @@ class TestSearchOptions : public QObject
     cv::Mat frame;
 
     QLabel *picture() const { return w->findChild<QLabel *>(QStringLiteral("label_show_image")); }
+    QString info() const { return w->findChild<QLabel *>(QStringLiteral("label_test_info"))->text(); }
     void menu(panel::ModalSteps &steps)
     {
         panel::right_click(picture(), QPoint(600, 450));
@@ -149,6 +150,7 @@ private slots:
         // is in camera pixels).
         panel::drag(w.data(), QPoint(400, 230), QPoint(500, 330));
         QCOMPARE(region(1), QRect(800, 460, 200, 200));
+        QCOMPARE(info(), QString::fromUtf8("搜索区域已保存"));
         QVERIFY(region(0).isEmpty());
         QVERIFY2(near(found(1), kInB), qPrintable(QString::number(found(1).x())));
         // Kept after the eleven keys of its map, and only there.
@@ -179,6 +181,7 @@ private slots:
         clear.choose(QString::fromUtf8("清除搜索区域"));
         menu(clear);
         QVERIFY(region(1).isEmpty());
+        QCOMPARE(info(), QString::fromUtf8("搜索区域已清除"));
         QVERIFY(!record_text(1).contains(QStringLiteral("search_")));
         QVERIFY(count_pixels(panel::shown_image(w.data()), QRect(120, 170, 60, 60), cyan) == 0);
     }
@@ -246,6 +249,7 @@ private slots:
         panel::ModalSteps clear;
         clear.choose(QString::fromUtf8("清除屏蔽"));
         menu(clear);
+        QCOMPARE(info(), QString::fromUtf8("屏蔽区域已清除"));
         panel::click(w.data(), "pushButton_learn_save");
         QVERIFY(!QFile::exists(panel::setting_file(QStringLiteral("1_mask.png"))));
     }
