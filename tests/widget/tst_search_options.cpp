@@ -38,6 +38,7 @@ cv::Mat two_copies()
 bool cyan(QRgb p) { return qBlue(p) > 180 && qGreen(p) > 130 && qRed(p) < 90; }
 bool magenta(QRgb p) { return qRed(p) > 180 && qBlue(p) > 130 && qGreen(p) < 110; }
 bool green(QRgb p) { return qGreen(p) > 180 && qRed(p) < 90 && qBlue(p) < 90; }
+bool orange(QRgb p) { return qRed(p) > 200 && qGreen(p) > 90 && qGreen(p) < 200 && qBlue(p) < 80; }
 
 int count_pixels(const QImage &img, const QRect &area, bool (*colour)(QRgb))
 {
@@ -304,6 +305,25 @@ private slots:
         QCOMPARE(count_pixels(panel::shown_image(w.data()), halved, green), 0);
         if (!mask)
             QVERIFY(count_pixels(panel::shown_image(w.data()), QRect(400, 226, 100, 5), cyan) > 20);
+    }
+
+    // A match near the picture's bottom-left corner: its label would sit
+    // under the status line drawn there, so it goes above the outline.
+    void label_keeps_off_the_status_line()
+    {
+        const cv::Mat source = orv_test::make_object_source(cv::Size(64, 40), 7);
+        std::vector<orv_test::SceneSpec> specs(1);
+        // The template's outline then spans display rows 444..455 and
+        // columns 40..63; the line takes the bottom rows from about 463.
+        specs[0].centre = cv::Point2d(100, 896);
+        cv::Mat low = orv_test::render_instances(orv_test::make_background(cv::Size(1292, 964), 8), source, specs);
+        QVERIFY(panel::show_frame(w.data(), &low));
+        const QPointF at = found(1);
+        QVERIFY2(near(at, QPointF(103.5, 899.5)), qPrintable(QStringLiteral("%1,%2").arg(at.x()).arg(at.y())));
+        const QImage shown = panel::shown_image(w.data());
+        QVERIFY2(count_pixels(shown, QRect(38, 422, 90, 20), orange) > 20,
+                 qPrintable(QString::number(count_pixels(shown, QRect(38, 422, 90, 20), orange))));
+        QCOMPARE(count_pixels(shown, QRect(66, 458, 90, 24), orange), 0);
     }
 
     void mask_needs_the_learning_page_and_a_roi()
