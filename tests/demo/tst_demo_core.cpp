@@ -54,6 +54,40 @@ QString built_plugin()
     return files.isEmpty() ? QString() : files.constFirst().filePath();
 }
 
+// The demo's window on the starter settings beside this program (which the
+// panel reads), its panel made by the built plug-in; the settings go with it.
+class StarterWindow
+{
+public:
+    StarterWindow()
+    {
+        QDir(dir()).removeRecursively();
+        if (!seed_setting_dir(dir()).ok)
+            m_error = QStringLiteral("starter settings not prepared");
+        else if (!m_host.load_file(built_plugin(), QStringLiteral("Q_OrvCtrl")))
+            m_error = m_host.error();
+        else
+            m_window = std::make_unique<MainWindow>(m_host.create_widget(nullptr), m_host.file_name());
+    }
+    ~StarterWindow()
+    {
+        m_window.reset();
+        QDir(dir()).removeRecursively();
+    }
+    StarterWindow(const StarterWindow &) = delete;
+    StarterWindow &operator=(const StarterWindow &) = delete;
+
+    MainWindow *window() const { return m_window.get(); }
+    QString error() const { return m_error; }
+
+private:
+    static QString dir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/setting"); }
+
+    PluginHost m_host;
+    std::unique_ptr<MainWindow> m_window;
+    QString m_error;
+};
+
 } // namespace
 
 class TestDemoCore : public QObject
@@ -546,15 +580,10 @@ void TestDemoCore::status_bar_follows_the_panels_mouse_signal()
 
 void TestDemoCore::status_bar_shows_search_results_and_rate()
 {
-    // The panel reads the starter files beside this program.
     const QString app_dir = QCoreApplication::applicationDirPath();
-    QDir(app_dir + QStringLiteral("/setting")).removeRecursively();
-    QVERIFY(seed_setting_dir(app_dir + QStringLiteral("/setting")).ok);
-    const auto cleanup = qScopeGuard([&] { QDir(app_dir + QStringLiteral("/setting")).removeRecursively(); });
-
-    PluginHost host;
-    QVERIFY2(host.load_file(built_plugin(), QStringLiteral("Q_OrvCtrl")), qPrintable(host.error()));
-    MainWindow window(host.create_widget(nullptr), host.file_name());
+    StarterWindow starter;
+    QVERIFY2(starter.window(), qPrintable(starter.error()));
+    MainWindow &window = *starter.window();
     QVERIFY(window.search_connected());
     QWidget *panel = window.panel();
     const auto shows = [&](const QString &start) {
@@ -635,14 +664,9 @@ void TestDemoCore::status_bar_fields_are_whole_or_elided()
 {
     QFETCH(QVariantList, matches);
     QFETCH(QString, result);
-    const QString app_dir = QCoreApplication::applicationDirPath();
-    QDir(app_dir + QStringLiteral("/setting")).removeRecursively();
-    QVERIFY(seed_setting_dir(app_dir + QStringLiteral("/setting")).ok);
-    const auto cleanup = qScopeGuard([&] { QDir(app_dir + QStringLiteral("/setting")).removeRecursively(); });
-
-    PluginHost host;
-    QVERIFY2(host.load_file(built_plugin(), QStringLiteral("Q_OrvCtrl")), qPrintable(host.error()));
-    MainWindow window(host.create_widget(nullptr), host.file_name());
+    StarterWindow starter;
+    QVERIFY2(starter.window(), qPrintable(starter.error()));
+    MainWindow &window = *starter.window();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.search_every_frame()->setChecked(true);
