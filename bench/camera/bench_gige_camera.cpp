@@ -182,18 +182,26 @@ int bench_lost(int rounds)
 using panel::camera_status;
 using panel::info_text;
 
+// The simulator started and a panel made through the plug-in; null (said
+// why) when either fails.
+std::unique_ptr<QWidget> panel_on(gige::Simulator &sim)
+{
+    if (!sim.start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(sim.why()));
+        return nullptr;
+    }
+    std::unique_ptr<QWidget> panel(orv_test::make_panel());
+    if (!panel)
+        std::fprintf(stderr, "the panel plug-in did not load\n");
+    return panel;
+}
+
 int bench_soak(int rounds)
 {
     gige::Simulator sim(QStringLiteral("BS-SOAK"));
-    if (!sim.start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(sim.why()));
+    std::unique_ptr<QWidget> panel = panel_on(sim);
+    if (!panel)
         return 1;
-    }
-    std::unique_ptr<QWidget> panel(orv_test::make_panel());
-    if (!panel) {
-        std::fprintf(stderr, "the panel plug-in did not load\n");
-        return 1;
-    }
     auto *open = panel->findChild<QPushButton *>(QStringLiteral("pushButton_cam_open"));
     const auto streaming = [&] {
         const qulonglong before = camera_status(panel.get()).value("delivered").toULongLong();
@@ -263,15 +271,9 @@ int bench_soak(int rounds)
 int bench_reconnect(int rounds)
 {
     gige::Simulator sim(QStringLiteral("BR-BACK"));
-    if (!sim.start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(sim.why()));
+    std::unique_ptr<QWidget> panel = panel_on(sim);
+    if (!panel)
         return 1;
-    }
-    std::unique_ptr<QWidget> panel(orv_test::make_panel());
-    if (!panel) {
-        std::fprintf(stderr, "the panel plug-in did not load\n");
-        return 1;
-    }
     auto *open = panel->findChild<QPushButton *>(QStringLiteral("pushButton_cam_open"));
     QTest::mouseClick(open, Qt::LeftButton);
     const auto state = [&] { return camera_status(panel.get()).value("state").toString(); };

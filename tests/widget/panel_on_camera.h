@@ -49,6 +49,22 @@ struct PanelOnCamera {
         return QTest::qWaitFor([&] { return status().value(QStringLiteral("shown")).toULongLong() >= before + count; },
                                20000);
     }
+    // 打开 and `frames` of the camera's frames on the display.
+    bool open_streaming(qulonglong frames = 3) const
+    {
+        panel::click(w(), "pushButton_cam_open");
+        return frames_shown(frames);
+    }
+    // Streaming, then unplugged until the panel says LOST.
+    bool streaming_then_lost() const
+    {
+        if (!open_streaming())
+            return false;
+        camera->set_lost(true);
+        return QTest::qWaitFor([&] { return state() == QLatin1String("LOST"); }, 20000);
+    }
+    // The automatic reconnection's attempts, -1 when it does not run.
+    int reconnect_attempts() const { return status().value(QStringLiteral("reconnect_attempts"), -1).toInt(); }
     QString call(const char *slot) const
     {
         QString refusal;

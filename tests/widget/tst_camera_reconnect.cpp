@@ -1,7 +1,7 @@
 // A lost camera opened again by the panel itself, driven through the plug-in
 // on the virtual camera's loss switch: the attempts on the picture and for
-// hosts, the mode it resumes, the settings that turn it off, and a second
-// panel streaming on meanwhile.
+// hosts, the mode it resumes, and the settings that turn it off (two panels,
+// one lost: tst_camera_state).
 
 #include "log_capture.h"
 #include "panel_camera.h"
@@ -12,15 +12,6 @@
 
 #include <optional>
 
-
-namespace {
-
-int attempts(const PanelOnCamera &p)
-{
-    return p.status().value(QStringLiteral("reconnect_attempts"), -1).toInt();
-}
-
-} // namespace
 
 class TestCameraReconnect : public QObject
 {
@@ -80,14 +71,14 @@ private slots:
         since_loss.start();
         p.camera->set_lost(true);
         QTRY_COMPARE_WITH_TIMEOUT(p.state(), QStringLiteral("LOST"), 20000);
-        QCOMPARE(attempts(p), 0);
+        QCOMPARE(p.reconnect_attempts(), 0);
         const QImage before_attempts = panel::shown_image(p.w());
-        QTRY_VERIFY_WITH_TIMEOUT(attempts(p) >= 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(p.reconnect_attempts() >= 1, 20000);
         const QImage first_attempt = panel::shown_image(p.w());
-        QTRY_VERIFY_WITH_TIMEOUT(attempts(p) >= 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(p.reconnect_attempts() >= 2, 20000);
         // Attempt n starts no sooner than n intervals after the loss.
-        QVERIFY2(attempts(p) <= since_loss.elapsed() / spacing,
-                 qPrintable(QStringLiteral("%1 attempts in %2 ms").arg(attempts(p)).arg(since_loss.elapsed())));
+        QVERIFY2(p.reconnect_attempts() <= since_loss.elapsed() / spacing,
+                 qPrintable(QStringLiteral("%1 attempts in %2 ms").arg(p.reconnect_attempts()).arg(since_loss.elapsed())));
         // The count is on the picture: each attempt changes its line.
         QVERIFY(first_attempt != before_attempts);
         QVERIFY(panel::shown_image(p.w()) != first_attempt);
@@ -120,39 +111,14 @@ private slots:
     {
         write_settings(0);
         PanelOnCamera p(25.0);
-        panel::click(p.w(), "pushButton_cam_open");
-        QVERIFY(p.frames_shown(3));
-        p.camera->set_lost(true);
-        QTRY_COMPARE_WITH_TIMEOUT(p.state(), QStringLiteral("LOST"), 20000);
+        QVERIFY(p.streaming_then_lost());
         p.camera->set_lost(false);
         QTest::qWait(4500);
         QCOMPARE(p.state(), QStringLiteral("LOST"));
-        QCOMPARE(attempts(p), -1);
+        QCOMPARE(p.reconnect_attempts(), -1);
         QVERIFY(!p.open_down());
         panel::click(p.w(), "pushButton_cam_open");
         QCOMPARE(p.state(), QStringLiteral("LIVE"));
-    }
-
-    // Two panels on two cameras: while one tries again, the other streams
-    // on; the lost one resumes, the other is untouched.
-    void oneOfTwoLost()
-    {
-        write_settings(2000);
-        PanelOnCamera a(25.0), b(25.0);
-        panel::click(a.w(), "pushButton_cam_open");
-        panel::click(b.w(), "pushButton_cam_open");
-        QVERIFY(a.frames_shown(3));
-        QVERIFY(b.frames_shown(3));
-        a.camera->set_lost(true);
-        QTRY_VERIFY_WITH_TIMEOUT(attempts(a) >= 2, 20000);
-        QVERIFY(b.frames_shown(10));
-        QCOMPARE(b.state(), QStringLiteral("LIVE"));
-        QCOMPARE(attempts(b), -1);
-        a.camera->set_lost(false);
-        QTRY_COMPARE_WITH_TIMEOUT(a.state(), QStringLiteral("LIVE"), 20000);
-        QVERIFY(a.frames_shown(3));
-        QVERIFY(b.frames_shown(3));
-        QVERIFY(a.open_down() && b.open_down());
     }
 };
 

@@ -16,11 +16,6 @@
 
 namespace {
 
-int attempts(const PanelOnCamera &p)
-{
-    return p.status().value(QStringLiteral("reconnect_attempts"), -1).toInt();
-}
-
 // A virtual camera whose discovery takes a while, as a network's does; it
 // runs on the driver's device thread, so the panel's events go on meanwhile.
 class SlowListCamera : public orv_sdk::VirtualCamera
@@ -97,10 +92,7 @@ private slots:
         QFETCH(bool, mid_attempt);
         auto camera = std::make_shared<SlowListCamera>(camera_config(25.0));
         PanelOnCamera p(camera);
-        panel::click(p.w(), "pushButton_cam_open");
-        QVERIFY(p.frames_shown(3));
-        camera->set_lost(true);
-        QTRY_COMPARE_WITH_TIMEOUT(p.state(), QStringLiteral("LOST"), 20000);
+        QVERIFY(p.streaming_then_lost());
         bool clicked = false;
         if (mid_attempt) {
             // The camera answers the attempt that the close interrupts.
@@ -111,7 +103,7 @@ private slots:
             });
             QTRY_VERIFY_WITH_TIMEOUT(clicked, 20000);
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(attempts(p) >= 1, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(p.reconnect_attempts() >= 1, 20000);
             QTRY_VERIFY_WITH_TIMEOUT(!camera->listing(), 20000);
             panel::click(p.w(), "pushButton_cam_close");
             camera->set_lost(false);
@@ -121,7 +113,7 @@ private slots:
         QCOMPARE(p.state(), QStringLiteral("CLOSED"));
         QVERIFY(!p.open_down());
         QCOMPARE(p.info(), QString::fromUtf8("相机已关闭"));
-        QCOMPARE(attempts(p), -1);
+        QCOMPARE(p.reconnect_attempts(), -1);
         // The camera is free: one 打开 streams.
         panel::click(p.w(), "pushButton_cam_open");
         QCOMPARE(p.state(), QStringLiteral("LIVE"));
@@ -144,17 +136,14 @@ private slots:
         auto camera = std::make_shared<SlowListCamera>(camera_config(25.0));
         {
             PanelOnCamera p(camera);
-            panel::click(p.w(), "pushButton_cam_open");
-            QVERIFY(p.frames_shown(3));
-            camera->set_lost(true);
-            QTRY_COMPARE_WITH_TIMEOUT(p.state(), QStringLiteral("LOST"), 20000);
+            QVERIFY(p.streaming_then_lost());
             if (mid_attempt) {
                 camera->set_lost(false);
                 QPointer<QWidget> gone(p.panel.take());
                 during_discovery(camera, gone, [gone] { gone->deleteLater(); });
                 QTRY_VERIFY_WITH_TIMEOUT(gone.isNull(), 20000);
             } else {
-                QTRY_VERIFY_WITH_TIMEOUT(attempts(p) >= 1, 20000);
+                QTRY_VERIFY_WITH_TIMEOUT(p.reconnect_attempts() >= 1, 20000);
                 p.panel.reset();
                 camera->set_lost(false);
             }

@@ -223,20 +223,27 @@ private slots:
         QVERIFY(!q.open_down());
     }
 
-    // Two panels on two cameras: one lost, the other streams on.
+    // Two panels on two cameras: one lost, the other streams on, also while
+    // the lost one tries again (its discovery shares the device thread);
+    // the lost one resumes by itself, the other is untouched.
     void oneOfTwoLost()
     {
         PanelOnCamera a(25.0), b(25.0);
-        panel::click(a.w(), "pushButton_cam_open");
-        panel::click(b.w(), "pushButton_cam_open");
-        QVERIFY(a.frames_shown(3));
-        QVERIFY(b.frames_shown(3));
-        a.camera->set_lost(true);
-        QTRY_COMPARE_WITH_TIMEOUT(a.state(), QStringLiteral("LOST"), 20000);
+        QVERIFY(b.open_streaming());
+        QVERIFY(a.streaming_then_lost());
         const qulonglong shown = b.status().value("shown").toULongLong();
         QTRY_VERIFY_WITH_TIMEOUT(b.status().value("shown").toULongLong() >= shown + 10, 20000);
         QCOMPARE(b.state(), QStringLiteral("LIVE"));
         QVERIFY(b.open_down());
+        QTRY_VERIFY_WITH_TIMEOUT(a.reconnect_attempts() >= 2, 20000);
+        QVERIFY(b.frames_shown(10));
+        QCOMPARE(b.state(), QStringLiteral("LIVE"));
+        QCOMPARE(b.reconnect_attempts(), -1);
+        a.camera->set_lost(false);
+        QTRY_COMPARE_WITH_TIMEOUT(a.state(), QStringLiteral("LIVE"), 20000);
+        QVERIFY(a.frames_shown(3));
+        QVERIFY(b.frames_shown(3));
+        QVERIFY(a.open_down() && b.open_down());
     }
 
     // Frames that arrive damaged or not at all are counted, not shown.
