@@ -359,7 +359,7 @@ int main(int argc, char *argv[])
     qputenv("ORV_CAMERA", "aravis");
     qputenv("ORV_ARAVIS_INTERFACES", "GigEVision");
     qputenv("QT_LOGGING_RULES", "orv.*.debug=false");
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     g_clock.start();
