@@ -4,9 +4,11 @@
 
 namespace orv {
 
-CameraReconnect::CameraReconnect(std::function<bool()> attempt, std::function<void()> changed)
+CameraReconnect::CameraReconnect(std::function<bool()> attempt, std::function<void()> changed,
+                                 std::function<bool()> busy)
     : m_attempt(std::move(attempt))
     , m_changed(std::move(changed))
+    , m_camera_busy(std::move(busy))
 {
     QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
 }
@@ -44,7 +46,7 @@ void CameraReconnect::end()
 
 void CameraReconnect::tick()
 {
-    if (!m_active || m_busy)
+    if (!m_active || m_busy || m_camera_busy())
         return;
     m_busy = true;
     ++m_attempts;

@@ -21,7 +21,7 @@ class CameraReconnect
 public:
     // `attempt` opens and starts the camera and says whether it streams;
     // `changed` runs before and after each attempt (the count moved).
-    CameraReconnect(std::function<bool()> attempt, std::function<void()> changed);
+    CameraReconnect(std::function<bool()> attempt, std::function<void()> changed, std::function<bool()> busy);
     ~CameraReconnect();
     CameraReconnect(const CameraReconnect &) = delete;
     CameraReconnect &operator=(const CameraReconnect &) = delete;
@@ -34,6 +34,8 @@ public:
     // Opened or closed by hand, or opened by an attempt: no more attempts.
     void end();
     bool active() const { return m_active; }
+    // An attempt is running now.
+    bool trying() const { return m_busy; }
     // Attempts since begin(), the running one included.
     int attempts() const { return m_attempts; }
 
@@ -42,6 +44,7 @@ private:
 
     std::function<bool()> m_attempt;
     std::function<void()> m_changed;
+    std::function<bool()> m_camera_busy;
     QTimer m_timer;
     int m_interval_ms = kMinReconnectMs;
     bool m_active = false;

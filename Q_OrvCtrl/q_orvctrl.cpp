@@ -65,7 +65,8 @@ Q_OrvCtrl::Q_OrvCtrl(QWidget *parent)
     , m_options(std::make_unique<orv::SearchOptionsState>())
     , m_camera_state(std::make_unique<orv::CameraStateView>())
     , m_reconnect(std::make_unique<orv::CameraReconnect>([this] { return reconnect_attempt(); },
-                                                         [this] { update_camera_state(); }))
+                                                         [this] { update_camera_state(); },
+                                                         [this] { return m_cam && m_cam->waiting(); }))
 {
     // Before the form is built, so that every child takes it.
     setFont(orv::fitting_panel_font());

@@ -186,6 +186,11 @@ void CameraDH::open(std::string ip, int mode)
             return r;
         }
         *first = infos.front();
+        // An open asked for while this one waited has the device already.
+        if (device.handle) {
+            r.integer = 2;
+            return r;
+        }
         r.integer = 1;
         // The record "1" names the first listed device.
         static const char kContent[] = "1";
@@ -196,7 +201,7 @@ void CameraDH::open(std::string ip, int mode)
             device.handle = handle;
         return r;
     });
-    if (listed.integer == 0 || closes != m_closes)
+    if (listed.integer != 1 || closes != m_closes)
         return;
     ++m_generation;
     m_camera_name = QStringLiteral("%1 %2 (%3)")

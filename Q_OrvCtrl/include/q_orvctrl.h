@@ -189,7 +189,10 @@ public slots:
     // info line shows (empty when the camera did it): 打开 with the saved
     // settings, 关闭, 软触发, an exposure in microseconds (above 10; read
     // back, and a camera that keeps another value says which) and the gain
-    // in dB, which the tab has no field for.
+    // in dB, which the tab has no field for. While an attempt of the
+    // automatic reconnection is opening a lost camera, 打开 and
+    // open_camera() leave the open to it (empty answer); the attempt says
+    // how it went.
     QString open_camera();
     QString close_camera();
     QString trigger();

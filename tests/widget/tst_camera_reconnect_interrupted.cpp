@@ -120,6 +120,31 @@ private slots:
         QVERIFY(p.frames_shown(3));
     }
 
+    // 打开 clicked in the middle of an attempt leaves the open to it: one
+    // open, the button and the info line as the attempt says, streaming.
+    void openedByHandMidAttempt()
+    {
+        auto camera = std::make_shared<SlowListCamera>(camera_config(25.0));
+        PanelOnCamera p(camera);
+        LogCapture log;
+        QVERIFY(p.streaming_then_lost());
+        camera->set_lost(false);
+        bool clicked = false;
+        during_discovery(camera, p.w(), [&] {
+            clicked = true;
+            panel::click(p.w(), "pushButton_cam_open");
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(clicked, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(p.state(), QStringLiteral("LIVE"), 20000);
+        QVERIFY(p.open_down());
+        QCOMPARE(p.info(), QString::fromUtf8("相机已重新连接，相机自由运行"));
+        QCOMPARE(log.lines().filter(QStringLiteral("camera open")).size(), 2);
+        QCOMPARE(log.lines().filter(QStringLiteral("camera open fail")).size(), 0);
+        QVERIFY(p.frames_shown(3));
+        panel::click(p.w(), "pushButton_cam_close");
+        QCOMPARE(p.state(), QStringLiteral("CLOSED"));
+    }
+
     // The panel goes while it tries: deleted between attempts, or by
     // deleteLater from inside an attempt. Nothing is touched afterwards
     // (the sanitizer builds see it), and the camera can be opened by the
