@@ -20,8 +20,11 @@
 #include <cmath>
 
 namespace {
+
+// How often a deletion held back looks whether the camera call is over.
 constexpr int kDeleteRetryMs = 50;
-}
+
+} // namespace
 
 namespace orv {
 
@@ -299,12 +302,12 @@ void Q_OrvCtrl::get_cam_set_from_tab(CCameraSet &set)
 
 void Q_OrvCtrl::on_pushButton_cam_open_clicked(bool checked)
 {
-    // 打开 also ends a picture shown from a file; a running camera goes on.
     // An attempt of the reconnection is opening it now: it says how it went.
     if (m_reconnect->trying()) {
         ui->pushButton_cam_open->setChecked(m_cam->is_open());
         return;
     }
+    // 打开 also ends a picture shown from a file; a running camera goes on.
     m_picture_frozen = false;
     m_camera_state->set_frozen_file(QString());
     const bool was_open = m_cam->is_open();
