@@ -97,6 +97,8 @@ int main(int argc, char *argv[])
     wait(500);
     camera->set_lost(true);
     wait_for([&] { return state_of(panel) == QLatin1String("LOST"); }, 5000);
+    // The first attempt of the reconnection on the line too.
+    wait_for([&] { return panel.camera_status().value(QStringLiteral("reconnect_attempts")).toInt() >= 1; }, 5000);
     take("LOST", "state_lost.png");
     return failed == 0 ? 0 : 1;
 }
