@@ -43,6 +43,8 @@ private slots:
     void library_shared_by_drivers();
     void open_data();
     void open();
+    void open_takes_the_camera_at_the_address_data();
+    void open_takes_the_camera_at_the_address();
     void open_finds_nothing_data();
     void open_finds_nothing();
     void device_open_fails();
@@ -187,6 +189,54 @@ void TestCameraDriver::open()
                                          QStringLiteral("GXRegisterCaptureCallback ok")}));
     QVERIFY(d.cam->is_open());
     QCOMPARE(d.sdk->user_param(), static_cast<void *>(d.cam.get()));
+}
+
+// Cameras on one line each open their own: the one listed at the saved
+// address; with none listed there, the first, as a single camera always did.
+void TestCameraDriver::open_takes_the_camera_at_the_address_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("open_call");
+    QTest::addColumn<QString>("serial");
+
+    const QStringList two{QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2")};
+    const QString first = QStringLiteral("open_device(1,3,4)");
+    QTest::newRow("the second's address") << "10.0.0.2" << two << "open_device(10.0.0.2,1,4)" << "S2";
+    QTest::newRow("the first's address") << "10.0.0.1" << two << "open_device(10.0.0.1,1,4)" << "S1";
+    QTest::newRow("written with leading zeros") << "010.000.000.002" << two << "open_device(10.0.0.2,1,4)"
+                                                << "S2";
+    QTest::newRow("the third of three") << "192.168.0.50"
+                                        << QStringList{"10.0.0.1", "", "192.168.0.50"}
+                                        << "open_device(192.168.0.50,1,4)" << "S3";
+    QTest::newRow("no camera there") << "10.0.0.9" << two << first << "S1";
+    QTest::newRow("cameras without address") << "10.0.0.2" << QStringList{"", ""} << first << "S1";
+    QTest::newRow("nothing saved") << "" << two << first << "S1";
+    QTest::newRow("an octet past 255") << "10.0.0.258" << QStringList{"10.0.0.1", "10.0.0.25"} << first << "S1";
+    QTest::newRow("three octets") << "10.0.2" << two << first << "S1";
+    QTest::newRow("text after it") << "10.0.0.2 " << two << first << "S1";
+    QTest::newRow("a listed address that is none") << "10.0.0.2" << QStringList{"10.0.0.2.", "x"} << first
+                                                   << "S1";
+}
+
+void TestCameraDriver::open_takes_the_camera_at_the_address()
+{
+    QFETCH(QString, ip);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, open_call);
+    QFETCH(QString, serial);
+    Driver d;
+    d.sdk->set_device_count(static_cast<std::uint32_t>(listed.size()));
+    d.sdk->set_device_addresses(listed);
+    d.sdk->clear_calls();
+    d.log.clear();
+
+    d.cam->open(ip.toStdString(), 0);
+    QCOMPARE(d.sdk->calls_of(ScriptedOp::OpenDevice), QStringList{open_call});
+    QVERIFY(d.cam->is_open());
+    QCOMPARE(d.cam->camera_name(), QStringLiteral("scripted (%1)").arg(serial));
+    // The content of the open record is logged, as for the first camera.
+    QCOMPARE(d.log.lines().value(0), open_call.section(QLatin1Char('('), 1).section(QLatin1Char(','), 0, 0));
 }
 
 void TestCameraDriver::open_finds_nothing_data()
