@@ -499,6 +499,9 @@ void CameraDH::watch_link()
     if (m_trigger_unanswered && records != m_records_at_trigger)
         m_trigger_unanswered = false;
     if (m_trigger_mode_on) {
+        // Waiting for triggers is no silence: back in free run it counts
+        // from the switch, not from the last frame triggered.
+        m_silence.restart();
         const qint64 limit = trigger_silence_limit_ms();
         if (m_trigger_unanswered && m_since_trigger.elapsed() > limit)
             drop_lost_camera(QStringLiteral("a software trigger went unanswered for %1 ms").arg(limit));

@@ -3,6 +3,7 @@
 
 #include "driver_fixture.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <cmath>
@@ -60,6 +61,8 @@ private slots:
     void camera_para_data();
     void camera_para();
     void exposure_time();
+    void free_run_again_after_a_long_trigger_wait_data();
+    void free_run_again_after_a_long_trigger_wait();
     void software_trigger_data();
     void software_trigger();
     void close_clears_acquiring();
@@ -636,5 +639,51 @@ void TestCameraDriver::copy_to_image_is_deep()
     QCOMPARE(cv::norm(src, dst, cv::NORM_INF), 0.0);
 }
 
+// A camera may wait for triggers as long as it must; back in free run its
+// silence counts from the switch, not from the last frame triggered.
+void TestCameraDriver::free_run_again_after_a_long_trigger_wait_data()
+{
+    QTest::addColumn<int>("by");
+    QTest::newRow("trigger mode off") << 0;
+    QTest::newRow("free-run source") << 1;
+    QTest::newRow("free-run parameter") << 2;
+}
+
+void TestCameraDriver::free_run_again_after_a_long_trigger_wait()
+{
+    QFETCH(int, by);
+    Driver d;
+    d.sdk->configure_grey(64, 48);
+    d.cam->open("", 0);
+    d.cam->start();
+    QSignalSpy lost(d.cam->loss_notice(), &CameraLossNotice::sig_camera_lost);
+    const ScriptedFrame frame = ScriptedFrame::filled(64, 48, 7);
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(d.sdk->deliver_now(frame));
+    d.cam->set_trigger_mode_on(true);
+    d.cam->send_software_trigger_once();
+    QVERIFY(d.sdk->deliver_now(frame));
+    // Three times free run's shortest limit, with the watch looking.
+    QTest::qWait(1500);
+    QVERIFY(d.cam->is_open());
+
+    if (by == 0)
+        d.cam->set_trigger_mode_on(false);
+    else if (by == 1)
+        d.cam->set_trigger_mode(trig_free);
+    else
+        d.cam->set_camera_para(Type_QC_Freerun, 0.0);
+    QVERIFY(!d.cam->trigger_mode_on());
+    QVERIFY(d.cam->frame_silence_limit_ms() >= 500);
+    QTest::qWait(300);
+    QVERIFY(d.cam->is_open());
+    QCOMPARE(lost.count(), 0);
+    // Still silent in free run: lost, once the limit has passed.
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 20000);
+    QVERIFY(lost.at(0).at(1).toString().startsWith(QStringLiteral("no frame for")));
+    QVERIFY(!d.cam->is_open());
+}
+
 QTEST_GUILESS_MAIN(TestCameraDriver)
+
 #include "tst_camera_driver.moc"
