@@ -145,6 +145,27 @@ int bench_lost(int rounds)
 using panel::camera_status;
 using panel::info_text;
 
+// Three more frames delivered into the panel within 5 s.
+bool streaming(QWidget *panel)
+{
+    const qulonglong before = camera_status(panel).value("delivered").toULongLong();
+    return QTest::qWaitFor([&] { return camera_status(panel).value("delivered").toULongLong() >= before + 3; }, 5000);
+}
+
+// Clicks 打开 until the panel is LIVE, at most 20 times, a quarter of a
+// second apart: the clicks it took, 0 when it never was.
+int clicks_until_live(QWidget *panel)
+{
+    auto *open = panel->findChild<QPushButton *>(QStringLiteral("pushButton_cam_open"));
+    for (int clicks = 1; clicks <= 20; ++clicks) {
+        QTest::mouseClick(open, Qt::LeftButton);
+        if (open->isChecked() && camera_status(panel).value("state") == QStringLiteral("LIVE"))
+            return clicks;
+        QTest::qWait(250);
+    }
+    return 0;
+}
+
 int bench_soak(int rounds)
 {
     gige::Simulator sim(QStringLiteral("BS-SOAK"));
@@ -158,17 +179,14 @@ int bench_soak(int rounds)
         return 1;
     }
     auto *open = panel->findChild<QPushButton *>(QStringLiteral("pushButton_cam_open"));
-    const auto streaming = [&] {
-        const qulonglong before = camera_status(panel.get()).value("delivered").toULongLong();
-        return QTest::qWaitFor([&] { return camera_status(panel.get()).value("delivered").toULongLong() >= before + 3; }, 5000);
-    };
     QTest::mouseClick(open, Qt::LeftButton);
-    if (!open->isChecked() || !streaming()) {
+    if (!open->isChecked() || !streaming(panel.get())) {
         std::fprintf(stderr, "the panel did not stream\n");
         return 1;
     }
     // One round first, so that what a loss allocates once is there before the start figures.
     int wrong = 0;
+    int most_clicks = 0;
     Figures lost, reopened;
     const auto round = [&](int n) {
         sim.kill();
@@ -183,15 +201,10 @@ int bench_soak(int rounds)
         if (!sim.start())
             return false;
         clock.restart();
-        bool live = false;
-        for (int attempt = 0; attempt < 20 && !live; ++attempt) {
-            QTest::mouseClick(open, Qt::LeftButton);
-            live = open->isChecked() && camera_status(panel.get()).value("state") == QStringLiteral("LIVE");
-            if (!live)
-                QTest::qWait(250);
-        }
+        const int clicks = clicks_until_live(panel.get());
+        most_clicks = std::max(most_clicks, clicks);
         reopened.ms.push_back(double(clock.elapsed()));
-        if (!live || !streaming()) {
+        if (clicks == 0 || !streaming(panel.get())) {
             std::fprintf(stderr, "round %d: 打开 did not stream again\n", n);
             ++wrong;
         }
@@ -204,6 +217,7 @@ int bench_soak(int rounds)
     const int threads_before = thread_count();
     lost.ms.clear();
     reopened.ms.clear();
+    most_clicks = 0;
     for (int n = 1; n <= rounds; ++n) {
         if (!round(n))
             return 1;
@@ -214,6 +228,7 @@ int bench_soak(int rounds)
     std::printf("kill and restart, %d rounds while streaming: %d wrong\n", rounds, wrong);
     lost.print("said lost after the kill");
     reopened.print("streaming again after 打开");
+    std::printf("clicks of 打开 it took    at most %d\n", most_clicks);
     std::printf("resident memory  %.1f MiB -> %.1f MiB (%+.1f)\n", mib(memory_before), mib(memory_after),
                 mib(memory_after) - mib(memory_before));
     std::printf("threads          %d -> %d\n", threads_before, threads_after);
@@ -323,10 +338,6 @@ int bench_two(int rounds)
         std::fprintf(stderr, "the panel plug-in did not load\n");
         return 1;
     }
-    const auto streaming = [](QWidget *panel) {
-        const qulonglong before = camera_status(panel).value("delivered").toULongLong();
-        return QTest::qWaitFor([&] { return camera_status(panel).value("delivered").toULongLong() >= before + 3; }, 5000);
-    };
     auto *open = on_killed->findChild<QPushButton *>(QStringLiteral("pushButton_cam_open"));
     QTest::mouseClick(open, Qt::LeftButton);
     QTest::mouseClick(survivor->findChild<QPushButton *>(QStringLiteral("pushButton_cam_open")), Qt::LeftButton);
@@ -336,6 +347,7 @@ int bench_two(int rounds)
     }
     PauseWatch watch(survivor.get());
     int wrong = 0;
+    int most_clicks = 0;
     Figures lost, gap_before, gap_while, stall_before, stall_while;
     for (int n = 1; n <= rounds; ++n) {
         watch.restart();
@@ -357,14 +369,9 @@ int bench_two(int rounds)
         }
         if (!killed.start())
             return 1;
-        bool live = false;
-        for (int attempt = 0; attempt < 20 && !live; ++attempt) {
-            QTest::mouseClick(open, Qt::LeftButton);
-            live = open->isChecked() && camera_status(on_killed.get()).value("state") == QStringLiteral("LIVE");
-            if (!live)
-                QTest::qWait(250);
-        }
-        if (!live || !streaming(on_killed.get())) {
+        const int clicks = clicks_until_live(on_killed.get());
+        most_clicks = std::max(most_clicks, clicks);
+        if (clicks == 0 || !streaming(on_killed.get())) {
             std::fprintf(stderr, "round %d: 打开 did not stream again\n", n);
             ++wrong;
         }
@@ -376,6 +383,7 @@ int bench_two(int rounds)
     gap_while.print("other's longest pause, one lost");
     stall_before.print("GUI's longest stall, before");
     stall_while.print("GUI's longest stall, one lost");
+    std::printf("clicks of 打开 it took    at most %d\n", most_clicks);
     std::printf("the other: %llu frames shown, %llu lost, state %s\n", kept.value("shown").toULongLong(),
                 kept.value("lost").toULongLong(), qPrintable(kept.value("state").toString()));
     const bool ok = wrong == 0 && kept.value("lost").toULongLong() == 0 && lost.max() <= 2000;
