@@ -14,7 +14,8 @@
 //                            reopened, again and again, while the other
 //                            streams: its state, its longest pause between
 //                            frames shown and the GUI thread's longest stall,
-//                            before the kill and while the other is lost
+//                            before the kill, while the other is lost, and
+//                            while 打开 opens the other again
 // Runs only inside a namespace holding nothing but loopback:
 //   tests/aravis/loopback_only.sh build/bin/orv_gige_bench lost 20
 // prints one figure per line and exits 1 when a target is missed.
@@ -348,7 +349,7 @@ int bench_two(int rounds)
     PauseWatch watch(survivor.get());
     int wrong = 0;
     int most_clicks = 0;
-    Figures lost, gap_before, gap_while, stall_before, stall_while;
+    Figures lost, gap_before, gap_while, gap_reopen, stall_before, stall_while, stall_reopen;
     for (int n = 1; n <= rounds; ++n) {
         watch.restart();
         QTest::qWait(1000);
@@ -369,20 +370,25 @@ int bench_two(int rounds)
         }
         if (!killed.start())
             return 1;
+        watch.restart();
         const int clicks = clicks_until_live(on_killed.get());
         most_clicks = std::max(most_clicks, clicks);
         if (clicks == 0 || !streaming(on_killed.get())) {
             std::fprintf(stderr, "round %d: 打开 did not stream again\n", n);
             ++wrong;
         }
+        gap_reopen.ms.push_back(double(watch.longest_gap()));
+        stall_reopen.ms.push_back(double(watch.longest_stall()));
     }
     const QVariantMap kept = camera_status(survivor.get());
     std::printf("two cameras, one killed and reopened %d times while the other streams: %d wrong\n", rounds, wrong);
     lost.print("said lost after the kill");
     gap_before.print("other's longest pause, before");
     gap_while.print("other's longest pause, one lost");
+    gap_reopen.print("other's longest pause, 打开");
     stall_before.print("GUI's longest stall, before");
     stall_while.print("GUI's longest stall, one lost");
+    stall_reopen.print("GUI's longest stall, 打开");
     std::printf("clicks of 打开 it took    at most %d\n", most_clicks);
     std::printf("the other: %llu frames shown, %llu lost, state %s\n", kept.value("shown").toULongLong(),
                 kept.value("lost").toULongLong(), qPrintable(kept.value("state").toString()));
