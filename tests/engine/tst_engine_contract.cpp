@@ -2,6 +2,7 @@
 // leave the output alone, objects that are not there, determinism whatever
 // the thread count, the model cache and the self-check.
 
+#include "engine_checks.h"
 #include "engine_fixture.h"
 
 #include <model/model_cache.h>
@@ -28,16 +29,6 @@ bool same(const orv::MatchResult &a, const orv::MatchResult &b)
 {
     return a.centre == b.centre && a.centroid == b.centroid && a.angle == b.angle && a.scale == b.scale
            && a.score == b.score && a.inverted == b.inverted;
-}
-
-bool same_points(const std::vector<orv::ModelPoint> &a, const std::vector<orv::ModelPoint> &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].dx != b[i].dx || a[i].dy != b[i].dy)
-            return false;
-    return true;
 }
 
 bool same_model(const orv::ShapeModel &a, const orv::ShapeModel &b)

@@ -5,6 +5,7 @@
 // levels those searches scan come from the template shrunk by half, and
 // what that model keeps of the template's own is checked here too.
 
+#include "engine_checks.h"
 #include "engine_fixture.h"
 
 #include <model/shape_model.h>
@@ -33,26 +34,6 @@ Drawn drawn_scene(cv::Size templ, double lo, double hi, cv::Size image, int inde
                              rng.uniform(image.height * 0.25, image.height * 0.75));
     return {engine_scene(templ, centre, angle, scale, std::uint64_t(500 + index), false, image),
             engine_params(180, lo, hi)};
-}
-
-QString pose_text(const orv::MatchResult &r)
-{
-    return QStringLiteral("(%1, %2) %3 deg x%4 score %5")
-        .arg(r.centre.x, 0, 'f', 3)
-        .arg(r.centre.y, 0, 'f', 3)
-        .arg(r.angle, 0, 'f', 3)
-        .arg(r.scale, 0, 'f', 4)
-        .arg(r.score, 0, 'f', 3);
-}
-
-bool same_points(const std::vector<orv::ModelPoint> &a, const std::vector<orv::ModelPoint> &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].dx != b[i].dx || a[i].dy != b[i].dy)
-            return false;
-    return true;
 }
 
 } // namespace
