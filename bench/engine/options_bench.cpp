@@ -29,18 +29,17 @@ struct Scene
 {
     cv::Mat temp, image;
     cv::Point2d centre;
+    orv_test::SceneSpec spec;
 };
 
-// The share of the template's fit points a band of `occlusion` of its
-// width hides, the band on the side render_scene puts it for `seed`.
-double hidden_share(const cv::Mat &temp, double occlusion, std::uint64_t seed)
+// The share of the template's fit points the band of `spec` hides.
+double hidden_share(const cv::Mat &temp, const orv_test::SceneSpec &spec)
 {
     orv::ShapeModel model;
     if (!orv::build_shape_model(temp, 0, 2, model) || model.refine.empty())
         return 0;
-    cv::RNG rng(seed * 31 + 5);
-    const bool left = rng.uniform(0, 2) != 0;
-    const double band = occlusion * temp.cols, centre = (temp.cols - 1) * 0.5;
+    const bool left = spec.hidden_side == orv_test::HiddenSide::left;
+    const double band = spec.occlusion * temp.cols, centre = (temp.cols - 1) * 0.5;
     size_t hidden = 0;
     for (const orv::ModelPoint &p : model.refine) {
         const double x = p.x + centre + 0.5;
@@ -57,11 +56,12 @@ Scene scene(std::uint64_t seed, cv::Size image, cv::Rect where, double occlusion
     orv_test::SceneSpec spec;
     spec.seed = seed;
     spec.angle_deg = rng.uniform(-180.0, 180.0);
-    spec.occlusion = occlusion;
+    // The part itself is hidden by that share, not the plate around it.
+    orv_test::hide_share_of_object(spec, source, occlusion);
     spec.centre = cv::Point2d(rng.uniform(double(where.x), double(where.br().x)),
                               rng.uniform(double(where.y), double(where.br().y)));
     return {orv_test::template_from_source(source),
-            orv_test::render_scene(orv_test::make_background(image, seed + 2), source, spec), spec.centre};
+            orv_test::render_scene(orv_test::make_background(image, seed + 2), source, spec), spec.centre, spec};
 }
 
 double search_ms(Q_OrvProcess &process, Scene &s, const OrvSearchOptions &options, bool &found)
@@ -159,7 +159,7 @@ void hidden_coverage(int scenes)
                 continue;
             coverage.add(out[0].coverage);
             score.add(out[0].score);
-            seen.add(1 - hidden_share(s.temp, 0.3, seed));
+            seen.add(1 - hidden_share(s.temp, s.spec));
             // The same scene unhidden: what the part shows at best.
             Scene whole = scene(seed, cv::Size(640, 480), cv::Rect(80, 80, 480, 320), 0, part);
             if (process.q_image_match(whole.temp, whole.image, pro, out))
