@@ -102,6 +102,30 @@ void region_cost(int scenes)
     std::printf("  region / whole: %.2fx   target <= 0.35x: %s\n", ratio, ratio <= 0.35 ? "met" : "NOT met");
 }
 
+// A region keeps fewer coarse candidates than the whole picture: what that
+// costs where the true one ranks low, a part 30 % hidden.
+void region_hidden(int scenes)
+{
+    const cv::Size image(1292, 964);
+    const cv::Rect quarter(image.width / 4, image.height / 4, image.width / 2, image.height / 2);
+    std::printf("\n== search region: a quarter of %dx%d, 64x40 30 %% hidden, +-180, %d scenes ==\n", image.width,
+                image.height, scenes);
+    Q_OrvProcess process;
+    int found_whole = 0, found_region = 0;
+    for (int i = 0; i < scenes; ++i) {
+        Scene s = scene(mix(940000 + std::uint64_t(i)), image,
+                        cv::Rect(quarter.x + 40, quarter.y + 40, quarter.width - 80, quarter.height - 80), 0.3);
+        bool found = false;
+        search_ms(process, s, OrvSearchOptions(), found);
+        found_whole += found;
+        OrvSearchOptions options;
+        options.region = quarter;
+        search_ms(process, s, options, found);
+        found_region += found;
+    }
+    std::printf("  found: whole image %d/%d, quarter region %d/%d\n", found_whole, scenes, found_region, scenes);
+}
+
 void time_limit_kept(int runs)
 {
     std::printf("\n== time limit: %dx%d, 64x40, +-180, 1 core, %d searches per limit ==\n", kFiveMp.width,
@@ -241,6 +265,7 @@ void run_options(int scenes)
 {
     cv::setNumThreads(1);
     region_cost(std::max(5, scenes / 2));
+    region_hidden(scenes * 5);
     time_limit_kept(200);
     hidden_coverage(scenes * 2);
     mask_invariance(scenes);
