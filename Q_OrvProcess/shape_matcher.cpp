@@ -21,11 +21,15 @@ namespace orv {
 namespace {
 
 // Top-level candidates kept, and how many survive each finer level, for one
-// instance; more instances widen each stage. A search region keeps its share
-// of the coarse candidates, as many as tracking keeps at least: the clutter
-// an instance competes with in the scan shrinks with the area searched, and
-// so does the rank a true instance holds among the candidates.
+// instance; more instances widen each stage.
 constexpr size_t kCoarseCandidates = 48;
+// A search region keeps kRegionMargin times its share of the coarse
+// candidates (at most all of them, at least as many as tracking keeps): the
+// clutter an instance competes with in the scan shrinks with the area
+// searched, and so does the rank a true instance holds among the candidates.
+// Its share alone would keep them about as well as the whole picture's
+// search does, a few hidden parts fewer; twice keeps a few more.
+constexpr double kRegionMargin = 2;
 constexpr size_t kTrackedCandidates = 12;
 constexpr size_t kFinalCandidates = 4;
 // The coarse score runs below the exact one (quantised directions).
@@ -181,8 +185,9 @@ void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p
                              cvCeil(p.region.width / level + 2 * slack) + 1,
                              cvCeil(p.region.height / level + 2 * slack) + 1);
     }
-    const size_t coarse_count = std::max({size_t(std::ceil(double(kCoarseCandidates) * area_share)),
-                                          kTrackedCandidates, 4 * wanted});
+    const size_t coarse_count = std::max(
+        {std::min(kCoarseCandidates, size_t(std::ceil(double(kCoarseCandidates) * kRegionMargin * area_share))),
+         kTrackedCandidates, 4 * wanted});
     std::vector<Candidate> cands = coarse_search(maps, plan.scan, plan.grid, kCoarseShare * float(p.min_score),
                                                  spacing, coarse_count, &deadline, positions);
     if (plan.ratio > 1)

@@ -12,6 +12,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cstdio>
+#include <ctime>
 
 namespace bench {
 
@@ -64,14 +65,21 @@ Scene scene(std::uint64_t seed, cv::Size image, cv::Rect where, double occlusion
             orv_test::render_scene(orv_test::make_background(image, seed + 2), source, spec), spec.centre, spec};
 }
 
-double search_ms(Q_OrvProcess &process, Scene &s, const OrvSearchOptions &options, bool &found)
+// Wall time; `cpu`, when given, receives the processor time the search
+// took, which other work on a shared core does not inflate.
+double search_ms(Q_OrvProcess &process, Scene &s, const OrvSearchOptions &options, bool &found,
+                 double *cpu = nullptr)
 {
     CTemplateProperty pro = full_turn();
     std::vector<OrvMatch> out;
+    const std::clock_t c0 = std::clock();
     const auto t0 = Clock::now();
     found = process.q_image_match(s.temp, s.image, pro, out, options)
             && std::hypot(out[0].point.x - s.centre.x, out[0].point.y - s.centre.y) < 1;
-    return ms_since(t0);
+    const double wall = ms_since(t0);
+    if (cpu)
+        *cpu = 1000.0 * double(std::clock() - c0) / CLOCKS_PER_SEC;
+    return wall;
 }
 
 void region_cost(int scenes)
@@ -80,26 +88,32 @@ void region_cost(int scenes)
     std::printf("\n== search region: a quarter of %dx%d (%d x %d), 64x40, +-180, 1 core, %d scenes ==\n",
                 kFiveMp.width, kFiveMp.height, quarter.width, quarter.height, scenes);
     Q_OrvProcess process;
-    Stats whole, region;
+    Stats whole, region, whole_cpu, region_cpu;
     int found_whole = 0, found_region = 0;
     for (int i = 0; i < scenes; ++i) {
         Scene s = scene(mix(900000 + std::uint64_t(i)), kFiveMp, cv::Rect(quarter.x + 40, quarter.y + 40,
                                                                            quarter.width - 80, quarter.height - 80));
         bool found = false;
+        double cpu = 0;
         search_ms(process, s, OrvSearchOptions(), found); // the model, once
-        whole.add(search_ms(process, s, OrvSearchOptions(), found));
+        whole.add(search_ms(process, s, OrvSearchOptions(), found, &cpu));
+        whole_cpu.add(cpu);
         found_whole += found;
         OrvSearchOptions options;
         options.region = quarter;
-        region.add(search_ms(process, s, options, found));
+        region.add(search_ms(process, s, options, found, &cpu));
+        region_cpu.add(cpu);
         found_region += found;
     }
     const double ratio = region.quantile(0.5) / whole.quantile(0.5);
+    const double cpu_ratio = region_cpu.quantile(0.5) / whole_cpu.quantile(0.5);
     std::printf("  before (whole image, the only search there was): median %.1f ms, found %d/%d\n",
                 whole.quantile(0.5), found_whole, scenes);
     std::printf("  after  (quarter region):                         median %.1f ms, found %d/%d\n",
                 region.quantile(0.5), found_region, scenes);
     std::printf("  region / whole: %.2fx   target <= 0.35x: %s\n", ratio, ratio <= 0.35 ? "met" : "NOT met");
+    std::printf("  processor time: whole %.1f ms, region %.1f ms, %.2fx   target <= 0.35x: %s\n",
+                whole_cpu.quantile(0.5), region_cpu.quantile(0.5), cpu_ratio, cpu_ratio <= 0.35 ? "met" : "NOT met");
 }
 
 // A region keeps fewer coarse candidates than the whole picture: what that
