@@ -1,5 +1,6 @@
 #include "qcamerainterface.h"
 
+#include "device_choice.h"
 #include "device_replies.h"
 #include "sdk_library_users.h"
 
@@ -161,8 +162,6 @@ int CameraDH::get_device_count()
 
 void CameraDH::open(std::string ip, int mode)
 {
-    // The open-parameter record names the device; address and mode don't.
-    Q_UNUSED(ip);
     Q_UNUSED(mode);
     if (!m_lib_ok)
         return;
@@ -171,7 +170,8 @@ void CameraDH::open(std::string ip, int mode)
     const std::uint64_t closes = m_closes;
     // The list, the open and nothing else in one job: a close asked for
     // meanwhile finds the device in the queue's hands, and closes it.
-    const DeviceReply listed = call_device([first](orv_sdk::CameraSdk &sdk, DeviceSide &device) {
+    auto content = std::make_shared<std::string>();
+    const DeviceReply listed = call_device([first, content, ip](orv_sdk::CameraSdk &sdk, DeviceSide &device) {
         DeviceReply r;
         std::uint32_t count = 0;
         r.status = sdk.update_device_list(&count, kListTimeoutMs);
@@ -185,16 +185,20 @@ void CameraDH::open(std::string ip, int mode)
             r.integer = 0;
             return r;
         }
-        *first = infos.front();
+        // The camera at the saved address, else the record "1": the first listed.
+        const int at_address = orv::listed_at_address(infos, ip);
+        *first = infos[at_address < 0 ? 0 : static_cast<std::size_t>(at_address)];
         // An open asked for while this one waited has the device already.
         if (device.handle) {
             r.integer = 2;
             return r;
         }
         r.integer = 1;
-        // The record "1" names the first listed device.
-        static const char kContent[] = "1";
-        const orv_sdk::OpenParam param{kContent, orv_sdk::OpenByIndex, orv_sdk::AccessExclusive};
+        static const char kFirst[] = "1";
+        const orv_sdk::OpenParam param = at_address < 0
+            ? orv_sdk::OpenParam{kFirst, orv_sdk::OpenByIndex, orv_sdk::AccessExclusive}
+            : orv_sdk::OpenParam{first->ip_address, orv_sdk::OpenByIp, orv_sdk::AccessExclusive};
+        *content = param.content;
         orv_sdk::DeviceHandle handle = nullptr;
         r.status = sdk.open_device(&param, &handle);
         if (r.status == orv_sdk::Ok)
@@ -215,7 +219,7 @@ void CameraDH::open(std::string ip, int mode)
     m_trigger_unanswered = false;
     m_since_trigger.invalidate();
 
-    qCDebug(orv_log_camera).noquote() << QStringLiteral("1");
+    qCDebug(orv_log_camera).noquote() << QString::fromStdString(*content);
     if (listed.status != orv_sdk::Ok) {
         opened = false;
         qCDebug(orv_log_camera).noquote() << QStringLiteral("camera open fail");
@@ -768,6 +772,9 @@ void CameraDH::watch_link()
     }
     settle_trigger();
     if (m_trigger_mode_on) {
+        // Waiting for triggers is no silence: back in free run it counts
+        // from the switch, not from the last frame triggered.
+        m_silence.restart();
         const qint64 limit = trigger_silence_limit_ms();
         if (m_trigger_unanswered && m_since_trigger.elapsed() > limit)
             drop_lost_camera(QStringLiteral("a software trigger went unanswered for %1 ms").arg(limit));
