@@ -7,6 +7,7 @@
 
 #include <orv_log.h>
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -264,7 +265,7 @@ TemplateEdit set_template_search_settings(QList<CTemplateProperty> &list, QList<
 TemplateEdit save_learnt_template(QList<CTemplateProperty> &list, QList<TemplateSearchSettings> &settings,
                                   const QString &app_dir, int row, const CTemplateProperty &shown,
                                   const CTemplateProperty &learnt, const cv::Mat &bitmap, const cv::Mat &mask,
-                                  QString *refusal)
+                                  QString *refusal, const QByteArray *shown_files)
 {
     const TemplateEdit files = check_files(list, settings, app_dir);
     if (files != TemplateEdit::Done)
@@ -273,6 +274,11 @@ TemplateEdit save_learnt_template(QList<CTemplateProperty> &list, QList<Template
         return TemplateEdit::NoSuchRow;
     if (!(list[row] == shown))
         return TemplateEdit::RecordChanged;
+    if (shown_files && *shown_files != template_files_fingerprint(app_dir, row)) {
+        qCDebug(orv_log_panel).noquote()
+            << QStringLiteral("save_learnt_template %1: its bitmap or mask was saved elsewhere since it was shown").arg(row);
+        return TemplateEdit::RecordChanged;
+    }
     std::string stored;
     const TemplateEdit checked = check_name(list, QString::fromStdString(learnt.name), row, stored);
     if (checked != TemplateEdit::Done)
@@ -309,6 +315,21 @@ TemplateEdit save_learnt_template(QList<CTemplateProperty> &list, QList<Template
     if (failed == bitmap_file)
         return TemplateEdit::BitmapSaveFailed;
     return failed == mask_file ? TemplateEdit::MaskSaveFailed : result;
+}
+
+QByteArray template_files_fingerprint(const QString &app_dir, int row)
+{
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    for (SideFilePath path : kSideFiles) {
+        QByteArray bytes;
+        // A file no reader takes still differs from a missing one by its size.
+        const QFileInfo info(path(app_dir, row));
+        const bool loaded = load_file(info.filePath(), bytes);
+        digest.addData(loaded ? QByteArray("file ") + QByteArray::number(bytes.size()) + ' '
+                              : QByteArray("none ") + QByteArray::number(info.exists() ? info.size() : -1) + ' ');
+        digest.addData(bytes);
+    }
+    return digest.result();
 }
 
 bool is_template_file_name(const QString &name)

@@ -207,6 +207,52 @@ private slots:
         QCOMPARE(names_shown(), names);
     }
 
+    // Two panels on one setting directory: this one's learning page shows
+    // beta; meanwhile the other panel saves beta (a new bitmap, a mask, or
+    // the same record again). 保存 here would write over what the other
+    // saved: it is refused, until 学习 shows beta anew.
+    void learning_save_keeps_what_another_panel_saved_data()
+    {
+        QTest::addColumn<bool>("with_mask");
+        QTest::newRow("a new bitmap") << false;
+        QTest::newRow("a new bitmap and mask") << true;
+    }
+    void learning_save_keeps_what_another_panel_saved()
+    {
+        QFETCH(bool, with_mask);
+        panel::write_template_file(panel::three_templates());
+        QVERIFY(h->make());
+        open_page_with_selection(1);
+        std::unique_ptr<QWidget> other = h->make_another();
+        QVERIFY(other);
+        cv::Mat other_frame(964, 1292, CV_8UC1);
+        cv::randu(other_frame, 0, 255);
+        QVERIFY(panel::show_frame(other.get(), &other_frame));
+        QVERIFY(panel::learn(other.get(), 1, QPoint(201, 101), QPoint(251, 141), [&] {
+            if (!with_mask)
+                return;
+            panel::ModalSteps steps;
+            steps.choose(text("屏蔽区域 矩形"));
+            panel::right_click(other->findChild<QLabel *>(QStringLiteral("label_show_image")), QPoint(110, 50));
+            QTRY_VERIFY(steps.done());
+            panel::drag(other.get(), QPoint(211, 111), QPoint(221, 121));
+        }));
+        QCOMPARE(other->findChild<QLabel *>(QStringLiteral("label_test_info"))->text(), text("模板已保存"));
+        QCOMPARE(QFileInfo::exists(panel::setting_file(QStringLiteral("1_mask.png"))), with_mask);
+        const auto saved_by_other = setting_files();
+
+        h->click("pushButton_learn_save");
+        QCOMPARE(h->info(), text("模板“beta”已在别处修改或移动，未保存"));
+        QVERIFY(setting_files() == saved_by_other);
+
+        // Shown anew, the page saves.
+        h->child<QTabWidget>("tabWidget_ctrl")->setCurrentIndex(0);
+        open_page_with_selection(1);
+        h->click("pushButton_learn_save");
+        QCOMPARE(h->info(), text("模板已保存"));
+        QVERIFY(setting_files().at(QStringLiteral("1.bmp")) != saved_by_other.at(QStringLiteral("1.bmp")));
+    }
+
     // The names' rules of 新建模板 and 重命名, with their texts; no file
     // changes.
     void learning_save_refuses_a_name_data()
