@@ -17,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QStandardItemModel>
 
 namespace orv {
 
@@ -114,6 +115,18 @@ QVariantList Q_OrvCtrl::search(int row)
 
 QVariantList Q_OrvCtrl::search_row(int row, bool wait)
 {
+    // Bitmaps are kept by row: a list another panel changed would give
+    // this row another template's bitmap.
+    bool reloaded = false;
+    row = orv::follow_list_file(m_temp_list, m_options->settings, m_app_path, row, m_options->list_seen, reloaded);
+    if (reloaded) {
+        const orv::TemplateListView shown = template_list_view();
+        if (m_temp_list.isEmpty() && shown.model)
+            shown.model->clear();
+        show_template_pro_list(m_temp_list);
+        if (const QAbstractItemModel *model = ui->listView_temp->model())
+            ui->listView_temp->setCurrentIndex(row >= 0 ? model->index(row, 0) : QModelIndex());
+    }
     if (row < 0 || row >= m_temp_list.size()) {
         cv::Mat none;
         CTemplateProperty rec;

@@ -8,6 +8,7 @@
 #include <orv_log.h>
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -315,6 +316,43 @@ TemplateEdit save_learnt_template(QList<CTemplateProperty> &list, QList<Template
     if (failed == bitmap_file)
         return TemplateEdit::BitmapSaveFailed;
     return failed == mask_file ? TemplateEdit::MaskSaveFailed : result;
+}
+
+namespace {
+
+ListFileStamp stamp_of(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return ListFileStamp();
+    return {info.size(), info.lastModified().toMSecsSinceEpoch(), info.metadataChangeTime().toMSecsSinceEpoch()};
+}
+
+} // namespace
+
+int follow_list_file(QList<CTemplateProperty> &list, QList<TemplateSearchSettings> &settings, const QString &app_dir,
+                     int row, ListFileStamp &seen, bool &reloaded)
+{
+    reloaded = false;
+    const QString path = template_list_path(app_dir);
+    const ListFileStamp now = stamp_of(path);
+    if (now == seen || now.size < 0)
+        return row;
+    const TemplateListFile file = parse_template_list(path);
+    if (!file.read)
+        return row;
+    seen = now;
+    if (file.list == list && padded(file.settings, list.size()) == padded(settings, list.size()))
+        return row;
+    const std::string name = row >= 0 && row < list.size() ? list[row].name : std::string();
+    qCDebug(orv_log_panel).noquote() << QStringLiteral("%1 changed elsewhere, reloaded").arg(path);
+    list = file.list;
+    settings = file.settings;
+    reloaded = true;
+    for (int i = 0; i < list.size(); ++i)
+        if (!name.empty() && list[i].name == name)
+            return i;
+    return -1;
 }
 
 QByteArray template_files_fingerprint(const QString &app_dir, int row)

@@ -117,6 +117,28 @@ Q_ORVRECORDS_EXPORT TemplateEdit set_template_search_settings(QList<CTemplatePro
                                                               const QString &app_dir, int row,
                                                               const TemplateSearchSettings &row_settings);
 
+// What the list file looked like when a panel last found it holding its
+// list: its size and times, which a save through a rename always changes.
+struct ListFileStamp {
+    qint64 size = -1;
+    qint64 modified_ms = -1;
+    qint64 changed_ms = -1;
+    bool operator==(const ListFileStamp &o) const
+    {
+        return size == o.size && modified_ms == o.modified_ms && changed_ms == o.changed_ms;
+    }
+};
+
+// Before a template is used by its row: the row of the template that was at
+// `row` in `list`, after taking in what the list file holds now. While the
+// file's stamp is `seen` nothing is read; otherwise the file is read, and
+// when it holds another list (another panel, or a hand, changed it) `list`
+// and `settings` become the file's and the answer is the row of the same
+// name there, -1 when it is gone. `reloaded` tells whether the list
+// changed. A file that is missing or refused leaves everything as it was.
+Q_ORVRECORDS_EXPORT int follow_list_file(QList<CTemplateProperty> &list, QList<TemplateSearchSettings> &settings,
+                                         const QString &app_dir, int row, ListFileStamp &seen, bool &reloaded);
+
 // Finishes, by putting the old files back, an edit that a dying process
 // left halfway. Call before reading the list. True when nothing is left;
 // false, with `why` set, when the journal is refused or cannot be applied:

@@ -20,6 +20,9 @@
 
 #include <map>
 
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
 namespace {
 
 const QPoint kFrom(101, 61);
@@ -251,6 +254,59 @@ private slots:
         h->click("pushButton_learn_save");
         QCOMPARE(h->info(), text("模板已保存"));
         QVERIFY(setting_files().at(QStringLiteral("1.bmp")) != saved_by_other.at(QStringLiteral("1.bmp")));
+    }
+
+    // Two panels on one setting directory; the other removes a template,
+    // which moves the bitmaps after it. 搜索 here on beta, by its old row,
+    // still searches beta's bitmap (not the one now at that row), and the
+    // list shows the file's; a template gone is not searched at all.
+    void search_follows_a_list_another_panel_changed_data()
+    {
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("nothing removed") << -1 << QStringList{"alpha", "beta", "gamma"} << "beta";
+        QTest::newRow("a row above removed") << 0 << QStringList{"beta", "gamma"} << "beta";
+        QTest::newRow("the template itself removed") << 1 << QStringList{"alpha", "gamma"} << "";
+    }
+    void search_follows_a_list_another_panel_changed()
+    {
+        QFETCH(int, removed);
+        QFETCH(QStringList, names);
+        QFETCH(QString, found);
+        std::vector<panel::TemplateEntry> list = panel::three_templates();
+        for (panel::TemplateEntry &t : list)
+            t.cen_type = 0;
+        panel::write_template_file(list);
+        cv::Mat frame = panel::pattern(964, 1292);
+        // Each bitmap has a size of its own, which the search logs.
+        const cv::Rect cuts[] = {{400, 300, 50, 30}, {200, 100, 64, 40}, {700, 500, 80, 56}};
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(cv::imwrite(panel::setting_file(QStringLiteral("%1.bmp").arg(i)).toStdString(), frame(cuts[i])));
+        QVERIFY(h->make());
+        QVERIFY(h->show(frame));
+        std::unique_ptr<QWidget> other = h->make_another();
+        QVERIFY(other);
+        QString refusal;
+        if (removed >= 0)
+            QVERIFY(QMetaObject::invokeMethod(other.get(), "delete_template", Qt::DirectConnection,
+                                              Q_RETURN_ARG(QString, refusal), Q_ARG(int, removed)));
+        QCOMPARE(refusal, QString());
+
+        QSignalSpy done(w(), SIGNAL(sig_search_done(bool, QVariantList)));
+        LogCapture log;
+        h->select_template(1);
+        h->click("pushButton_temp_search");
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 20000);
+        QCOMPARE(names_shown(), names);
+        if (found.isEmpty()) {
+            QVERIFY(!done.at(0).at(0).toBool());
+            QVERIFY2(h->info().contains(QStringLiteral("no such template")), qPrintable(h->info()));
+            return;
+        }
+        QCOMPARE(log.count(QStringLiteral("m_mat_temp,x:64,y:40,c:1")), 1);
+        QVERIFY(done.at(0).at(0).toBool());
+        QVERIFY2(h->info().startsWith(found + QLatin1Char(':')), qPrintable(h->info()));
     }
 
     // The names' rules of 新建模板 and 重命名, with their texts; no file
