@@ -338,10 +338,11 @@ int follow_list_file(QList<CTemplateProperty> &list, QList<TemplateSearchSetting
     const ListFileStamp now = stamp_of(path);
     if (now == seen || now.size < 0)
         return row;
+    // Read once per change, also when refused: a search may run every frame.
+    seen = now;
     const TemplateListFile file = parse_template_list(path);
     if (!file.read)
         return row;
-    seen = now;
     if (file.list == list && padded(file.settings, list.size()) == padded(settings, list.size()))
         return row;
     const std::string name = row >= 0 && row < list.size() ? list[row].name : std::string();
