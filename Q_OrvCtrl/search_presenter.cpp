@@ -17,7 +17,6 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QStandardItemModel>
 
 namespace orv {
 
@@ -120,10 +119,7 @@ QVariantList Q_OrvCtrl::search_row(int row, bool wait)
     bool reloaded = false;
     row = orv::follow_list_file(m_temp_list, m_options->settings, m_app_path, row, m_options->list_seen, reloaded);
     if (reloaded) {
-        const orv::TemplateListView shown = template_list_view();
-        if (m_temp_list.isEmpty() && shown.model)
-            shown.model->clear();
-        show_template_pro_list(m_temp_list);
+        orv::show_read_template_list(template_list_view(), m_temp_list);
         if (const QAbstractItemModel *model = ui->listView_temp->model())
             ui->listView_temp->setCurrentIndex(row >= 0 ? model->index(row, 0) : QModelIndex());
     }

@@ -254,7 +254,7 @@ void Q_OrvCtrl::on_pushButton_learn_save_clicked()
         return;
     // The list shows what the files hold at once, its row still selected.
     const int row = ui->listView_temp->currentIndex().row();
-    show_template_pro_list(m_temp_list);
+    orv::show_read_template_list(template_list_view(), m_temp_list);
     if (const QAbstractItemModel *model = ui->listView_temp->model())
         ui->listView_temp->setCurrentIndex(model->index(row, 0));
     if (saved == orv::LearningSave::Reloaded)

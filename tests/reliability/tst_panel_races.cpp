@@ -256,6 +256,30 @@ private slots:
         QVERIFY(setting_files().at(QStringLiteral("1.bmp")) != saved_by_other.at(QStringLiteral("1.bmp")));
     }
 
+    // The other panel removes the last template while this one's learning
+    // page shows it: 保存 is refused and the list shows none, as the file.
+    void learning_save_after_the_list_was_emptied_elsewhere()
+    {
+        std::vector<panel::TemplateEntry> list = panel::three_templates();
+        list.resize(1);
+        panel::write_template_file(list);
+        QVERIFY(h->make());
+        open_page_with_selection(0);
+        std::unique_ptr<QWidget> other = h->make_another();
+        QVERIFY(other);
+        QString refusal = QStringLiteral("not called");
+        QVERIFY(QMetaObject::invokeMethod(other.get(), "delete_template", Qt::DirectConnection,
+                                          Q_RETURN_ARG(QString, refusal), Q_ARG(int, 0)));
+        QCOMPARE(refusal, QString());
+        const auto before = setting_files();
+        h->click("pushButton_learn_save");
+        QCOMPARE(h->info(), text("模板列表文件 %1 已在别处修改，已重新载入，请再试一次")
+                                .arg(panel::setting_file(QStringLiteral("orv_template_setting.xml"))));
+        QVERIFY(setting_files() == before);
+        QCOMPARE(names_in_file(), QStringList());
+        QCOMPARE(names_shown(), QStringList());
+    }
+
     // Two panels on one setting directory; the other removes a template,
     // which moves the bitmaps after it. 搜索 here on beta, by its old row,
     // still searches beta's bitmap (not the one now at that row), and the
@@ -520,6 +544,37 @@ private slots:
         QVERIFY(QFile::remove(panel::setting_file(QStringLiteral("orv_template_setting.xml"))));
         QCOMPARE(call("new_template", Q_ARG(QString, QStringLiteral("fresh"))), QString());
         QCOMPARE(names_in_file(), QStringList{"fresh"});
+    }
+
+    // The setting directory on a read-only medium: the panel shows what is
+    // there, and every save says it failed and changes nothing.
+    void read_only_directory_refuses_every_save()
+    {
+        orv_test::SmallFilesystem disk(1024 * 1024, panel::setting_dir());
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("no read-only directory to test on: %1").arg(disk.why_not())));
+        panel::write_template_file(panel::three_templates());
+        QVERIFY(orv::write_template_img(cv::Mat(8, 8, CV_8UC1, cv::Scalar(4)), panel::setting_file(QStringLiteral("0.bmp"))));
+        QVERIFY(disk.make_read_only());
+        const auto before = setting_files();
+        QVERIFY(h->make());
+        QCOMPARE(names_shown(), (QStringList{"alpha", "beta", "gamma"}));
+
+        QCOMPARE(call("new_template", Q_ARG(QString, QStringLiteral("fresh"))), text("模板文件保存失败，原有模板未改变"));
+        QCOMPARE(call("rename_template", Q_ARG(int, 1), Q_ARG(QString, QStringLiteral("x"))),
+                 text("模板文件保存失败，原有模板未改变"));
+        QCOMPARE(call("delete_template", Q_ARG(int, 0)), text("模板文件保存失败，原有模板未改变"));
+        const QString picture = panel::setting_file(QStringLiteral("kept.png"));
+        cv::Mat frame = panel::pattern(964, 1292);
+        QVERIFY(h->show(frame));
+        QCOMPARE(call("save_picture", Q_ARG(QString, picture)), text("图像保存失败：%1").arg(picture));
+        h->click("pushButton_cam_save");
+        QCOMPARE(h->info(), text("相机设置保存失败"));
+        open_page_with_selection(1);
+        h->click("pushButton_learn_save");
+        QCOMPARE(h->info(), text("模板图像保存失败，模板未更新"));
+        QVERIFY(setting_files() == before);
+        QCOMPARE(names_shown(), (QStringList{"alpha", "beta", "gamma"}));
     }
 
     // A delete killed halfway left its journal, which cannot be applied

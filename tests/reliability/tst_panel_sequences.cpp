@@ -124,6 +124,13 @@ class PanelSequencesTest : public QObject
     std::mt19937 random;
     QString where;
 
+    // The seed and the last steps, for a message of bounded length.
+    QString trail(const QString &more = QString()) const
+    {
+        const int from = where.indexOf(QLatin1Char(':'));
+        const QString seed = where.left(from + 1);
+        return seed + QStringLiteral(" …") + where.right(700) + more;
+    }
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
 
     static QListView *view(QWidget *w) { return w->findChild<QListView *>(QStringLiteral("listView_temp")); }
@@ -160,7 +167,7 @@ class PanelSequencesTest : public QObject
         static const QStringList names = {
             QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("nut"), QStringLiteral("nut "),
             QStringLiteral(""), QStringLiteral("   "), QStringLiteral("a/b"), QStringLiteral(".."),
-            QString(300, QLatin1Char('x')), text("שלום עולם"), text("螺母\x01"), text("\"quoted\""),
+            QString(300, QLatin1Char('x')), QString(10000, QLatin1Char('y')), text("שלום עולם"), text("螺母\x01"), text("\"quoted\""),
             text("[left]"), QStringLiteral("x%1").arg(pick(1000))};
         return names[pick(names.size())];
     }
@@ -201,7 +208,7 @@ class PanelSequencesTest : public QObject
             where += QStringLiteral("new '%1'; ").arg(name.left(12));
             op.plan(text("新建模板"), name, true);
             right_click_row(w, -1, op);
-            QVERIFY2(op.chosen() && op.typed(), qPrintable(where));
+            QVERIFY2(op.chosen() && op.typed(), qPrintable(trail()));
             edit_tried = true;
             if (op.notices().isEmpty())
                 ledger.push_back({name.trimmed(), QByteArray(), 0});
@@ -214,11 +221,11 @@ class PanelSequencesTest : public QObject
             where += QStringLiteral("rename %1 '%2'; ").arg(row).arg(name.left(12));
             op.plan(text("重命名"), name, true);
             right_click_row(w, row, op);
-            QVERIFY2(op.chosen() && op.typed(), qPrintable(where));
+            QVERIFY2(op.chosen() && op.typed(), qPrintable(trail()));
             edit_tried = true;
             if (op.notices().isEmpty()) {
                 const int at = ledger_row(before[row]);
-                QVERIFY2(at >= 0, qPrintable(where + QStringLiteral(" renamed a template not on disk")));
+                QVERIFY2(at >= 0, qPrintable(trail(QStringLiteral(" renamed a template not on disk"))));
                 ledger[at].name = name.trimmed();
                 ++ledger[at].version;
             }
@@ -231,11 +238,11 @@ class PanelSequencesTest : public QObject
             where += QStringLiteral("delete %1 %2; ").arg(row).arg(yes ? "yes" : "no");
             op.plan(text("删除"), QString(), yes);
             right_click_row(w, row, op);
-            QVERIFY2(op.chosen(), qPrintable(where));
+            QVERIFY2(op.chosen(), qPrintable(trail()));
             edit_tried = yes;
             if (yes && op.notices().isEmpty()) {
                 const int at = ledger_row(before[row]);
-                QVERIFY2(at >= 0, qPrintable(where + QStringLiteral(" deleted a template not on disk")));
+                QVERIFY2(at >= 0, qPrintable(trail(QStringLiteral(" deleted a template not on disk"))));
                 ledger.erase(ledger.begin() + at);
             }
             break;
@@ -265,9 +272,9 @@ class PanelSequencesTest : public QObject
             edit_tried = info == text("模板已保存") || info.contains(text("已在别处修改"));
             if (info == text("模板已保存")) {
                 const int at = ledger_row(pages[p].name);
-                QVERIFY2(at >= 0, qPrintable(where + QStringLiteral(" saved a template not on disk")));
+                QVERIFY2(at >= 0, qPrintable(trail(QStringLiteral(" saved a template not on disk"))));
                 QVERIFY2(ledger[at].version == pages[p].version,
-                         qPrintable(where + QStringLiteral(" saved over what the other panel saved since the page opened")));
+                         qPrintable(trail(QStringLiteral(" saved over what the other panel saved since the page opened"))));
                 ledger[at].bitmap = panel::setting_file_bytes(QStringLiteral("%1.bmp").arg(at));
                 pages[p].version = ++ledger[at].version;
             }
@@ -292,22 +299,22 @@ class PanelSequencesTest : public QObject
         }
         check_files();
         if (edit_tried)
-            QVERIFY2(shown(w) == ledger_names(), qPrintable(where + QStringLiteral(" shown: ") + shown(w).join('|')));
+            QVERIFY2(shown(w) == ledger_names(), qPrintable(trail(QStringLiteral(" shown: ") + shown(w).join('|').left(300))));
     }
 
     void check_files()
     {
-        QVERIFY2(!QFile::exists(panel::setting_file(QStringLiteral("orv_template_setting.journal"))), qPrintable(where));
+        QVERIFY2(!QFile::exists(panel::setting_file(QStringLiteral("orv_template_setting.journal"))), qPrintable(trail()));
         QList<CTemplateProperty> list;
         QVERIFY2(orv::read_template_pro_list(list, panel::setting_file(QStringLiteral("orv_template_setting.xml"))),
-                 qPrintable(where));
+                 qPrintable(trail()));
         QStringList names;
         for (const CTemplateProperty &t : list)
             names << QString::fromStdString(t.name);
-        QVERIFY2(names == ledger_names(), qPrintable(where + QStringLiteral(" file: ") + names.join('|')));
+        QVERIFY2(names == ledger_names(), qPrintable(trail(QStringLiteral(" file: ") + names.join('|').left(300))));
         for (std::size_t i = 0; i < ledger.size(); ++i)
             QVERIFY2(panel::setting_file_bytes(QStringLiteral("%1.bmp").arg(i)) == ledger[i].bitmap,
-                     qPrintable(where + QStringLiteral(" bitmap %1 is not the one saved").arg(i)));
+                     qPrintable(trail(QStringLiteral(" bitmap %1 is not the one saved").arg(i))));
     }
 
 private slots:
