@@ -5,11 +5,14 @@
 // done made of it, every bitmap is the one last saved for its template, no
 // journal is left, and a panel that tried an edit shows the list on disk.
 // A learning page opened before the other panel saved the same template
-// must not save over it. A failing seed is printed with its step.
+// must not save over it. With a failing disk, a save that fails at any
+// point is reported and changes nothing. A failing seed is printed with its
+// last steps.
 
 #include "learn_steps.h"
 #include "modal_steps.h"
 
+#include <storage_document.h>
 #include <template_files.h>
 
 #include <QApplication>
@@ -123,6 +126,7 @@ class PanelSequencesTest : public QObject
     std::vector<Slot> ledger;
     std::mt19937 random;
     QString where;
+    bool failing_disk = false;
 
     // The seed and the last steps, for a message of bounded length.
     QString trail(const QString &more = QString()) const
@@ -193,6 +197,16 @@ class PanelSequencesTest : public QObject
         const int rows = before.size();
         const int row = rows ? pick(rows) : -1;
         bool edit_tried = false;
+        // A disk that fails now and then: the step's saves fail at one point.
+        std::unique_ptr<orv::ScopedSaveFault> fault;
+        if (failing_disk && pick(4) == 0) {
+            const orv::SaveFault kinds[] = {orv::SaveFault::AtOpen, orv::SaveFault::MidWrite,
+                                            orv::SaveFault::ShortWrite, orv::SaveFault::AtCommit};
+            const int kind = pick(4);
+            const int spare = pick(4);
+            where += QStringLiteral("(fault %1 after %2) ").arg(kind).arg(spare);
+            fault = std::make_unique<orv::ScopedSaveFault>(kinds[kind], spare);
+        }
         // The learning page hides the list: its operator saves or goes back.
         const int action = pages[p].open ? (pick(3) ? 5 : 9) : pick(8);
         switch (action == 5 && !pages[p].open ? 4 : action) {
@@ -297,6 +311,7 @@ class PanelSequencesTest : public QObject
             panel::click(w, "pushButton_cam_save");
             break;
         }
+        fault.reset();
         check_files();
         if (edit_tried)
             QVERIFY2(shown(w) == ledger_names(), qPrintable(trail(QStringLiteral(" shown: ") + shown(w).join('|').left(300))));
@@ -341,12 +356,17 @@ private slots:
     void random_clicks_on_two_panels_keep_the_files_data()
     {
         QTest::addColumn<unsigned>("seed");
+        QTest::addColumn<bool>("failing");
         for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u})
-            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed << false;
+        for (unsigned seed : {11u, 12u, 13u, 14u})
+            QTest::newRow(qPrintable(QStringLiteral("seed %1, a failing disk").arg(seed))) << seed << true;
     }
     void random_clicks_on_two_panels_keep_the_files()
     {
         QFETCH(unsigned, seed);
+        QFETCH(bool, failing);
+        failing_disk = failing;
         random.seed(seed);
         cv::Mat frames[2] = {cv::Mat(964, 1292, CV_8UC1), cv::Mat(964, 1292, CV_8UC1)};
         cv::theRNG().state = seed;
