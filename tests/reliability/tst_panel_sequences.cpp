@@ -99,18 +99,19 @@ private:
     QStringList m_notices;
 };
 
-// What the files must hold: each template's name, its bitmap's bytes
-// (empty for none) and how often it was saved.
+// What the files must hold: each template's name and its bitmap's bytes
+// (empty for none).
 struct Slot {
     QString name;
     QByteArray bitmap;
-    int version = 0;
 };
 
+// A learning page: the template it shows and the bitmap on disk at its row
+// when it showed it, the one its 保存 may replace.
 struct Page {
     bool open = false;
     QString name;
-    int version = 0;
+    QByteArray bitmap;
 };
 
 } // namespace
@@ -225,7 +226,7 @@ class PanelSequencesTest : public QObject
             QVERIFY2(op.chosen() && op.typed(), qPrintable(trail()));
             edit_tried = true;
             if (op.notices().isEmpty())
-                ledger.push_back({name.trimmed(), QByteArray(), 0});
+                ledger.push_back({name.trimmed(), QByteArray()});
             break;
         }
         case 2: {
@@ -241,7 +242,6 @@ class PanelSequencesTest : public QObject
                 const int at = ledger_row(before[row]);
                 QVERIFY2(at >= 0, qPrintable(trail(QStringLiteral(" renamed a template not on disk"))));
                 ledger[at].name = name.trimmed();
-                ++ledger[at].version;
             }
             break;
         }
@@ -266,8 +266,7 @@ class PanelSequencesTest : public QObject
                 break;
             where += QStringLiteral("learn %1; ").arg(row);
             QVERIFY(panel::open_learning_page(w, row));
-            const int at = ledger_row(before[row]);
-            pages[p] = {true, before[row], at >= 0 ? ledger[at].version : -1};
+            pages[p] = {true, before[row], panel::setting_file_bytes(QStringLiteral("%1.bmp").arg(row))};
             break;
         }
         case 5: {
@@ -287,10 +286,10 @@ class PanelSequencesTest : public QObject
             if (info == text("模板已保存")) {
                 const int at = ledger_row(pages[p].name);
                 QVERIFY2(at >= 0, qPrintable(trail(QStringLiteral(" saved a template not on disk"))));
-                QVERIFY2(ledger[at].version == pages[p].version,
+                QVERIFY2(ledger[at].bitmap == pages[p].bitmap,
                          qPrintable(trail(QStringLiteral(" saved over what the other panel saved since the page opened"))));
                 ledger[at].bitmap = panel::setting_file_bytes(QStringLiteral("%1.bmp").arg(at));
-                pages[p].version = ++ledger[at].version;
+                pages[p].bitmap = ledger[at].bitmap;
             }
             break;
         }
@@ -344,7 +343,7 @@ private slots:
         panels[1] = second.get();
         ledger.clear();
         for (const QString &name : {QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")})
-            ledger.push_back({name, QByteArray(), 0});
+            ledger.push_back({name, QByteArray()});
         pages[0] = pages[1] = Page();
     }
     void cleanup()
