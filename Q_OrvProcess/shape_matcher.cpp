@@ -23,6 +23,13 @@ namespace {
 // Top-level candidates kept, and how many survive each finer level, for one
 // instance; more instances widen each stage.
 constexpr size_t kCoarseCandidates = 48;
+// A search region keeps kRegionMargin times its share of the coarse
+// candidates (at most all of them, at least as many as tracking keeps): the
+// clutter an instance competes with in the scan shrinks with the area
+// searched, and so does the rank a true instance holds among the candidates.
+// Its share alone would keep them about as well as the whole picture's
+// search does, a few hidden parts fewer; twice keeps a few more.
+constexpr double kRegionMargin = 2;
 constexpr size_t kTrackedCandidates = 12;
 constexpr size_t kFinalCandidates = 4;
 // The coarse score runs below the exact one (quantised directions).
@@ -40,6 +47,11 @@ constexpr float kRefineMargin = 0.1f;
 // The template's side sets the scan's depth while it is at most this many
 // times the side of the object it shows.
 constexpr double kFrameAllowance = 1.5;
+
+// A piece of the range whose middle scale (geometric) is at most this is
+// scanned and tracked with the levels of the template shrunk by half: the
+// template's own coarse levels hold edges such instances no longer show.
+constexpr double kHalfModelScale = 0.5;
 
 // Beyond an instance's own reach, the pixels of the deepest level a search
 // window adds so that the pyramid's filters see at its edge what they see
@@ -142,16 +154,19 @@ struct ShapeMatcher::Impl
     // pieces of one search share them.
     std::vector<float> gradient_threshold;
 
-    SearchResult run(const cv::Mat &temp, const cv::Mat &img, const SearchParams &p, const Deadline &deadline);
+    // `area_share`: the region's share of the picture the host searches.
+    SearchResult run(const cv::Mat &temp, const cv::Mat &img, const SearchParams &p, const Deadline &deadline,
+                     double area_share = 1);
     bool models_for(const cv::Mat &temp, int grad_threshold, const cv::Mat &mask, double lo, double hi,
                     double pixels, std::vector<ScalePiece> &pieces,
                     std::vector<std::shared_ptr<const ShapeModel>> &models);
     void scan_piece(const PiecePlan &plan, const SearchParams &p, const TrackLimits &limits, size_t wanted,
-                    const Deadline &deadline, std::vector<Found> &out);
+                    double area_share, const Deadline &deadline, std::vector<Found> &out);
 };
 
 void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p, const TrackLimits &limits,
-                                    size_t wanted, const Deadline &deadline, std::vector<Found> &out)
+                                    size_t wanted, double area_share, const Deadline &deadline,
+                                    std::vector<Found> &out)
 {
     const bool single = wanted == 1;
     const ShapeModel &model = *plan.model;
@@ -175,9 +190,11 @@ void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p
                              cvCeil(p.region.width / level + 2 * slack) + 1,
                              cvCeil(p.region.height / level + 2 * slack) + 1);
     }
+    const size_t coarse_count = std::max(
+        {std::min(kCoarseCandidates, size_t(std::ceil(double(kCoarseCandidates) * kRegionMargin * area_share))),
+         kTrackedCandidates, 4 * wanted});
     std::vector<Candidate> cands = coarse_search(maps, plan.scan, plan.grid, kCoarseShare * float(p.min_score),
-                                                 spacing, std::max(kCoarseCandidates, 4 * wanted), &deadline,
-                                                 positions);
+                                                 spacing, coarse_count, &deadline, positions);
     if (plan.ratio > 1)
         for (Candidate &c : cands) {
             const cv::Point2d at = from_between(cv::Point2d(c.pose.x, c.pose.y), plan.ratio);
@@ -245,7 +262,8 @@ bool ShapeMatcher::Impl::models_for(const cv::Mat &temp, int grad_threshold, con
         pieces = scale_pieces(side, lo, hi, pixels);
         models.clear();
         for (const ScalePiece &piece : pieces) {
-            models.push_back(cache.get(temp, grad_threshold, piece.model_levels(), mask));
+            const int halvings = std::sqrt(piece.lo * piece.hi) <= kHalfModelScale ? 1 : 0;
+            models.push_back(cache.get(temp, grad_threshold, piece.model_levels(), mask, halvings));
             if (!models.back())
                 return false;
         }
@@ -261,7 +279,7 @@ bool ShapeMatcher::Impl::models_for(const cv::Mat &temp, int grad_threshold, con
 }
 
 SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, const SearchParams &p,
-                                     const Deadline &deadline)
+                                     const Deadline &deadline, double area_share)
 {
     SearchResult result;
     // Scales at which the template would outgrow the image are not searched.
@@ -317,7 +335,7 @@ SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, co
     for (const PiecePlan &plan : plans) {
         if (deadline.passed())
             break;
-        scan_piece(plan, p, limits, wanted, deadline, finals);
+        scan_piece(plan, p, limits, wanted, area_share, deadline, finals);
     }
     result.timed_out = deadline.hit();
     if (finals.empty())
@@ -460,8 +478,10 @@ SearchResult ShapeMatcher::search(const cv::Mat &temp, const cv::Mat &img, const
     }
     const cv::Rect window = search_window(t.size(), img.size(), params);
     SearchParams local = params;
-    local.region = (params.region & cv::Rect(0, 0, img.cols, img.rows)) - window.tl();
-    SearchResult r = d->run(t, img.isSubmatrix() ? img(window).clone() : img(window), local, deadline);
+    const cv::Rect inside = params.region & cv::Rect(0, 0, img.cols, img.rows);
+    local.region = inside - window.tl();
+    const double share = double(inside.area()) / double(img.total());
+    SearchResult r = d->run(t, img.isSubmatrix() ? img(window).clone() : img(window), local, deadline, share);
     const cv::Point2d shift(window.x, window.y);
     for (MatchResult &m : r.matches) {
         m.centre += shift;
