@@ -9,6 +9,7 @@
 #include "scan/between_level.h"
 #include "scan/coarse_rows.h"
 #include "scan/coarse_search.h"
+#include "scan/partial_support.h"
 #include "scan/response_maps.h"
 #include "select/instances.h"
 #include "track/tracking.h"
@@ -23,6 +24,11 @@ namespace {
 // Top-level candidates kept, and how many survive each finer level, for one
 // instance; more instances widen each stage.
 constexpr size_t kCoarseCandidates = 48;
+// Beyond those, the next candidates of the coarse scan ranked again by
+// their partial support (scan/partial_support.h), and the best few of them
+// followed too: a part with a band hidden ranks far down the coarse list.
+constexpr size_t kPartialPool = 200;
+constexpr size_t kPartialCandidates = 12;
 constexpr size_t kTrackedCandidates = 12;
 constexpr size_t kFinalCandidates = 4;
 // The coarse score runs below the exact one (quantised directions).
@@ -175,9 +181,13 @@ void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p
                              cvCeil(p.region.width / level + 2 * slack) + 1,
                              cvCeil(p.region.height / level + 2 * slack) + 1);
     }
+    std::vector<Candidate> pool;
     std::vector<Candidate> cands = coarse_search(maps, plan.scan, plan.grid, kCoarseShare * float(p.min_score),
                                                  spacing, std::max(kCoarseCandidates, 4 * wanted), &deadline,
-                                                 positions);
+                                                 positions, &pool, kPartialPool);
+    const std::vector<Candidate> partial =
+        partially_supported(maps, plan.scan, plan.grid, pool, kPartialCandidates);
+    cands.insert(cands.end(), partial.begin(), partial.end());
     if (plan.ratio > 1)
         for (Candidate &c : cands) {
             const cv::Point2d at = from_between(cv::Point2d(c.pose.x, c.pose.y), plan.ratio);
