@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace orv {
 
@@ -25,10 +26,10 @@ namespace {
 // instance; more instances widen each stage.
 constexpr size_t kCoarseCandidates = 48;
 // Beyond those, the next candidates of the coarse scan ranked again by
-// their partial support (scan/partial_support.h), and the best few of them
+// their partial support (scan/partial_support.h), and the best of them
 // followed too: a part with a band hidden ranks far down the coarse list.
 constexpr size_t kPartialPool = 200;
-constexpr size_t kPartialCandidates = 12;
+constexpr size_t kPartialCandidates = 24;
 constexpr size_t kTrackedCandidates = 12;
 constexpr size_t kFinalCandidates = 4;
 // The coarse score runs below the exact one (quantised directions).
@@ -185,28 +186,33 @@ void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p
     std::vector<Candidate> cands = coarse_search(maps, plan.scan, plan.grid, kCoarseShare * float(p.min_score),
                                                  spacing, std::max(kCoarseCandidates, 4 * wanted), &deadline,
                                                  positions, &pool, kPartialPool);
-    const std::vector<Candidate> partial =
-        partially_supported(maps, plan.scan, plan.grid, pool, kPartialCandidates);
-    cands.insert(cands.end(), partial.begin(), partial.end());
-    if (plan.ratio > 1)
-        for (Candidate &c : cands) {
-            const cv::Point2d at = from_between(cv::Point2d(c.pose.x, c.pose.y), plan.ratio);
-            c.pose.x = at.x;
-            c.pose.y = at.y;
+    std::vector<Candidate> partial = partially_supported(maps, plan.scan, plan.grid, pool, kPartialCandidates);
+    for (std::vector<Candidate> *list : {&cands, &partial}) {
+        if (plan.ratio > 1)
+            for (Candidate &c : *list) {
+                const cv::Point2d at = from_between(cv::Point2d(c.pose.x, c.pose.y), plan.ratio);
+                c.pose.x = at.x;
+                c.pose.y = at.y;
+            }
+        // Candidates whose point cannot come to lie in the region are not
+        // followed: outside it they would only crowd out those inside.
+        if (!p.region.empty()) {
+            const double slack = 2 * level + 2 + point_reach;
+            const cv::Rect2d near(p.region.x - 0.5 - slack, p.region.y - 0.5 - slack, p.region.width + 2 * slack,
+                                  p.region.height + 2 * slack);
+            list->erase(std::remove_if(list->begin(), list->end(),
+                                       [&](const Candidate &c) {
+                                           const double top_level = double(1 << top);
+                                           return !near.contains(
+                                               cv::Point2d(c.pose.x * top_level, c.pose.y * top_level));
+                                       }),
+                        list->end());
         }
-    // Candidates whose point cannot come to lie in the region are not
-    // followed: outside it they would only crowd out those inside.
-    if (!p.region.empty()) {
-        const double slack = 2 * level + 2 + point_reach;
-        const cv::Rect2d near(p.region.x - 0.5 - slack, p.region.y - 0.5 - slack, p.region.width + 2 * slack,
-                              p.region.height + 2 * slack);
-        cands.erase(std::remove_if(cands.begin(), cands.end(),
-                                   [&](const Candidate &c) {
-                                       const double top_level = double(1 << top);
-                                       return !near.contains(cv::Point2d(c.pose.x * top_level, c.pose.y * top_level));
-                                   }),
-                    cands.end());
     }
+    // The partially supported ones, many and mostly clutter, start from
+    // the narrower window.
+    const size_t narrow_from = cands.size();
+    cands.insert(cands.end(), partial.begin(), partial.end());
 
     // The first level tracked is the scanned one itself when nothing lies
     // between them. Out of time, only the few best are followed on, to be
@@ -230,7 +236,7 @@ void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p
             cands.resize(std::max(kFinalCandidates, wanted));
         cands = track_level(gradients[size_t(l)], model.levels[size_t(l)], std::move(cands), same_level && l == first,
                             window, plan.angle_steps[size_t(l)], plan.scale_steps[size_t(l)], limits, floor,
-                            keep_count);
+                            keep_count, l == first ? narrow_from : SIZE_MAX);
         if (!cands.empty() && single) {
             const float keep = kBehindBest * cands.front().score;
             cands.erase(std::remove_if(cands.begin(), cands.end(),
