@@ -63,14 +63,17 @@ QRect covering(const QRectF &on_display)
     return QRect(QPoint(left, top), QPoint(std::max(left, right), std::max(top, bottom)));
 }
 
-// Below the outline, or above it when that leaves the display.
-QPointF label_position(const QRectF &box, const QSizeF &size, const QSize &display)
+// Below the outline, or above it when that leaves the display or meets
+// `keep_clear`.
+QPointF label_position(const QRectF &box, const QSizeF &size, const QSize &display, const QRect &keep_clear)
 {
+    const double x = std::max(std::min(box.left(), display.width() - size.width() - kLabelPad), kLabelPad);
     double y = box.bottom() + kLabelGap;
-    if (y + size.height() > display.height())
+    // The backdrop reaches kLabelPad beyond the text on either side.
+    const QRectF below(QPointF(x - kLabelPad, y), QSizeF(size.width() + 2 * kLabelPad, size.height()));
+    if (y + size.height() > display.height() || below.intersects(QRectF(keep_clear)))
         y = box.top() - kLabelGap - size.height();
-    const double x = std::min(box.left(), display.width() - size.width() - kLabelPad);
-    return QPointF(std::max(x, kLabelPad), std::max(y, 0.0));
+    return QPointF(x, std::max(y, 0.0));
 }
 
 void paint_label(QPainter &painter, const QPointF &pos, const QStaticText &text)
@@ -167,7 +170,8 @@ bool DisplayOverlay::has_drawing() const
         || !m_mask_shapes.isEmpty();
 }
 
-void DisplayOverlay::paint(QPainter &painter, const QTransform &camera_to_display, const QSize &display) const
+void DisplayOverlay::paint(QPainter &painter, const QTransform &camera_to_display, const QSize &display,
+                           const QRect &keep_clear) const
 {
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (!m_search_region.isEmpty()) {
@@ -226,7 +230,7 @@ void DisplayOverlay::paint(QPainter &painter, const QTransform &camera_to_displa
             if (!box.intersects(shown))
                 continue;
             painter.setPen(i == m_highlight ? kHighlightColour : kMatchColour);
-            paint_label(painter, label_position(box, m.label.size(), display), m.label);
+            paint_label(painter, label_position(box, m.label.size(), display, keep_clear), m.label);
         }
     }
     if (notice_shown()) {

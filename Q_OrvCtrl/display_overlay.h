@@ -53,6 +53,7 @@ public:
     // Camera pixels; an empty rectangle hides the ROI.
     void show_roi(const QRect &rc);
     void hide_roi();
+    bool roi_shown() const { return m_roi_shown; }
     // The selected template's search region (camera pixels), dashed; empty
     // hides it.
     void show_search_region(const QRect &rc);
@@ -74,8 +75,10 @@ public:
     int highlighted() const { return m_highlight; }
 
     bool has_drawing() const;
-    // `display` is the painted area: labels stay inside it.
-    void paint(QPainter &painter, const QTransform &camera_to_display, const QSize &display) const;
+    // `display` is the painted area: labels stay inside it, and off
+    // `keep_clear` (what is drawn over the overlay afterwards).
+    void paint(QPainter &painter, const QTransform &camera_to_display, const QSize &display,
+               const QRect &keep_clear = QRect()) const;
 
 private:
     bool notice_shown() const;

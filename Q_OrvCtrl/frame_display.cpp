@@ -110,10 +110,12 @@ void compose_display(const FrameDisplay &display)
     // No frame comes any more: the picture says so before anything is read off it.
     if (display.dimmed)
         painter.fillRect(display.pixmap.rect(), kDimming);
-    if (display.overlay.has_drawing())
-        display.overlay.paint(painter, display.view.camera_to_display(), display.pixmap.size());
-    // After the overlay, in the corner of the picture that is shown.
+    // The status line goes after the overlay, in the corner of the picture
+    // that is shown; the labels keep off it.
     const QRect picture = display.view.picture_rect().toAlignedRect() & QRect(QPoint(0, 0), display.pixmap.size());
+    if (display.overlay.has_drawing())
+        display.overlay.paint(painter, display.view.camera_to_display(), display.pixmap.size(),
+                              display.status.area(picture, display.pixmap.width()));
     display.status.paint(painter, picture);
 }
 

@@ -25,21 +25,20 @@ QString window_system_missing()
 
 } // namespace
 
-bool show_in_window(const char *name, const cv::Mat &img)
+QString show_in_window(const char *name, const cv::Mat &img)
 {
-    const QString missing = window_system_missing();
-    if (!missing.isEmpty()) {
+    QString missing = window_system_missing();
+    if (missing.isEmpty()) {
+        try {
+            cv::namedWindow(name, cv::WINDOW_AUTOSIZE);
+            cv::imshow(name, img);
+        } catch (const cv::Exception &e) {
+            missing = QString::fromStdString(e.msg);
+        }
+    }
+    if (!missing.isEmpty())
         qCDebug(orv_log_panel).noquote() << QStringLiteral("window %1 not shown: %2").arg(QLatin1String(name), missing);
-        return false;
-    }
-    try {
-        cv::namedWindow(name, cv::WINDOW_AUTOSIZE);
-        cv::imshow(name, img);
-    } catch (const cv::Exception &e) {
-        qCDebug(orv_log_panel).noquote() << QStringLiteral("window %1 not shown: %2").arg(QLatin1String(name), QString::fromStdString(e.msg));
-        return false;
-    }
-    return true;
+    return missing;
 }
 
 } // namespace orv

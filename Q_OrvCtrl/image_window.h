@@ -5,11 +5,13 @@
 // or show nothing a user could see, so the picture is not shown and the
 // reason is logged.
 
+#include <QString>
+
 #include <opencv2/core.hpp>
 
 namespace orv {
 
-// True when the window shows `img`. Never throws.
-bool show_in_window(const char *name, const cv::Mat &img);
+// Empty when the window shows `img`, else why not. Never throws.
+QString show_in_window(const char *name, const cv::Mat &img);
 
 } // namespace orv

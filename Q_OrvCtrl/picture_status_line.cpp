@@ -71,25 +71,36 @@ QString PictureStatusLine::text() const
     return shown.join(QString::fromUtf8("  ·  "));
 }
 
-void PictureStatusLine::paint(QPainter &p, const QRect &picture) const
+QRect PictureStatusLine::area(const QRect &picture, int display_width) const
 {
     const QString line = text();
-    if (!m_enabled || line.isEmpty() || picture.isEmpty())
+    const int room = display_width - picture.left();
+    if (!m_enabled || line.isEmpty() || picture.isEmpty() || room <= 0)
+        return QRect();
+    const QFontMetrics metrics(status_font());
+    const int height = metrics.height() + 2 * kPad;
+    return QRect(picture.left(), picture.bottom() + 1 - height,
+                 std::min(metrics.horizontalAdvance(line) + 2 * kPad, room), height);
+}
+
+void PictureStatusLine::paint(QPainter &p, const QRect &picture) const
+{
+    const QRect at = area(picture, p.device() ? p.device()->width() : picture.right() + 1);
+    if (at.isEmpty())
         return;
-    if (line != m_drawn_text || picture.width() != m_drawn_width) {
+    const QString line = text();
+    if (line != m_drawn_text || at.width() != m_drawn_width) {
         const QFont font = status_font();
-        const QFontMetrics metrics(font);
-        const int width = std::min(metrics.horizontalAdvance(line) + 2 * kPad, picture.width());
-        m_drawn = QImage(width, metrics.height() + 2 * kPad, QImage::Format_ARGB32_Premultiplied);
+        m_drawn = QImage(at.size(), QImage::Format_ARGB32_Premultiplied);
         m_drawn.fill(kBackdrop);
         QPainter text(&m_drawn);
         text.setFont(font);
         text.setPen(kText);
         text.drawText(m_drawn.rect().adjusted(kPad, kPad, -kPad, -kPad), Qt::AlignLeft | Qt::AlignVCenter, line);
         m_drawn_text = line;
-        m_drawn_width = picture.width();
+        m_drawn_width = at.width();
     }
-    p.drawImage(QPoint(picture.left(), picture.bottom() + 1 - m_drawn.height()), m_drawn);
+    p.drawImage(at.topLeft(), m_drawn);
 }
 
 } // namespace orv

@@ -29,8 +29,11 @@ public:
     bool enabled() const;
     // The joined segments; empty when there are none.
     QString text() const;
-    // Draws the line into `picture`'s bottom-left corner; nothing when off
-    // or empty.
+    // The rectangle the line takes at `picture`'s bottom-left corner on a
+    // display `display_width` wide: past a narrow picture it goes on over
+    // the bar beside it rather than being cut. Empty when off or empty.
+    QRect area(const QRect &picture, int display_width) const;
+    // Draws the line there, the painter's device being the display.
     void paint(QPainter &p, const QRect &picture) const;
 
 private:

@@ -67,6 +67,7 @@ Q_OrvCtrl::Q_OrvCtrl(QWidget *parent)
     // Before the form is built, so that every child takes it.
     setFont(orv::fitting_panel_font());
     ui->setupUi(this);
+    m_form_size = size();
     m_roi_select_on = false;
     m_mouse_down = false;
     m_roi_ok = false;
@@ -181,6 +182,16 @@ void Q_OrvCtrl::read_template_img(cv::Mat &img, int index)
 bool Q_OrvCtrl::write_template_img(cv::Mat &img, int index)
 {
     return orv::write_template_img(img, orv::template_bitmap_path(m_app_path, index));
+}
+
+QSize Q_OrvCtrl::sizeHint() const
+{
+    return m_form_size;
+}
+
+QSize Q_OrvCtrl::minimumSizeHint() const
+{
+    return m_form_size;
 }
 
 orv::FrameDisplay Q_OrvCtrl::frame_display()

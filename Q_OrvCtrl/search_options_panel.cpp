@@ -80,6 +80,7 @@ QString Q_OrvCtrl::arm_search_region()
     if (row < 0 || row >= m_temp_list.size())
         return QString::fromUtf8("请选择对象");
     m_options->armed = orv::OptionDrag::search_region;
+    m_options->roi_was_shown = m_overlay->roi_shown();
     orv::arm_selection(option_selection());
     orv::show_info_line(ui->label_test_info, QString::fromUtf8("拖动鼠标选择搜索区域"));
     return QString();
@@ -102,6 +103,8 @@ QString Q_OrvCtrl::set_search_region(int row, const QRect &region)
                                             .arg(region.height());
     show_selected_region();
     orv::refresh_display(frame_display());
+    // Said also when nothing was drawn before, so that the click shows.
+    orv::show_info_line(ui->label_test_info, QString::fromUtf8(region.isEmpty() ? "搜索区域已清除" : "搜索区域已保存"));
     return QString();
 }
 
@@ -132,7 +135,8 @@ QString Q_OrvCtrl::arm_mask_shape(bool ellipse)
     m_options->armed = ellipse ? orv::OptionDrag::mask_ellipse : orv::OptionDrag::mask_rectangle;
     orv::arm_selection(option_selection());
     // The ROI stays on the picture while the area is dragged over it.
-    m_overlay->show_roi(m_roi_rc);
+    m_overlay->show_roi(m_roi_cam);
+    m_options->roi_was_shown = true;
     orv::show_info_line(ui->label_test_info, QString::fromUtf8("拖动鼠标选择屏蔽区域"));
     return QString();
 }
@@ -142,6 +146,7 @@ void Q_OrvCtrl::clear_mask_shapes()
     m_options->mask_shapes.clear();
     m_overlay->show_mask_shapes({});
     orv::refresh_display(frame_display());
+    orv::show_info_line(ui->label_test_info, QString::fromUtf8("屏蔽区域已清除"));
 }
 
 int Q_OrvCtrl::selected_row() const
@@ -173,8 +178,9 @@ void Q_OrvCtrl::finish_option_drag()
 {
     const orv::OptionDrag armed = m_options->armed;
     m_options->armed = orv::OptionDrag::none;
-    // The drag was drawn where the ROI is; the ROI comes back.
-    if (m_roi_ok)
+    // The drag was drawn where the ROI is; the ROI comes back if it was up
+    // (a saved one stays off).
+    if (m_roi_ok && m_options->roi_was_shown)
         m_overlay->show_roi(m_roi_cam);
     else
         m_overlay->hide_roi();
@@ -182,7 +188,8 @@ void Q_OrvCtrl::finish_option_drag()
         if (armed == orv::OptionDrag::search_region) {
             const QString refusal = set_search_region(ui->listView_temp->currentIndex().row(),
                                                       m_options->drag_camera);
-            orv::show_info_line(ui->label_test_info, refusal.isEmpty() ? QString::fromUtf8("搜索区域已保存") : refusal);
+            if (!refusal.isEmpty())
+                orv::show_info_line(ui->label_test_info, refusal);
         } else {
             const QRect inside = m_options->drag_camera & m_roi_cam;
             if (!inside.isEmpty())

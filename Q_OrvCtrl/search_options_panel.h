@@ -35,6 +35,7 @@ struct SearchOptionsState
     bool drag_on = false;
     bool drag_ok = false;
     QPoint drag_press;
+    bool roi_was_shown = false; // the ROI on the picture when the drag was armed
     // Areas to ignore in the ROI being learnt, camera pixels.
     QVector<DisplayOverlay::MaskShape> mask_shapes;
 };

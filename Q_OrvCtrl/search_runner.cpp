@@ -122,8 +122,11 @@ QVariantList SearchRunner::search(Q_OrvProcess &quick, const cv::Mat &temp, cons
 {
     const QString name = QString::fromStdString(rec.name);
     if (busy()) {
-        qCDebug(orv_log_panel).noquote() << QStringLiteral("search of %1 refused: %2 is being searched")
-                                                .arg(name, m_running);
+        // A host searching every frame asks again and again: the log names
+        // the first refusal, and how many followed once the search ends.
+        if (m_refused++ == 0)
+            qCDebug(orv_log_panel).noquote() << QStringLiteral("search of %1 refused: %2 is being searched")
+                                                    .arg(name, m_running);
         show_info_line(info, QCoreApplication::translate("Q_OrvCtrl", "%1: 搜索中… (%2 refused: one search at a time)")
                                  .arg(m_running, name));
         return QVariantList();
@@ -188,6 +191,11 @@ void SearchRunner::poll()
     }
     m_poll.stop();
     m_job.reset();
+    if (m_refused > 1)
+        qCDebug(orv_log_panel).noquote() << QStringLiteral("%1 more searches refused while %2 was searched")
+                                                .arg(m_refused - 1)
+                                                .arg(m_running);
+    m_refused = 0;
     const Present present = std::move(m_present);
     m_present = nullptr;
     Waiter *waiter = m_waiter;

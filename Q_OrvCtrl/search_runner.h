@@ -88,6 +88,7 @@ private:
     QTimer m_poll;
     Present m_present;
     QString m_running; // the name of the template searched
+    int m_refused = 0; // searches refused while it runs
     Waiter *m_waiter = nullptr;
 };
 

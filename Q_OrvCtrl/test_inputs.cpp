@@ -94,15 +94,24 @@ void read_and_discard_template_list(const QString &path)
 
 void Q_OrvCtrl::on_pushButton_temp_open_clicked()
 {
+    // The window keeps the last bitmap shown: the info line says when this
+    // click showed none.
     const int row = ui->listView_temp->currentIndex().row();
     if (row < 0) {
         qCDebug(orv_log_panel).noquote() << tr("on_pushButton_temp_open_clicked, not clicked\n");
+        orv::show_info_line(ui->label_test_info, QString::fromUtf8("请选择对象"));
         return;
     }
+    const QString name = row < m_temp_list.size() ? QString::fromStdString(m_temp_list.at(row).name) : QString();
     read_template_img(m_mat_temp, row);
-    if (m_mat_temp.rows == 0)
+    if (m_mat_temp.rows == 0) {
+        orv::show_info_line(ui->label_test_info, tr("%1: no bitmap for this template").arg(name));
         return;
-    orv::show_in_window("temp", m_mat_temp);
+    }
+    const QString missing = orv::show_in_window("temp", m_mat_temp);
+    orv::show_info_line(ui->label_test_info, missing.isEmpty()
+                                                 ? tr("%1: %2 × %3").arg(name).arg(m_mat_temp.cols).arg(m_mat_temp.rows)
+                                                 : tr("%1: bitmap not shown (%2)").arg(name, missing));
 }
 
 void Q_OrvCtrl::on_pushButton_test_clicked()

@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "elided_label.h"
 #include "frame_search.h"
 #include "log_pane.h"
 
@@ -10,11 +11,24 @@
 #include <QLabel>
 #include <QStatusBar>
 
+#include <cmath>
+
+namespace {
+
+// A value that rounds to zero at `decimals` reads 0, not -0.
+double without_negative_zero(double value, int decimals)
+{
+    const double unit = std::pow(10.0, -decimals);
+    return std::abs(value) < unit / 2 ? 0.0 : value;
+}
+
+} // namespace
+
 MainWindow::MainWindow(QWidget *panel, const QString &plugin_file, QWidget *parent)
     : QMainWindow(parent), m_panel(panel), m_log(new LogPane(this)),
       m_position(new QLabel(QStringLiteral("x -, y -"), this)),
       m_frames(new QLabel(QStringLiteral("frames 0"), this)),
-      m_result(new QLabel(QStringLiteral("no search yet"), this)),
+      m_result(new ElidedLabel(QStringLiteral("no search yet"), this)),
       m_every_frame(new QCheckBox(QStringLiteral("Search every frame"), this)),
       m_rate(new QLabel(this)),
       m_frame_search(new FrameSearch(panel, this))
@@ -33,7 +47,7 @@ MainWindow::MainWindow(QWidget *panel, const QString &plugin_file, QWidget *pare
     m_position->setMinimumWidth(120);
     statusBar()->addWidget(m_position);
     statusBar()->addWidget(m_frames);
-    statusBar()->addWidget(m_result);
+    statusBar()->addWidget(m_result, 1);
     m_every_frame->setObjectName(QStringLiteral("search_every_frame"));
     statusBar()->addPermanentWidget(m_every_frame);
     statusBar()->addPermanentWidget(m_rate);
@@ -72,17 +86,17 @@ void MainWindow::show_frame_count(int frames)
 void MainWindow::show_search_result(bool found, const QVariantList &matches)
 {
     if (!found || matches.isEmpty()) {
-        m_result->setText(QStringLiteral("not found"));
+        m_result->set_full_text(QStringLiteral("not found"));
         return;
     }
     const QVariantMap best = matches.constFirst().toMap();
     const QString pose = QStringLiteral("x %1 y %2, %3°, score %4 %")
                              .arg(best.value(QStringLiteral("x")).toDouble(), 0, 'f', 1)
                              .arg(best.value(QStringLiteral("y")).toDouble(), 0, 'f', 1)
-                             .arg(best.value(QStringLiteral("angle")).toDouble(), 0, 'f', 1)
+                             .arg(without_negative_zero(best.value(QStringLiteral("angle")).toDouble(), 1), 0, 'f', 1)
                              .arg(qRound(best.value(QStringLiteral("score")).toDouble() * 100));
-    m_result->setText(matches.size() == 1 ? QStringLiteral("found: %1").arg(pose)
-                                          : QStringLiteral("found %1, best: %2").arg(matches.size()).arg(pose));
+    m_result->set_full_text(matches.size() == 1 ? QStringLiteral("found: %1").arg(pose)
+                                                : QStringLiteral("found %1, best: %2").arg(matches.size()).arg(pose));
 }
 
 void MainWindow::show_search_rate(double per_second)

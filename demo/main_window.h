@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QVariantList>
 
+class ElidedLabel;
 class FrameSearch;
 class LogPane;
 class QCheckBox;
@@ -43,7 +44,7 @@ private:
     LogPane *m_log;
     QLabel *m_position;
     QLabel *m_frames;
-    QLabel *m_result;
+    ElidedLabel *m_result;
     QCheckBox *m_every_frame;
     QLabel *m_rate;
     FrameSearch *m_frame_search;

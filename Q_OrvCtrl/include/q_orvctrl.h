@@ -69,6 +69,11 @@ public:
     // Stops and closes the camera before the driver goes away.
     ~Q_OrvCtrl() override;
 
+    // The form's own size, 965 x 495: its children have fixed places, so a
+    // layout that holds the panel keeps all of it in view.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     // Searches the current picture for the template at list row `row`, as
     // the search button does for the selected row: shows the result on the
     // picture and in the panel, emits sig_search_done and returns its list
@@ -312,6 +317,7 @@ private:
     QPoint m_pan_from;
     // Wheel turns short of a notch (touchpads).
     int m_wheel_rest;
+    QSize m_form_size; // as the form was drawn
     // Where the pointer last was, for the read-out of each new frame.
     QPoint m_pointer;
     bool m_pointer_on_picture;

@@ -2,6 +2,7 @@
 // the log forwarding and the window's status bar.
 
 #include "demo_options.h"
+#include "elided_label.h"
 #include "file_bytes.h"
 #include "log_forwarder.h"
 #include "log_pane.h"
@@ -15,6 +16,7 @@
 #include <template_files.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -52,6 +54,40 @@ QString built_plugin()
     return files.isEmpty() ? QString() : files.constFirst().filePath();
 }
 
+// The demo's window on the starter settings beside this program (which the
+// panel reads), its panel made by the built plug-in; the settings go with it.
+class StarterWindow
+{
+public:
+    StarterWindow()
+    {
+        QDir(dir()).removeRecursively();
+        if (!seed_setting_dir(dir()).ok)
+            m_error = QStringLiteral("starter settings not prepared");
+        else if (!m_host.load_file(built_plugin(), QStringLiteral("Q_OrvCtrl")))
+            m_error = m_host.error();
+        else
+            m_window = std::make_unique<MainWindow>(m_host.create_widget(nullptr), m_host.file_name());
+    }
+    ~StarterWindow()
+    {
+        m_window.reset();
+        QDir(dir()).removeRecursively();
+    }
+    StarterWindow(const StarterWindow &) = delete;
+    StarterWindow &operator=(const StarterWindow &) = delete;
+
+    MainWindow *window() const { return m_window.get(); }
+    QString error() const { return m_error; }
+
+private:
+    static QString dir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/setting"); }
+
+    PluginHost m_host;
+    std::unique_ptr<MainWindow> m_window;
+    QString m_error;
+};
+
 } // namespace
 
 class TestDemoCore : public QObject
@@ -86,6 +122,8 @@ private slots:
 
     void status_bar_follows_the_panels_mouse_signal();
     void status_bar_shows_search_results_and_rate();
+    void status_bar_fields_are_whole_or_elided_data();
+    void status_bar_fields_are_whole_or_elided();
 };
 
 void TestDemoCore::seed_fresh_directory_is_read_by_the_panel_code()
@@ -542,21 +580,18 @@ void TestDemoCore::status_bar_follows_the_panels_mouse_signal()
 
 void TestDemoCore::status_bar_shows_search_results_and_rate()
 {
-    // The panel reads the starter files beside this program.
     const QString app_dir = QCoreApplication::applicationDirPath();
-    QDir(app_dir + QStringLiteral("/setting")).removeRecursively();
-    QVERIFY(seed_setting_dir(app_dir + QStringLiteral("/setting")).ok);
-    const auto cleanup = qScopeGuard([&] { QDir(app_dir + QStringLiteral("/setting")).removeRecursively(); });
-
-    PluginHost host;
-    QVERIFY2(host.load_file(built_plugin(), QStringLiteral("Q_OrvCtrl")), qPrintable(host.error()));
-    MainWindow window(host.create_widget(nullptr), host.file_name());
+    StarterWindow starter;
+    QVERIFY2(starter.window(), qPrintable(starter.error()));
+    MainWindow &window = *starter.window();
     QVERIFY(window.search_connected());
     QWidget *panel = window.panel();
     const auto shows = [&](const QString &start) {
-        for (QLabel *label : window.statusBar()->findChildren<QLabel *>())
-            if (label->text().startsWith(start))
+        for (QLabel *label : window.statusBar()->findChildren<QLabel *>()) {
+            auto *elided = qobject_cast<ElidedLabel *>(label);
+            if ((elided ? elided->full_text() : label->text()).startsWith(start))
                 return true;
+        }
         return false;
     };
 
@@ -605,6 +640,59 @@ void TestDemoCore::status_bar_shows_search_results_and_rate()
     window.search_every_frame()->setChecked(false);
     frame_lines(2);
     QCOMPARE(done.count(), 5);
+}
+
+void TestDemoCore::status_bar_fields_are_whole_or_elided_data()
+{
+    QTest::addColumn<QVariantList>("matches");
+    QTest::addColumn<QString>("result");
+    const auto match = [](double x, double y, double angle) {
+        return QVariantMap{{QStringLiteral("x"), x}, {QStringLiteral("y"), y}, {QStringLiteral("angle"), angle},
+                           {QStringLiteral("score"), 0.999}};
+    };
+    QTest::newRow("none") << QVariantList() << QStringLiteral("not found");
+    QTest::newRow("one, a hair below 0°") << QVariantList{match(547.5, 447.5, -0.04)}
+                                         << QStringLiteral("found: x 547.5 y 447.5, 0.0°, score 100 %");
+    QTest::newRow("three, the widest")
+        << QVariantList{match(1095.5, 823.5, -12.46), match(190.5, 128.5, 0.0), match(1095.5, 128.5, 0.0)}
+        << QStringLiteral("found 3, best: x 1095.5 y 823.5, -12.5°, score 100 %");
+}
+
+// At the window's own size, searching every frame: each field of the bar
+// shows its text whole, or the result cut with "…" and whole in its tip.
+void TestDemoCore::status_bar_fields_are_whole_or_elided()
+{
+    QFETCH(QVariantList, matches);
+    QFETCH(QString, result);
+    StarterWindow starter;
+    QVERIFY2(starter.window(), qPrintable(starter.error()));
+    MainWindow &window = *starter.window();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.search_every_frame()->setChecked(true);
+    window.show_search_result(!matches.isEmpty(), matches);
+    QApplication::processEvents();
+
+    ElidedLabel *shown_result = nullptr;
+    for (QLabel *label : window.statusBar()->findChildren<QLabel *>()) {
+        if (!label->isVisible())
+            continue;
+        QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+                 qPrintable(QStringLiteral("\"%1\" in %2 px").arg(label->text()).arg(label->contentsRect().width())));
+        if (auto *elided = qobject_cast<ElidedLabel *>(label))
+            shown_result = elided;
+    }
+    QVERIFY(shown_result);
+    QCOMPARE(shown_result->full_text(), result);
+    const QString text = shown_result->text();
+    if (text == result) {
+        QVERIFY(shown_result->toolTip().isEmpty());
+    } else {
+        QVERIFY2(text.endsWith(QStringLiteral("…")) && result.startsWith(text.chopped(1)), qPrintable(text));
+        QCOMPARE(shown_result->toolTip(), result);
+    }
+    QCheckBox *every = window.search_every_frame();
+    QVERIFY(every->width() >= every->sizeHint().width());
 }
 
 QTEST_MAIN(TestDemoCore)

@@ -18,15 +18,6 @@ inline void select_row(QWidget *w, int row)
     view->setCurrentIndex(row < 0 || !view->model() ? QModelIndex() : view->model()->index(row, 0));
 }
 
-// The usual start of a widget test: the process's default camera, the
-// templates of three_templates() and a panel made through the plug-in.
-inline QWidget *start_with_three_templates(std::unique_ptr<PanelHarness> &rig)
-{
-    rig = std::make_unique<PanelHarness>(Camera::process_default);
-    write_template_file(three_templates());
-    return rig->make_widget();
-}
-
 // A grey picture in which every region differs from every other.
 inline cv::Mat pattern(int rows, int cols)
 {

@@ -6,6 +6,7 @@
 
 #include "dialog_steps.h"
 #include "learn_steps.h"
+#include "three_template_test.h"
 #include "modal_steps.h"
 #include "view_steps.h"
 
@@ -59,12 +60,9 @@ bool cyan(QRgb p)
 
 } // namespace
 
-class TestInstanceTable : public QObject
+class TestInstanceTable : public panel::ThreeTemplateTest
 {
     Q_OBJECT
-
-    std::unique_ptr<panel::PanelHarness> rig;
-    QWidget *w = nullptr;
 
     QListView *list() const { return w->findChild<QListView *>(QStringLiteral("listView_temp")); }
 
@@ -99,17 +97,6 @@ class TestInstanceTable : public QObject
     }
 
 private slots:
-    void init()
-    {
-        w = panel::start_with_three_templates(rig);
-        QVERIFY(w);
-    }
-    void cleanup()
-    {
-        w = nullptr;
-        rig.reset();
-    }
-
     void search_settings_dialog_data()
     {
         QTest::addColumn<QString>("count");

@@ -4,6 +4,7 @@
 // names holds the panel's files.
 
 #include "learn_steps.h"
+#include "three_template_test.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -13,12 +14,9 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
-class TestOperatorSteps : public QObject
+class TestOperatorSteps : public panel::ThreeTemplateTest
 {
     Q_OBJECT
-
-    std::unique_ptr<panel::PanelHarness> rig;
-    QWidget *w = nullptr;
 
     QTabWidget *tabs() const { return w->findChild<QTabWidget *>(QStringLiteral("tabWidget_ctrl")); }
     QListView *list() const { return w->findChild<QListView *>(QStringLiteral("listView_temp")); }
@@ -31,17 +29,6 @@ class TestOperatorSteps : public QObject
     }
 
 private slots:
-    void init()
-    {
-        w = panel::start_with_three_templates(rig);
-        QVERIFY(w);
-    }
-    void cleanup()
-    {
-        w = nullptr;
-        rig.reset();
-    }
-
     void back_from_learning_the_row_stays_data()
     {
         QTest::addColumn<int>("row");

@@ -5,6 +5,7 @@
 // camera pixels shown under it, the ones the read-out names at its corners.
 
 #include "learn_steps.h"
+#include "three_template_test.h"
 #include "modal_steps.h"
 #include "view_steps.h"
 
@@ -35,12 +36,9 @@ bool greenish(QRgb p)
 
 } // namespace
 
-class TestPictureZoom : public QObject
+class TestPictureZoom : public panel::ThreeTemplateTest
 {
     Q_OBJECT
-
-    std::unique_ptr<panel::PanelHarness> rig;
-    QWidget *w = nullptr;
     panel::MenuCloser menus;
 
     cv::Mat saved_bitmap(int row) const
@@ -50,17 +48,6 @@ class TestPictureZoom : public QObject
     }
 
 private slots:
-    void init()
-    {
-        w = panel::start_with_three_templates(rig);
-        QVERIFY(w);
-    }
-    void cleanup()
-    {
-        w = nullptr;
-        rig.reset();
-    }
-
     void zoomed_drag_cuts_the_pixels_under_it_data()
     {
         QTest::addColumn<QSize>("picture");
@@ -313,6 +300,24 @@ private slots:
         QVERIFY(panel::status_line(w).contains(QStringLiteral("zoom fit")));
         QVERIFY(w->setProperty("statusLineVisible", true));
         QVERIFY(qGray(panel::shown_image(w).pixel(inside)) < 120);
+    }
+
+    // A picture narrower than the line: the line goes on over the bar
+    // beside it and is read whole there, not cut at the picture's edge.
+    void status_line_whole_beside_a_narrow_picture()
+    {
+        cv::Mat frame(964, 320, CV_8UC1, cv::Scalar(200));
+        QVERIFY(panel::show_frame(w, &frame));
+        // On the picture (display 243..402): the pixel read-out lengthens the line.
+        QCOMPARE(panel::read_pixel(w, QPoint(300, 300)).camera.x() >= 0, true);
+        QVERIFY2(panel::status_line(w).contains(QStringLiteral(": 200")), qPrintable(panel::status_line(w)));
+        const QImage shown = panel::shown_image(w);
+        const auto light = [](QRgb p) { return qGray(p) > 180; };
+        const QRect bar_beside(404, 462, 200, 20);
+        QVERIFY2(panel::count_in(shown, bar_beside, light) > 30,
+                 qPrintable(QString::number(panel::count_in(shown, bar_beside, light))));
+        // The bar above the line is as it was.
+        QCOMPARE(panel::count_in(shown, QRect(404, 300, 200, 100), light), 0);
     }
 
     void overlay_follows_the_zoom()

@@ -12,6 +12,8 @@
 #include <QUiLoader>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 
+#include <memory>
+
 class TestPlugin : public QObject
 {
     Q_OBJECT
@@ -102,6 +104,47 @@ private slots:
         QVERIFY(w);
         QCOMPARE(w->metaObject()->className(), "Q_OrvCtrl");
         QCOMPARE(w->geometry(), QRect(0, 0, 965, 495));
+    }
+
+    void layout_keeps_the_whole_panel_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("first_cell");
+        QTest::addColumn<QString>("second_cell");
+        QTest::newRow("vertical") << "QVBoxLayout" << "" << "";
+        QTest::newRow("grid") << "QGridLayout" << " row=\"0\" column=\"0\"" << " row=\"1\" column=\"0\"";
+    }
+    // A host form that lays the panel out under a label, shown in a window
+    // smaller than the panel's form: the layout keeps all of the panel.
+    void layout_keeps_the_whole_panel()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QString, first_cell);
+        QFETCH(QString, second_cell);
+        panel::SettingDir dir;
+        QBuffer form;
+        form.setData(QStringLiteral("<ui version=\"4.0\"><class>Host</class><widget class=\"QWidget\" name=\"Host\">"
+                                    "<layout class=\"%1\" name=\"host_layout\">"
+                                    "<item%2><widget class=\"QLabel\" name=\"title\"><property name=\"text\">"
+                                    "<string>line</string></property></widget></item>"
+                                    "<item%3><widget class=\"Q_OrvCtrl\" name=\"panel\"/></item>"
+                                    "</layout></widget></ui>")
+                         .arg(layout, first_cell, second_cell)
+                         .toUtf8());
+        QVERIFY(form.open(QIODevice::ReadOnly));
+        QUiLoader loader;
+        loader.addPluginPath(QStringLiteral(ORV_PLUGIN_DIR "/designer"));
+        std::unique_ptr<QWidget> host(loader.load(&form));
+        QVERIFY2(host, qPrintable(loader.errorString()));
+        QWidget *w = host->findChild<QWidget *>(QStringLiteral("panel"));
+        QVERIFY(w);
+        QCOMPARE(w->metaObject()->className(), "Q_OrvCtrl");
+        host->resize(640, 400);
+        host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        QVERIFY2(w->width() >= 965 && w->height() >= 495,
+                 qPrintable(QStringLiteral("%1 x %2").arg(w->width()).arg(w->height())));
+        QCOMPARE(w->sizeHint(), QSize(965, 495));
     }
 
     void initialize_once()

@@ -3,6 +3,7 @@
 #include "learn_steps.h"
 #include "log_capture.h"
 
+#include <QLabel>
 #include <QRegularExpression>
 
 #include <opencv2/imgproc.hpp>
@@ -93,18 +94,23 @@ private slots:
     {
         QTest::addColumn<int>("row");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("learnt template") << 1 << QStringList{QStringLiteral("window temp not shown: platform offscreen")};
-        QTest::newRow("never learnt") << 0 << QStringList();
-        QTest::newRow("no selection") << -1 << QStringList{QStringLiteral("on_pushButton_temp_open_clicked, not clicked\n")};
+        QTest::addColumn<QString>("info"); // each click says what it did
+        QTest::newRow("learnt template") << 1 << QStringList{QStringLiteral("window temp not shown: platform offscreen")}
+                                         << QStringLiteral("beta: bitmap not shown (platform offscreen)");
+        QTest::newRow("never learnt") << 0 << QStringList() << QStringLiteral("alpha: no bitmap for this template");
+        QTest::newRow("no selection") << -1 << QStringList{QStringLiteral("on_pushButton_temp_open_clicked, not clicked\n")}
+                                      << QString::fromUtf8("请选择对象");
     }
     void open_command()
     {
         QFETCH(int, row);
         QFETCH(QStringList, expected);
+        QFETCH(QString, info);
         panel::select_row(w, row);
         LogCapture log;
         panel::click(w, "pushButton_temp_open");
         QCOMPARE(log.lines(), expected);
+        QCOMPARE(w->findChild<QLabel *>(QStringLiteral("label_test_info"))->text(), info);
         QVERIFY(QApplication::topLevelWidgets().size() >= 1);
         for (QWidget *top : QApplication::topLevelWidgets())
             QVERIFY(top == w || !top->isVisible() || top->inherits("QMenu"));

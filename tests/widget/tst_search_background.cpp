@@ -183,6 +183,36 @@ private slots:
         QCOMPARE(untimed(host_search(w(), kRow)), untimed(done.at(0).at(1).toList()));
     }
 
+    void refusals_in_a_row_are_logged_once_data()
+    {
+        QTest::addColumn<int>("refusals");
+        QTest::addColumn<QString>("summary"); // the line once the search ends, empty for none
+        QTest::newRow("one") << 1 << QString();
+        QTest::newRow("a host searching every frame")
+            << 6 << QStringLiteral("5 more searches refused while gamma was searched");
+    }
+    // Each search that ends its streak of refusals lets the next streak be
+    // named again.
+    void refusals_in_a_row_are_logged_once()
+    {
+        QFETCH(int, refusals);
+        QFETCH(QString, summary);
+        for (int streak = 1; streak <= 2; ++streak) {
+            QSignalSpy done(w(), SIGNAL(sig_search_done(bool, QVariantList)));
+            LogCapture log;
+            h->click("pushButton_temp_search");
+            for (int i = 0; i < refusals; ++i)
+                QCOMPARE(host_search(w(), 0), QVariantList());
+            QVERIFY(h->info().endsWith(QStringLiteral("(alpha refused: one search at a time)")));
+            QVERIFY(QTest::qWaitFor([&] { return done.count() > 0; }, 60000));
+            QCOMPARE(log.lines().filter(QStringLiteral("refused: gamma is being searched")).size(), 1);
+            const QStringList summaries = log.lines().filter(QStringLiteral("more searches refused"));
+            QCOMPARE(summaries.size(), summary.isEmpty() ? 0 : 1);
+            if (!summary.isEmpty())
+                QVERIFY2(summaries.constFirst().endsWith(summary), qPrintable(summaries.constFirst()));
+        }
+    }
+
     void deleting_the_panel_mid_search_is_safe_data()
     {
         QTest::addColumn<bool>("waiting");

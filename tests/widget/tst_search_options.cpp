@@ -37,6 +37,8 @@ cv::Mat two_copies()
 
 bool cyan(QRgb p) { return qBlue(p) > 180 && qGreen(p) > 130 && qRed(p) < 90; }
 bool magenta(QRgb p) { return qRed(p) > 180 && qBlue(p) > 130 && qGreen(p) < 110; }
+bool green(QRgb p) { return qGreen(p) > 180 && qRed(p) < 90 && qBlue(p) < 90; }
+bool orange(QRgb p) { return qRed(p) > 200 && qGreen(p) > 90 && qGreen(p) < 200 && qBlue(p) < 80; }
 
 int count_pixels(const QImage &img, const QRect &area, bool (*colour)(QRgb))
 {
@@ -67,6 +69,7 @@ class TestSearchOptions : public QObject
     cv::Mat frame;
 
     QLabel *picture() const { return w->findChild<QLabel *>(QStringLiteral("label_show_image")); }
+    QString info() const { return w->findChild<QLabel *>(QStringLiteral("label_test_info"))->text(); }
     void menu(panel::ModalSteps &steps)
     {
         panel::right_click(picture(), QPoint(600, 450));
@@ -148,6 +151,7 @@ private slots:
         // is in camera pixels).
         panel::drag(w.data(), QPoint(400, 230), QPoint(500, 330));
         QCOMPARE(region(1), QRect(800, 460, 200, 200));
+        QCOMPARE(info(), QString::fromUtf8("搜索区域已保存"));
         QVERIFY(region(0).isEmpty());
         QVERIFY2(near(found(1), kInB), qPrintable(QString::number(found(1).x())));
         // Kept after the eleven keys of its map, and only there.
@@ -178,6 +182,7 @@ private slots:
         clear.choose(QString::fromUtf8("清除搜索区域"));
         menu(clear);
         QVERIFY(region(1).isEmpty());
+        QCOMPARE(info(), QString::fromUtf8("搜索区域已清除"));
         QVERIFY(!record_text(1).contains(QStringLiteral("search_")));
         QVERIFY(count_pixels(panel::shown_image(w.data()), QRect(120, 170, 60, 60), cyan) == 0);
     }
@@ -245,8 +250,80 @@ private slots:
         panel::ModalSteps clear;
         clear.choose(QString::fromUtf8("清除屏蔽"));
         menu(clear);
+        QCOMPARE(info(), QString::fromUtf8("屏蔽区域已清除"));
         panel::click(w.data(), "pushButton_learn_save");
         QVERIFY(!QFile::exists(panel::setting_file(QStringLiteral("1_mask.png"))));
+    }
+
+    void roi_on_the_picture_around_option_drags_data()
+    {
+        QTest::addColumn<bool>("fresh_roi"); // dragged on the learning page, not yet saved
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<QPoint>("to");
+        // The region's drag lies away from the ROI; the mask's over it.
+        QTest::newRow("region after 保存") << false << QString::fromUtf8("设置搜索区域") << QPoint(400, 230)
+                                           << QPoint(500, 330);
+        QTest::newRow("region over a fresh ROI") << true << QString::fromUtf8("设置搜索区域") << QPoint(400, 230)
+                                                 << QPoint(500, 330);
+        QTest::newRow("mask over a fresh ROI") << true << QString::fromUtf8("屏蔽区域 矩形") << QPoint(136, 192)
+                                               << QPoint(144, 212);
+    }
+    // The ROI's outline is on the picture after a drag of the picture's menu
+    // exactly when it was before, and where it was dragged meanwhile.
+    void roi_on_the_picture_around_option_drags()
+    {
+        QFETCH(bool, fresh_roi);
+        QFETCH(QString, item);
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, to);
+        // The top edge of the ROI's outline, and where its display
+        // rectangle would lie read as camera pixels.
+        const QRect outline_top(kRoiFrom.x(), kRoiFrom.y() - 1, kRoiTo.x() - kRoiFrom.x(), 3);
+        const QRect halved(kRoiFrom.x() / 2 - 4, kRoiFrom.y() / 2 - 4, 20, 14);
+        const auto outline_shown = [&] {
+            // A new frame composes the picture again.
+            return panel::show_frame(w.data(), &frame)
+                && count_pixels(panel::shown_image(w.data()), outline_top, green) > 10;
+        };
+        if (fresh_roi) {
+            QVERIFY(panel::open_learning_page(w.data(), 1));
+            panel::click(w.data(), "pushButton_learn_select");
+            panel::drag(w.data(), kRoiFrom, kRoiTo);
+        }
+        QCOMPARE(outline_shown(), fresh_roi);
+        panel::ModalSteps steps;
+        steps.choose(item);
+        menu(steps);
+        const bool mask = item != QString::fromUtf8("设置搜索区域");
+        if (mask) {
+            QVERIFY(outline_shown());
+            QCOMPARE(count_pixels(panel::shown_image(w.data()), halved, green), 0);
+        }
+        panel::drag(w.data(), from, to);
+        QCOMPARE(outline_shown(), fresh_roi);
+        QCOMPARE(count_pixels(panel::shown_image(w.data()), halved, green), 0);
+        if (!mask)
+            QVERIFY(count_pixels(panel::shown_image(w.data()), QRect(400, 226, 100, 5), cyan) > 20);
+    }
+
+    // A match near the picture's bottom-left corner: its label would sit
+    // under the status line drawn there, so it goes above the outline.
+    void label_keeps_off_the_status_line()
+    {
+        const cv::Mat source = orv_test::make_object_source(cv::Size(64, 40), 7);
+        std::vector<orv_test::SceneSpec> specs(1);
+        // The template's outline then spans display rows 444..455 and
+        // columns 40..63; the line takes the bottom rows from about 463.
+        specs[0].centre = cv::Point2d(100, 896);
+        cv::Mat low = orv_test::render_instances(orv_test::make_background(cv::Size(1292, 964), 8), source, specs);
+        QVERIFY(panel::show_frame(w.data(), &low));
+        const QPointF at = found(1);
+        QVERIFY2(near(at, QPointF(103.5, 899.5)), qPrintable(QStringLiteral("%1,%2").arg(at.x()).arg(at.y())));
+        const QImage shown = panel::shown_image(w.data());
+        QVERIFY2(count_pixels(shown, QRect(38, 422, 90, 20), orange) > 20,
+                 qPrintable(QString::number(count_pixels(shown, QRect(38, 422, 90, 20), orange))));
+        QCOMPARE(count_pixels(shown, QRect(66, 458, 90, 24), orange), 0);
     }
 
     void mask_needs_the_learning_page_and_a_roi()
