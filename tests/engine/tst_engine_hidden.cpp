@@ -29,18 +29,18 @@ HiddenScene hidden_scene(cv::Size templ, std::uint64_t seed, double occlusion)
 {
     cv::RNG rng(seed);
     const cv::Mat source = orv_test::make_object_source(templ, seed + 1);
-    orv_test::SceneSpec spec;
-    spec.seed = seed;
-    spec.angle_deg = rng.uniform(-180.0, 180.0);
-    spec.scale = rng.uniform(1.0, 1.0);
-    spec.occlusion = occlusion;
+    orv_test::SceneSpec placed;
+    placed.seed = seed;
+    placed.angle_deg = rng.uniform(-180.0, 180.0);
+    placed.scale = rng.uniform(1.0, 1.0);
+    placed.occlusion = occlusion;
     const double half = 0.5 * std::hypot(templ.width, templ.height) + 4;
-    spec.centre = cv::Point2d(rng.uniform(half, kImage.width - half), rng.uniform(half, kImage.height - half));
+    placed.centre = cv::Point2d(rng.uniform(half, kImage.width - half), rng.uniform(half, kImage.height - half));
     HiddenScene s;
-    s.image = orv_test::render_scene(orv_test::make_background(kImage, seed + 2), source, spec);
+    s.image = orv_test::render_scene(orv_test::make_background(kImage, seed + 2), source, placed);
     s.temp = orv_test::template_from_source(source);
-    s.centre = spec.centre;
-    s.angle = spec.angle_deg;
+    s.centre = placed.centre;
+    s.angle = placed.angle_deg;
     return s;
 }
 
