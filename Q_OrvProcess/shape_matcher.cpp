@@ -30,6 +30,13 @@ constexpr size_t kCoarseCandidates = 48;
 // followed too: a part with a band hidden ranks far down the coarse list.
 constexpr size_t kPartialPool = 200;
 constexpr size_t kPartialCandidates = 24;
+// A search region keeps kRegionMargin times its share of the coarse
+// candidates (at most all of them, at least as many as tracking keeps): the
+// clutter an instance competes with in the scan shrinks with the area
+// searched, and so does the rank a true instance holds among the candidates.
+// Its share alone would keep them about as well as the whole picture's
+// search does, a few hidden parts fewer; twice keeps a few more.
+constexpr double kRegionMargin = 2;
 constexpr size_t kTrackedCandidates = 12;
 constexpr size_t kFinalCandidates = 4;
 // The coarse score runs below the exact one (quantised directions).
@@ -149,16 +156,19 @@ struct ShapeMatcher::Impl
     // pieces of one search share them.
     std::vector<float> gradient_threshold;
 
-    SearchResult run(const cv::Mat &temp, const cv::Mat &img, const SearchParams &p, const Deadline &deadline);
+    // `area_share`: the region's share of the picture the host searches.
+    SearchResult run(const cv::Mat &temp, const cv::Mat &img, const SearchParams &p, const Deadline &deadline,
+                     double area_share = 1);
     bool models_for(const cv::Mat &temp, int grad_threshold, const cv::Mat &mask, double lo, double hi,
                     double pixels, std::vector<ScalePiece> &pieces,
                     std::vector<std::shared_ptr<const ShapeModel>> &models);
     void scan_piece(const PiecePlan &plan, const SearchParams &p, const TrackLimits &limits, size_t wanted,
-                    const Deadline &deadline, std::vector<Found> &out);
+                    double area_share, const Deadline &deadline, std::vector<Found> &out);
 };
 
 void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p, const TrackLimits &limits,
-                                    size_t wanted, const Deadline &deadline, std::vector<Found> &out)
+                                    size_t wanted, double area_share, const Deadline &deadline,
+                                    std::vector<Found> &out)
 {
     const bool single = wanted == 1;
     const ShapeModel &model = *plan.model;
@@ -182,11 +192,18 @@ void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p
                              cvCeil(p.region.width / level + 2 * slack) + 1,
                              cvCeil(p.region.height / level + 2 * slack) + 1);
     }
+    // A region's share of the candidates, and of the partially supported
+    // ones (at most all of them).
+    const auto region_share = [&](size_t all) {
+        return std::min(all, size_t(std::ceil(double(all) * kRegionMargin * area_share)));
+    };
+    const size_t coarse_count = std::max({region_share(kCoarseCandidates), kTrackedCandidates, 4 * wanted});
     std::vector<Candidate> pool;
     std::vector<Candidate> cands = coarse_search(maps, plan.scan, plan.grid, kCoarseShare * float(p.min_score),
-                                                 spacing, std::max(kCoarseCandidates, 4 * wanted), &deadline,
-                                                 positions, &pool, kPartialPool);
-    std::vector<Candidate> partial = partially_supported(maps, plan.scan, plan.grid, pool, kPartialCandidates);
+                                                 spacing, coarse_count, &deadline, positions, &pool,
+                                                 region_share(kPartialPool));
+    std::vector<Candidate> partial =
+        partially_supported(maps, plan.scan, plan.grid, pool, region_share(kPartialCandidates));
     for (std::vector<Candidate> *list : {&cands, &partial}) {
         if (plan.ratio > 1)
             for (Candidate &c : *list) {
@@ -277,7 +294,7 @@ bool ShapeMatcher::Impl::models_for(const cv::Mat &temp, int grad_threshold, con
 }
 
 SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, const SearchParams &p,
-                                     const Deadline &deadline)
+                                     const Deadline &deadline, double area_share)
 {
     SearchResult result;
     // Scales at which the template would outgrow the image are not searched.
@@ -333,7 +350,7 @@ SearchResult ShapeMatcher::Impl::run(const cv::Mat &temp, const cv::Mat &img, co
     for (const PiecePlan &plan : plans) {
         if (deadline.passed())
             break;
-        scan_piece(plan, p, limits, wanted, deadline, finals);
+        scan_piece(plan, p, limits, wanted, area_share, deadline, finals);
     }
     result.timed_out = deadline.hit();
     if (finals.empty())
@@ -476,8 +493,10 @@ SearchResult ShapeMatcher::search(const cv::Mat &temp, const cv::Mat &img, const
     }
     const cv::Rect window = search_window(t.size(), img.size(), params);
     SearchParams local = params;
-    local.region = (params.region & cv::Rect(0, 0, img.cols, img.rows)) - window.tl();
-    SearchResult r = d->run(t, img.isSubmatrix() ? img(window).clone() : img(window), local, deadline);
+    const cv::Rect inside = params.region & cv::Rect(0, 0, img.cols, img.rows);
+    local.region = inside - window.tl();
+    const double share = double(inside.area()) / double(img.total());
+    SearchResult r = d->run(t, img.isSubmatrix() ? img(window).clone() : img(window), local, deadline, share);
     const cv::Point2d shift(window.x, window.y);
     for (MatchResult &m : r.matches) {
         m.centre += shift;

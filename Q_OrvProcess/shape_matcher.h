@@ -74,7 +74,10 @@ public:
     // (kCloseAgreement, fit/refinement.h). With a region, only the region and
     // the margin an instance whose point lies in it needs are read (a
     // window on the grid of the deepest pyramid level, so its levels are
-    // the whole image's but at their edges); coordinates stay the image's.
+    // the whole image's but at their edges); coordinates stay the image's. A
+    // region's scan keeps coarse candidates in proportion to its share of
+    // the image: as likely as the whole image's search to keep an instance
+    // that lies in it, not certain to find every one that search finds.
     SearchResult search(const cv::Mat &temp, const cv::Mat &img, const SearchParams &params);
 
     // The best instance only: true and `best` written when one is found.

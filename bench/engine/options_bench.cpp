@@ -12,6 +12,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cstdio>
+#include <ctime>
 
 namespace bench {
 
@@ -29,18 +30,17 @@ struct Scene
 {
     cv::Mat temp, image;
     cv::Point2d centre;
+    orv_test::SceneSpec spec;
 };
 
-// The share of the template's fit points a band of `occlusion` of its
-// width hides, the band on the side render_scene puts it for `seed`.
-double hidden_share(const cv::Mat &temp, double occlusion, std::uint64_t seed)
+// The share of the template's fit points the band of `spec` hides.
+double hidden_share(const cv::Mat &temp, const orv_test::SceneSpec &spec)
 {
     orv::ShapeModel model;
     if (!orv::build_shape_model(temp, 0, 2, model) || model.refine.empty())
         return 0;
-    cv::RNG rng(seed * 31 + 5);
-    const bool left = rng.uniform(0, 2) != 0;
-    const double band = occlusion * temp.cols, centre = (temp.cols - 1) * 0.5;
+    const bool left = spec.hidden_side == orv_test::HiddenSide::left;
+    const double band = spec.occlusion * temp.cols, centre = (temp.cols - 1) * 0.5;
     size_t hidden = 0;
     for (const orv::ModelPoint &p : model.refine) {
         const double x = p.x + centre + 0.5;
@@ -57,21 +57,29 @@ Scene scene(std::uint64_t seed, cv::Size image, cv::Rect where, double occlusion
     orv_test::SceneSpec spec;
     spec.seed = seed;
     spec.angle_deg = rng.uniform(-180.0, 180.0);
-    spec.occlusion = occlusion;
+    // The part itself is hidden by that share, not the plate around it.
+    orv_test::hide_share_of_object(spec, source, occlusion);
     spec.centre = cv::Point2d(rng.uniform(double(where.x), double(where.br().x)),
                               rng.uniform(double(where.y), double(where.br().y)));
     return {orv_test::template_from_source(source),
-            orv_test::render_scene(orv_test::make_background(image, seed + 2), source, spec), spec.centre};
+            orv_test::render_scene(orv_test::make_background(image, seed + 2), source, spec), spec.centre, spec};
 }
 
-double search_ms(Q_OrvProcess &process, Scene &s, const OrvSearchOptions &options, bool &found)
+// Wall time; `cpu`, when given, receives the processor time the search
+// took, which other work on a shared core does not inflate.
+double search_ms(Q_OrvProcess &process, Scene &s, const OrvSearchOptions &options, bool &found,
+                 double *cpu = nullptr)
 {
     CTemplateProperty pro = full_turn();
     std::vector<OrvMatch> out;
+    const std::clock_t c0 = std::clock();
     const auto t0 = Clock::now();
     found = process.q_image_match(s.temp, s.image, pro, out, options)
             && std::hypot(out[0].point.x - s.centre.x, out[0].point.y - s.centre.y) < 1;
-    return ms_since(t0);
+    const double wall = ms_since(t0);
+    if (cpu)
+        *cpu = 1000.0 * double(std::clock() - c0) / CLOCKS_PER_SEC;
+    return wall;
 }
 
 void region_cost(int scenes)
@@ -80,26 +88,56 @@ void region_cost(int scenes)
     std::printf("\n== search region: a quarter of %dx%d (%d x %d), 64x40, +-180, 1 core, %d scenes ==\n",
                 kFiveMp.width, kFiveMp.height, quarter.width, quarter.height, scenes);
     Q_OrvProcess process;
-    Stats whole, region;
+    Stats whole, region, whole_cpu, region_cpu;
     int found_whole = 0, found_region = 0;
     for (int i = 0; i < scenes; ++i) {
         Scene s = scene(mix(900000 + std::uint64_t(i)), kFiveMp, cv::Rect(quarter.x + 40, quarter.y + 40,
                                                                            quarter.width - 80, quarter.height - 80));
         bool found = false;
+        double cpu = 0;
         search_ms(process, s, OrvSearchOptions(), found); // the model, once
-        whole.add(search_ms(process, s, OrvSearchOptions(), found));
+        whole.add(search_ms(process, s, OrvSearchOptions(), found, &cpu));
+        whole_cpu.add(cpu);
         found_whole += found;
         OrvSearchOptions options;
         options.region = quarter;
-        region.add(search_ms(process, s, options, found));
+        region.add(search_ms(process, s, options, found, &cpu));
+        region_cpu.add(cpu);
         found_region += found;
     }
     const double ratio = region.quantile(0.5) / whole.quantile(0.5);
+    const double cpu_ratio = region_cpu.quantile(0.5) / whole_cpu.quantile(0.5);
     std::printf("  before (whole image, the only search there was): median %.1f ms, found %d/%d\n",
                 whole.quantile(0.5), found_whole, scenes);
     std::printf("  after  (quarter region):                         median %.1f ms, found %d/%d\n",
                 region.quantile(0.5), found_region, scenes);
     std::printf("  region / whole: %.2fx   target <= 0.35x: %s\n", ratio, ratio <= 0.35 ? "met" : "NOT met");
+    std::printf("  processor time: whole %.1f ms, region %.1f ms, %.2fx   target <= 0.35x: %s\n",
+                whole_cpu.quantile(0.5), region_cpu.quantile(0.5), cpu_ratio, cpu_ratio <= 0.35 ? "met" : "NOT met");
+}
+
+// A region keeps fewer coarse candidates than the whole picture: what that
+// costs where the true one ranks low, a part 30 % hidden.
+void region_hidden(int scenes)
+{
+    const cv::Size image(1292, 964);
+    const cv::Rect quarter(image.width / 4, image.height / 4, image.width / 2, image.height / 2);
+    std::printf("\n== search region: a quarter of %dx%d, 64x40 30 %% hidden, +-180, %d scenes ==\n", image.width,
+                image.height, scenes);
+    Q_OrvProcess process;
+    int found_whole = 0, found_region = 0;
+    for (int i = 0; i < scenes; ++i) {
+        Scene s = scene(mix(940000 + std::uint64_t(i)), image,
+                        cv::Rect(quarter.x + 40, quarter.y + 40, quarter.width - 80, quarter.height - 80), 0.3);
+        bool found = false;
+        search_ms(process, s, OrvSearchOptions(), found);
+        found_whole += found;
+        OrvSearchOptions options;
+        options.region = quarter;
+        search_ms(process, s, options, found);
+        found_region += found;
+    }
+    std::printf("  found: whole image %d/%d, quarter region %d/%d\n", found_whole, scenes, found_region, scenes);
 }
 
 void time_limit_kept(int runs)
@@ -159,7 +197,7 @@ void hidden_coverage(int scenes)
                 continue;
             coverage.add(out[0].coverage);
             score.add(out[0].score);
-            seen.add(1 - hidden_share(s.temp, 0.3, seed));
+            seen.add(1 - hidden_share(s.temp, s.spec));
             // The same scene unhidden: what the part shows at best.
             Scene whole = scene(seed, cv::Size(640, 480), cv::Rect(80, 80, 480, 320), 0, part);
             if (process.q_image_match(whole.temp, whole.image, pro, out))
@@ -241,6 +279,7 @@ void run_options(int scenes)
 {
     cv::setNumThreads(1);
     region_cost(std::max(5, scenes / 2));
+    region_hidden(scenes * 5);
     time_limit_kept(200);
     hidden_coverage(scenes * 2);
     mask_invariance(scenes);

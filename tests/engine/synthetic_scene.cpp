@@ -74,6 +74,38 @@ cv::Mat make_background(cv::Size size, std::uint64_t seed)
     return bg;
 }
 
+void hide_share_of_object(SceneSpec &spec, const cv::Mat &source8, double share)
+{
+    if (share <= 0) {
+        spec.occlusion = 0;
+        return;
+    }
+    const bool top = spec.hidden_side == HiddenSide::top;
+    bool left = spec.hidden_side == HiddenSide::left;
+    if (spec.hidden_side == HiddenSide::left_or_right) {
+        cv::RNG rng(spec.seed * 31 + 5);
+        left = rng.uniform(0, 2) != 0;
+    }
+    cv::Mat plate;
+    cv::compare(source8, cv::Scalar(source8.at<std::uint8_t>(0, 0)), plate, cv::CMP_NE);
+    cv::Mat shown; // per column (row), whether anything there is not plate
+    cv::reduce(plate, shown, top ? 1 : 0, cv::REDUCE_MAX);
+    const int length = int(shown.total());
+    int first = 0, last = length - 1;
+    // Only a frame of one grey is a plate; else the object fills the source.
+    const int w = source8.cols - 1, h = source8.rows - 1;
+    const bool framed = !cv::countNonZero(plate.row(0)) && !cv::countNonZero(plate.row(h))
+                        && !cv::countNonZero(plate.col(0)) && !cv::countNonZero(plate.col(w));
+    while (framed && first < last && !shown.at<std::uint8_t>(first))
+        ++first;
+    while (framed && last > first && !shown.at<std::uint8_t>(last))
+        --last;
+    const double object = last - first + 1;
+    const double margin = top || left ? first : length - 1 - last;
+    spec.occlusion = (margin + share * object) / length;
+    spec.hidden_side = top ? HiddenSide::top : left ? HiddenSide::left : HiddenSide::right;
+}
+
 cv::Mat render_scene(const cv::Mat &background, const cv::Mat &source8, const SceneSpec &spec)
 {
     cv::Mat scene;

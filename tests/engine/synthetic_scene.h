@@ -21,7 +21,7 @@ struct SceneSpec
     double scale = 1;
     bool with_object = true;
     bool inverted = false;        // object drawn with inverted contrast
-    double occlusion = 0;         // share of the object's width (height, from the top) hidden
+    double occlusion = 0;         // share of the template's width (height, from the top) hidden
     HiddenSide hidden_side = HiddenSide::left_or_right; // left or right: chosen by the seed
     double noise_sigma = 0;
     double gain = 1;              // about mid-grey: g * (v - 128) + 128 + offset
@@ -38,6 +38,12 @@ cv::Mat template_from_source(const cv::Mat &source8);
 cv::Mat make_background(cv::Size size, std::uint64_t seed);
 // Draws the scene described by `spec` over `background` (the scene's size).
 cv::Mat render_scene(const cv::Mat &background, const cv::Mat &source8, const SceneSpec &spec);
+// Sets spec.occlusion and spec.hidden_side so that the band hides `share`
+// of the object itself, not of the template around it: of the columns (rows,
+// from the top) that show anything but the plate at the source's corner.
+// A left-or-right side is the one render_scene would choose for spec.seed.
+// A share of 0 hides nothing.
+void hide_share_of_object(SceneSpec &spec, const cv::Mat &source8, double share);
 // Several instances of one object, each spec drawn in turn, later ones on top.
 cv::Mat render_instances(const cv::Mat &background, const cv::Mat &source8, const std::vector<SceneSpec> &specs);
 

@@ -297,7 +297,7 @@ void TestEngineOptions::masked_area_changes_nothing()
 void TestEngineOptions::diagnostics_data()
 {
     QTest::addColumn<bool>("textured");    // a textured object, else a flat part with sharp edges
-    QTest::addColumn<double>("occlusion"); // share of the width hidden by the background
+    QTest::addColumn<double>("occlusion"); // share of the object's width hidden by the background
     QTest::addColumn<int>("lines");        // clutter lines drawn across the part
     QTest::addColumn<double>("coverage_lo");
     QTest::addColumn<double>("coverage_hi");
@@ -336,8 +336,9 @@ void TestEngineOptions::diagnostics()
         orv_test::SceneSpec spec;
         spec.centre = cv::Point2d(160 + 0.37 * k, 120 - 0.21 * k);
         spec.angle_deg = -150 + 41.0 * k;
-        spec.occlusion = occlusion;
         spec.seed = seed;
+        // The share hidden is the object's, not the template's with its plate.
+        orv_test::hide_share_of_object(spec, source, occlusion);
         cv::Mat image = orv_test::render_scene(orv_test::make_background(cv::Size(320, 240), seed + 1), source, spec);
         cv::RNG rng(seed);
         for (int i = 0; i < lines; ++i) {
