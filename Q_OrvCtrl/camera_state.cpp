@@ -109,6 +109,7 @@ QVariantMap CameraStateView::status_map(CameraDH &cam, const cv::Mat &working) c
     map.insert(QStringLiteral("incomplete"), static_cast<qulonglong>(received.incomplete));
     map.insert(QStringLiteral("missing"), static_cast<qulonglong>(received.missing));
     map.insert(QStringLiteral("lost"), static_cast<qulonglong>(received.lost()));
+    map.insert(QStringLiteral("frame_numbers"), static_cast<qulonglong>(received.span));
     map.insert(QStringLiteral("delivered"), static_cast<qulonglong>(received.delivered));
     map.insert(QStringLiteral("shown"), static_cast<qulonglong>(shown.completed));
     map.insert(QStringLiteral("resend_requests"), static_cast<qulonglong>(stream.resend_requests));

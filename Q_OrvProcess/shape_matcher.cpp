@@ -48,6 +48,11 @@ constexpr float kRefineMargin = 0.1f;
 // times the side of the object it shows.
 constexpr double kFrameAllowance = 1.5;
 
+// A piece of the range whose middle scale (geometric) is at most this is
+// scanned and tracked with the levels of the template shrunk by half: the
+// template's own coarse levels hold edges such instances no longer show.
+constexpr double kHalfModelScale = 0.5;
+
 // Beyond an instance's own reach, the pixels of the deepest level a search
 // window adds so that the pyramid's filters see at its edge what they see
 // in the whole image.
@@ -257,7 +262,8 @@ bool ShapeMatcher::Impl::models_for(const cv::Mat &temp, int grad_threshold, con
         pieces = scale_pieces(side, lo, hi, pixels);
         models.clear();
         for (const ScalePiece &piece : pieces) {
-            models.push_back(cache.get(temp, grad_threshold, piece.model_levels(), mask));
+            const int halvings = std::sqrt(piece.lo * piece.hi) <= kHalfModelScale ? 1 : 0;
+            models.push_back(cache.get(temp, grad_threshold, piece.model_levels(), mask, halvings));
             if (!models.back())
                 return false;
         }

@@ -1,9 +1,11 @@
 // Pictures of the panel in each camera state, for the README:
-//   orv_state_pictures <dir>
+//   orv_state_pictures <dir> [--camera-process <program> <arguments>...]
 // writes <dir>/state_live.png, state_trigger.png, state_frozen.png,
 // state_closed.png and state_lost.png, taken on the virtual camera (a lost
-// camera is its unplugged switch). Run under a virtual X server, as
-// scripts/screenshots.sh does.
+// camera is its unplugged switch). With --camera-process, on the camera
+// that the environment chooses (ORV_CAMERA ...) instead, which is that
+// program, started here and killed for LOST: a network camera's simulator.
+// Run under a virtual X server, as scripts/screenshots.sh does.
 
 #include <q_orvctrl.h>
 #include <virtual_camera/virtual_camera.h>
@@ -14,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPixmap>
+#include <QProcess>
+#include <QStringList>
 
 #include <cstdio>
 #include <functional>
@@ -53,10 +57,32 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
-    orv_sdk::VirtualCameraConfig config;
-    config.fps = 25.0;
-    auto camera = std::make_shared<orv_sdk::VirtualCamera>(config);
-    orv_sdk::set_default_sdk(camera);
+    QStringList process = QApplication::arguments().mid(2);
+    const bool own_process = process.value(0) == QLatin1String("--camera-process") && process.size() > 1;
+    QProcess camera_process;
+    std::shared_ptr<orv_sdk::VirtualCamera> camera;
+    std::function<void()> lose_camera;
+    if (own_process) {
+        process.removeFirst();
+        camera_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        camera_process.start(process.takeFirst(), process);
+        if (!camera_process.waitForStarted(5000)) {
+            std::fprintf(stderr, "orv_state_pictures: the camera did not start: %s\n",
+                         qPrintable(camera_process.errorString()));
+            return 1;
+        }
+        wait(500); // it answers once it listens
+        lose_camera = [&] {
+            camera_process.kill();
+            camera_process.waitForFinished(5000);
+        };
+    } else {
+        orv_sdk::VirtualCameraConfig config;
+        config.fps = 25.0;
+        camera = std::make_shared<orv_sdk::VirtualCamera>(config);
+        orv_sdk::set_default_sdk(camera);
+        lose_camera = [&] { camera->set_lost(true); };
+    }
     Q_OrvCtrl panel;
     orv_sdk::set_default_sdk(nullptr);
     panel.show();
@@ -95,7 +121,7 @@ int main(int argc, char *argv[])
 
     panel.open_camera();
     wait(500);
-    camera->set_lost(true);
+    lose_camera();
     wait_for([&] { return state_of(panel) == QLatin1String("LOST"); }, 5000);
     take("LOST", "state_lost.png");
     return failed == 0 ? 0 : 1;

@@ -11,6 +11,10 @@
 #   <build>/screenshots/designer_preview_control.png, ..._learning.png
 #                            Qt Designer's preview of the example form, both
 #                            pages
+#   <build>/screenshots/gige/state_*.png
+#                            the same states on a GigE Vision camera, Aravis's
+#                            simulator at 127.0.0.1, in a network namespace
+#                            holding only loopback (root; skipped otherwise)
 # Needs xvfb, xdotool, xwd (x11-apps) and netpbm.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -71,4 +75,18 @@ HOME=$out/home XDG_CONFIG_HOME=$out/home/.config XDG_RUNTIME_DIR=$out/home \
   sleep 1
   grab designer_preview_learning.png
 ' designer_shot "$out/designer/designer" "$root/examples/panel_window/panel_window.ui" "$out"
-echo "screenshots.sh: docs/panel_control.png, docs/panel_learning.png, $out/designer_preview_*.png"
+
+# The states on the network camera: the settings name its address, and LOST
+# is the simulator killed.
+gige=$out/gige
+mkdir -p "$gige/setting"
+sed 's/"192.168.0.50"/"127.0.0.1"/' "$root/demo/starter/sys_setting.xml" >"$gige/setting/sys_setting.xml"
+cp "$root/demo/starter/orv_template_setting.xml" "$gige/setting/"
+if command -v arv-fake-gv-camera-0.8 >/dev/null && unshare --net true 2>/dev/null; then
+  ORV_CAMERA=aravis ORV_ARAVIS_INTERFACES=GigEVision ORV_SETTING_DIR=$gige/setting \
+    "$root/tests/aravis/loopback_only.sh" xvfb-run -a -s "$screen" "$build/bin/orv_state_pictures" "$gige" \
+    --camera-process arv-fake-gv-camera-0.8 -i 127.0.0.1 -s ORV-GIGE-1
+else
+  echo "screenshots.sh: no GigE Vision pictures (needs aravis-tools and root for a network namespace)" >&2
+fi
+echo "screenshots.sh: docs/panel_control.png, docs/panel_learning.png, $out/designer_preview_*.png, $gige/state_*.png"

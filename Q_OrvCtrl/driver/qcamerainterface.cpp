@@ -1,5 +1,6 @@
 #include "qcamerainterface.h"
 
+#include "device_choice.h"
 #include "sdk_library_users.h"
 
 #include <orv_log.h>
@@ -64,8 +65,6 @@ int CameraDH::get_device_count()
 
 void CameraDH::open(std::string ip, int mode)
 {
-    // The open-parameter record names the device; address and mode don't.
-    Q_UNUSED(ip);
     Q_UNUSED(mode);
     if (!m_lib_ok)
         return;
@@ -79,11 +78,12 @@ void CameraDH::open(std::string ip, int mode)
     }
     if (status != orv_sdk::Ok || count == 0)
         return;
-    // The record "1" names the first listed device.
-    const orv_sdk::DeviceInfo &first = infos.front();
+    // The camera at the saved address, else the record "1": the first listed.
+    const int at_address = orv::listed_at_address(infos, ip);
+    const orv_sdk::DeviceInfo &chosen = infos[at_address < 0 ? 0 : static_cast<std::size_t>(at_address)];
     m_camera_name = QStringLiteral("%1 %2 (%3)")
-                        .arg(QString::fromUtf8(first.vendor_name), QString::fromUtf8(first.model_name),
-                             QString::fromUtf8(first.serial_number))
+                        .arg(QString::fromUtf8(chosen.vendor_name), QString::fromUtf8(chosen.model_name),
+                             QString::fromUtf8(chosen.serial_number))
                         .simplified();
     m_lost = false;
     m_exposure_known = false;
@@ -93,8 +93,10 @@ void CameraDH::open(std::string ip, int mode)
     m_trigger_unanswered = false;
     m_since_trigger.invalidate();
 
-    static const char kContent[] = "1";
-    const orv_sdk::OpenParam param{kContent, orv_sdk::OpenByIndex, orv_sdk::AccessExclusive};
+    static const char kFirst[] = "1";
+    const orv_sdk::OpenParam param = at_address < 0
+        ? orv_sdk::OpenParam{kFirst, orv_sdk::OpenByIndex, orv_sdk::AccessExclusive}
+        : orv_sdk::OpenParam{chosen.ip_address, orv_sdk::OpenByIp, orv_sdk::AccessExclusive};
     qCDebug(orv_log_camera).noquote() << QString::fromLatin1(param.content);
     if (m_sdk->open_device(&param, &dev_handle) != orv_sdk::Ok) {
         opened = false;
@@ -497,6 +499,9 @@ void CameraDH::watch_link()
     if (m_trigger_unanswered && records != m_records_at_trigger)
         m_trigger_unanswered = false;
     if (m_trigger_mode_on) {
+        // Waiting for triggers is no silence: back in free run it counts
+        // from the switch, not from the last frame triggered.
+        m_silence.restart();
         const qint64 limit = trigger_silence_limit_ms();
         if (m_trigger_unanswered && m_since_trigger.elapsed() > limit)
             drop_lost_camera(QStringLiteral("a software trigger went unanswered for %1 ms").arg(limit));

@@ -22,9 +22,11 @@ public:
     // Null when no model can be built from the template. Each distinct
     // model is built once: one deeper than the template's own pyramid is
     // the one of that depth deepened, or that same model.
-    // `mask` as build_shape_model takes it; part of the key.
+    // `mask` as build_shape_model takes it; part of the key. With
+    // `halvings`, the model for far smaller instances (shrink_coarse_levels),
+    // or the template's own where it cannot be had.
     std::shared_ptr<const ShapeModel> get(const cv::Mat &temp, int grad_threshold, int levels,
-                                          const cv::Mat &mask = cv::Mat());
+                                          const cv::Mat &mask = cv::Mat(), int halvings = 0);
 
     size_t size() const { return m_entries.size(); }
     // Models built from the template's pixels, not counting those deepened.
@@ -37,11 +39,13 @@ private:
         cv::Mat mask;   // likewise; empty for none
         int grad_threshold;
         int levels;
+        int halvings;
         std::shared_ptr<const ShapeModel> model;
     };
-    // One model per pyramid depth, so a wide scale range of one template
-    // fits whole; otherwise seven templates.
-    static constexpr size_t kCapacity = kMaxLevel + 1;
+    // One model per pyramid depth, and one for far smaller instances, so a
+    // wide scale range of one template fits whole; otherwise seven
+    // templates.
+    static constexpr size_t kCapacity = 2 * (kMaxLevel + 1);
     std::list<Entry> m_entries; // most recently used first
     size_t m_builds = 0;
 };

@@ -280,6 +280,44 @@ bool build_shape_model(const cv::Mat &temp, int grad_threshold, int levels, Shap
     return true;
 }
 
+bool shrink_coarse_levels(const cv::Mat &temp, int grad_threshold, int halvings, const cv::Mat &mask,
+                          ShapeModel &model)
+{
+    const int levels = model.top_level();
+    const double f = std::exp2(-halvings);
+    const cv::Size small(std::max(1, int(std::lround(temp.cols * f))), std::max(1, int(std::lround(temp.rows * f))));
+    if (levels < 1 || std::min(small.width, small.height) < 3)
+        return false;
+    cv::Mat shrunk, shrunk_mask;
+    cv::resize(temp, shrunk, small, 0, 0, cv::INTER_AREA);
+    if (!mask.empty()) {
+        // A shrunk pixel any ignored pixel reaches is ignored.
+        cv::Mat ignored;
+        cv::resize(cv::Mat(mask == 0), ignored, small, 0, 0, cv::INTER_AREA);
+        shrunk_mask = ignored == 0;
+    }
+    ShapeModel coarse;
+    if (!build_shape_model(shrunk, grad_threshold, levels, coarse, shrunk_mask) || coarse.top_level() < levels)
+        return false;
+    // Back into the template's pixels: centres correspond, each axis by its
+    // own factor, and directions, being gradients, by the inverse.
+    const float sx = float(temp.cols) / float(small.width), sy = float(temp.rows) / float(small.height);
+    for (int l = 1; l <= levels; ++l) {
+        LevelModel level = std::move(coarse.levels[size_t(l)]);
+        level.radius = 0;
+        for (ModelPoint &p : level.points) {
+            p.x *= sx;
+            p.y *= sy;
+            const float dx = p.dx / sx, dy = p.dy / sy, n = std::hypot(dx, dy);
+            p.dx = dx / n;
+            p.dy = dy / n;
+            level.radius = std::max(level.radius, std::hypot(p.x, p.y));
+        }
+        model.levels[size_t(l)] = std::move(level);
+    }
+    return true;
+}
+
 size_t model_bytes(const ShapeModel &model)
 {
     size_t total = sizeof(ShapeModel) + model.refine.size() * sizeof(ModelPoint);

@@ -99,6 +99,17 @@ int own_depth(cv::Size size);
 // as build_shape_model does below the template's own pyramid.
 void deepen_model(ShapeModel &model, int levels);
 
+// Far smaller instances than the template lose its fine edges on the
+// coarse levels, where the template's own pyramid still shows them: for
+// instances at most 2^-`halvings` of its size, `model` (built from `temp`
+// with `levels` levels) gets its levels above 0 from the template shrunk
+// 2^`halvings` times, in the template's pixels. Level 0, the fit's points,
+// the grey levels and everything else stay the template's own, so the
+// final pose and score are measured as before. False, `model` unchanged,
+// when the shrunk template keeps fewer levels or too few edges.
+bool shrink_coarse_levels(const cv::Mat &temp, int grad_threshold, int halvings, const cv::Mat &mask,
+                          ShapeModel &model);
+
 // The model's size in memory.
 size_t model_bytes(const ShapeModel &model);
 

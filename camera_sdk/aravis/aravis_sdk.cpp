@@ -137,6 +137,7 @@ public:
             copy_text(info.serial_number, listed.serial);
             copy_text(info.display_name, listed.vendor + " " + listed.model + " (" + listed.id + ")");
             copy_text(info.device_id, listed.id);
+            copy_text(info.ip_address, listed.address);
         }
         *buffer_size = needed;
         return Ok;

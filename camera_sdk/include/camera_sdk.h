@@ -73,7 +73,9 @@ struct DeviceInfo {
     char user_id[64];
     std::int32_t access_status;
     std::int32_t device_class;
-    char reserved[216];
+    // A network camera's IPv4 address, dotted decimal; empty for others.
+    char ip_address[16];
+    char reserved[200];
 };
 static_assert(sizeof(DeviceInfo) == 672, "device information record is 672 bytes");
 

@@ -1,8 +1,10 @@
 #pragma once
 // Aravis's GigE Vision camera simulator (arv-fake-gv-camera-0.8), one per
-// test, on 127.0.0.1 only, with a serial number of its own; stopped when the
-// object goes. The GigE tests run inside a namespace holding only loopback
-// (loopback_only.sh); loopback_only() checks that before anything talks.
+// camera of a test, on a loopback address (127.0.0.1, or the second one,
+// 127.0.0.2, that loopback_only.sh adds for a second camera), with a serial
+// number of its own; stopped when the object goes. The GigE tests run inside
+// a namespace holding only loopback (loopback_only.sh); loopback_only()
+// checks that before anything talks.
 
 #include <QFile>
 #include <QProcess>
@@ -14,6 +16,8 @@
 namespace gige {
 
 constexpr const char *kSimulator = "arv-fake-gv-camera-0.8";
+constexpr const char *kFirstAddress = "127.0.0.1";
+constexpr const char *kSecondAddress = "127.0.0.2";
 
 // True when the only network interface of this process is loopback. Read
 // from /proc/net/dev, which shows the process's own namespace (/sys may
@@ -40,9 +44,11 @@ inline QString simulator_path()
 class Simulator
 {
 public:
-    // `lost_per_thousand`: the simulator's packet loss (-r).
-    explicit Simulator(QString serial, int lost_per_thousand = 0)
-        : m_serial(std::move(serial)), m_lost(lost_per_thousand)
+    // `lost_per_thousand`: the simulator's packet loss (-r); `address`: the
+    // loopback address it listens on.
+    explicit Simulator(QString serial, int lost_per_thousand = 0,
+                       QString address = QString::fromLatin1(kFirstAddress))
+        : m_serial(std::move(serial)), m_lost(lost_per_thousand), m_address(std::move(address))
     {
     }
     ~Simulator() { stop(); }
@@ -57,7 +63,7 @@ public:
             m_why = QStringLiteral("%1 is not installed (Debian package aravis-tools)").arg(QLatin1String(kSimulator));
             return false;
         }
-        QStringList args{QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-s"), m_serial};
+        QStringList args{QStringLiteral("-i"), m_address, QStringLiteral("-s"), m_serial};
         if (m_lost > 0)
             args << QStringLiteral("-r") << QString::number(m_lost);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -70,7 +76,9 @@ public:
         // It answers discovery once its control socket is bound.
         QTest::qWait(300);
         if (m_process.state() != QProcess::Running) {
-            m_why = QStringLiteral("%1 ended at once (exit %2)").arg(QLatin1String(kSimulator)).arg(m_process.exitCode());
+            m_why = QStringLiteral("%1 -i %2 ended at once (exit %3): is %2 an address of loopback?")
+                        .arg(QLatin1String(kSimulator), m_address)
+                        .arg(m_process.exitCode());
             return false;
         }
         return true;
@@ -96,11 +104,13 @@ public:
 
     bool running() const { return m_process.state() == QProcess::Running; }
     const QString &serial() const { return m_serial; }
+    const QString &address() const { return m_address; }
     const QString &why() const { return m_why; }
 
 private:
     QString m_serial;
     int m_lost;
+    QString m_address;
     QProcess m_process;
     QString m_why;
 };

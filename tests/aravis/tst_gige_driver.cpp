@@ -54,7 +54,7 @@ private slots:
         QTest::qWait(400);
         QCOMPARE(cam->frame_counts().completed, at_close);
         QVERIFY(!cam->is_lost());
-        QVERIFY(!log.contains("camera lost"));
+        QCOMPARE(log.lines().filter(QStringLiteral("camera lost: ")), QStringList());
     }
 
     // One frame per software trigger, none without.

@@ -3,6 +3,7 @@
 
 #include "driver_fixture.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <cmath>
@@ -43,6 +44,8 @@ private slots:
     void library_shared_by_drivers();
     void open_data();
     void open();
+    void open_takes_the_camera_at_the_address_data();
+    void open_takes_the_camera_at_the_address();
     void open_finds_nothing_data();
     void open_finds_nothing();
     void device_open_fails();
@@ -58,6 +61,8 @@ private slots:
     void camera_para_data();
     void camera_para();
     void exposure_time();
+    void free_run_again_after_a_long_trigger_wait_data();
+    void free_run_again_after_a_long_trigger_wait();
     void software_trigger_data();
     void software_trigger();
     void close_clears_acquiring();
@@ -187,6 +192,54 @@ void TestCameraDriver::open()
                                          QStringLiteral("GXRegisterCaptureCallback ok")}));
     QVERIFY(d.cam->is_open());
     QCOMPARE(d.sdk->user_param(), static_cast<void *>(d.cam.get()));
+}
+
+// Cameras on one line each open their own: the one listed at the saved
+// address; with none listed there, the first, as a single camera always did.
+void TestCameraDriver::open_takes_the_camera_at_the_address_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("open_call");
+    QTest::addColumn<QString>("serial");
+
+    const QStringList two{QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2")};
+    const QString first = QStringLiteral("open_device(1,3,4)");
+    QTest::newRow("the second's address") << "10.0.0.2" << two << "open_device(10.0.0.2,1,4)" << "S2";
+    QTest::newRow("the first's address") << "10.0.0.1" << two << "open_device(10.0.0.1,1,4)" << "S1";
+    QTest::newRow("written with leading zeros") << "010.000.000.002" << two << "open_device(10.0.0.2,1,4)"
+                                                << "S2";
+    QTest::newRow("the third of three") << "192.168.0.50"
+                                        << QStringList{"10.0.0.1", "", "192.168.0.50"}
+                                        << "open_device(192.168.0.50,1,4)" << "S3";
+    QTest::newRow("no camera there") << "10.0.0.9" << two << first << "S1";
+    QTest::newRow("cameras without address") << "10.0.0.2" << QStringList{"", ""} << first << "S1";
+    QTest::newRow("nothing saved") << "" << two << first << "S1";
+    QTest::newRow("an octet past 255") << "10.0.0.258" << QStringList{"10.0.0.1", "10.0.0.25"} << first << "S1";
+    QTest::newRow("three octets") << "10.0.2" << two << first << "S1";
+    QTest::newRow("text after it") << "10.0.0.2 " << two << first << "S1";
+    QTest::newRow("a listed address that is none") << "10.0.0.2" << QStringList{"10.0.0.2.", "x"} << first
+                                                   << "S1";
+}
+
+void TestCameraDriver::open_takes_the_camera_at_the_address()
+{
+    QFETCH(QString, ip);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, open_call);
+    QFETCH(QString, serial);
+    Driver d;
+    d.sdk->set_device_count(static_cast<std::uint32_t>(listed.size()));
+    d.sdk->set_device_addresses(listed);
+    d.sdk->clear_calls();
+    d.log.clear();
+
+    d.cam->open(ip.toStdString(), 0);
+    QCOMPARE(d.sdk->calls_of(ScriptedOp::OpenDevice), QStringList{open_call});
+    QVERIFY(d.cam->is_open());
+    QCOMPARE(d.cam->camera_name(), QStringLiteral("scripted (%1)").arg(serial));
+    // The content of the open record is logged, as for the first camera.
+    QCOMPARE(d.log.lines().value(0), open_call.section(QLatin1Char('('), 1).section(QLatin1Char(','), 0, 0));
 }
 
 void TestCameraDriver::open_finds_nothing_data()
@@ -586,5 +639,51 @@ void TestCameraDriver::copy_to_image_is_deep()
     QCOMPARE(cv::norm(src, dst, cv::NORM_INF), 0.0);
 }
 
+// A camera may wait for triggers as long as it must; back in free run its
+// silence counts from the switch, not from the last frame triggered.
+void TestCameraDriver::free_run_again_after_a_long_trigger_wait_data()
+{
+    QTest::addColumn<int>("by");
+    QTest::newRow("trigger mode off") << 0;
+    QTest::newRow("free-run source") << 1;
+    QTest::newRow("free-run parameter") << 2;
+}
+
+void TestCameraDriver::free_run_again_after_a_long_trigger_wait()
+{
+    QFETCH(int, by);
+    Driver d;
+    d.sdk->configure_grey(64, 48);
+    d.cam->open("", 0);
+    d.cam->start();
+    QSignalSpy lost(d.cam->loss_notice(), &CameraLossNotice::sig_camera_lost);
+    const ScriptedFrame frame = ScriptedFrame::filled(64, 48, 7);
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(d.sdk->deliver_now(frame));
+    d.cam->set_trigger_mode_on(true);
+    d.cam->send_software_trigger_once();
+    QVERIFY(d.sdk->deliver_now(frame));
+    // Three times free run's shortest limit, with the watch looking.
+    QTest::qWait(1500);
+    QVERIFY(d.cam->is_open());
+
+    if (by == 0)
+        d.cam->set_trigger_mode_on(false);
+    else if (by == 1)
+        d.cam->set_trigger_mode(trig_free);
+    else
+        d.cam->set_camera_para(Type_QC_Freerun, 0.0);
+    QVERIFY(!d.cam->trigger_mode_on());
+    QVERIFY(d.cam->frame_silence_limit_ms() >= 500);
+    QTest::qWait(300);
+    QVERIFY(d.cam->is_open());
+    QCOMPARE(lost.count(), 0);
+    // Still silent in free run: lost, once the limit has passed.
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 20000);
+    QVERIFY(lost.at(0).at(1).toString().startsWith(QStringLiteral("no frame for")));
+    QVERIFY(!d.cam->is_open());
+}
+
 QTEST_GUILESS_MAIN(TestCameraDriver)
+
 #include "tst_camera_driver.moc"

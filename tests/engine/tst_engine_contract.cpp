@@ -2,6 +2,7 @@
 // leave the output alone, objects that are not there, determinism whatever
 // the thread count, the model cache and the self-check.
 
+#include "engine_checks.h"
 #include "engine_fixture.h"
 
 #include <model/model_cache.h>
@@ -28,16 +29,6 @@ bool same(const orv::MatchResult &a, const orv::MatchResult &b)
 {
     return a.centre == b.centre && a.centroid == b.centroid && a.angle == b.angle && a.scale == b.scale
            && a.score == b.score && a.inverted == b.inverted;
-}
-
-bool same_points(const std::vector<orv::ModelPoint> &a, const std::vector<orv::ModelPoint> &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].dx != b[i].dx || a[i].dy != b[i].dy)
-            return false;
-    return true;
 }
 
 bool same_model(const orv::ShapeModel &a, const orv::ShapeModel &b)
@@ -291,23 +282,31 @@ void TstEngineContract::prepare_counts_every_piece()
     // picture, each once.
     const orv::SearchParams wide = engine_params(180, 0.4, 10.0);
     const cv::Size camera(1292, 964);
+    // A piece whose middle scale is at most half the template's takes its
+    // coarse levels from the template shrunk by half: a model of its own.
     size_t expected = 0;
-    std::vector<int> depths;
+    std::vector<std::pair<int, bool>> depths;
     for (const orv::ScalePiece &piece : orv::scale_pieces(40, wide.scale_min, wide.scale_max, camera.area())) {
-        if (std::find(depths.begin(), depths.end(), piece.model_levels()) != depths.end())
+        const bool shrunk = std::sqrt(piece.lo * piece.hi) <= 0.5;
+        if (std::find(depths.begin(), depths.end(), std::make_pair(piece.model_levels(), shrunk)) != depths.end())
             continue;
-        depths.push_back(piece.model_levels());
+        depths.push_back({piece.model_levels(), shrunk});
         orv::ShapeModel built;
         QVERIFY(orv::build_shape_model(scene().temp, 0, piece.model_levels(), built));
+        if (shrunk)
+            QVERIFY(orv::shrink_coarse_levels(scene().temp, 0, 1, cv::Mat(), built));
         expected += orv::model_bytes(built);
     }
-    QCOMPARE(depths.size(), size_t(5)); // levels 1 to 5
+    // Levels 1 to 5, level 1 (40-57 %) shrunk.
+    QCOMPARE(depths.size(), size_t(5));
+    QVERIFY(std::find(depths.begin(), depths.end(), std::make_pair(1, true)) != depths.end());
     orv::ShapeMatcher matcher;
     size_t bytes = 0, narrow = 0;
     QVERIFY(matcher.prepare(scene().temp, wide, camera, &bytes));
     QCOMPARE(bytes, expected);
-    // Only levels 1 and 2 are built from the pixels.
-    QCOMPARE(matcher.model_builds(), size_t(2));
+    // Only levels 1, 2 and the shrunk levels are built from the pixels (the
+    // shrunk model starts from the template's own of its depth).
+    QCOMPARE(matcher.model_builds(), size_t(3));
     QVERIFY(matcher.prepare(scene().temp, engine_params(180), camera, &narrow));
     QVERIFY(narrow > 0 && narrow < bytes);
 }

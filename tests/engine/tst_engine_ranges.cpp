@@ -4,6 +4,7 @@
 // searched in that picture turned and scaled a little and resampled, where
 // the pose is least certain and a different start used to end elsewhere.
 
+#include "engine_checks.h"
 #include "engine_fixture.h"
 
 #include <shape_matcher.h>
@@ -51,16 +52,6 @@ FaintScene faint_scene(int seed)
     cv::warpAffine(picture, s.image, cv::getRotationMatrix2D(cv::Point2f(s.centre), -s.angle, s.scale),
                    picture.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
     return s;
-}
-
-QString pose_text(const orv::MatchResult &r)
-{
-    return QStringLiteral("(%1, %2) %3 deg x%4 score %5")
-        .arg(r.centre.x, 0, 'f', 3)
-        .arg(r.centre.y, 0, 'f', 3)
-        .arg(r.angle, 0, 'f', 3)
-        .arg(r.scale, 0, 'f', 4)
-        .arg(r.score, 0, 'f', 3);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <QtTest>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 
+#include "camera_file.h"
 #include "file_bytes.h"
 #include "log_capture.h"
 #include "plugin_panel.h"
@@ -145,19 +146,9 @@ inline QByteArray setting_file_bytes(const QString &name)
     return file_bytes(setting_file(name));
 }
 
-struct CameraFile {
-    std::string ip_str = "192.168.0.50";
-    int cam_w = 1292, cam_h = 964, cam_show_w = 646, cam_show_h = 482;
-    int triger_mode_on = 0, cam_mode = 1, exp_time = 100, filter_type = 0, filter_para = 1, gray = 1;
-};
-
 inline void write_camera_file(const CameraFile &c, const QString &path = SettingDir::file(QStringLiteral("sys_setting.xml")))
 {
-    cv::FileStorage fs(path.toStdString(), cv::FileStorage::WRITE);
-    fs << "ip_str" << c.ip_str << "cam_w" << c.cam_w << "cam_h" << c.cam_h << "cam_show_w" << c.cam_show_w
-       << "cam_show_h" << c.cam_show_h << "triger_mode_on" << c.triger_mode_on << "cam_mode" << c.cam_mode
-       << "exp_time" << c.exp_time << "filter_type" << c.filter_type << "filter_para" << c.filter_para << "gray"
-       << c.gray;
+    write_camera_file_at(c, path);
 }
 
 // One entry of the list file as the file holds it (ranges as deviations).

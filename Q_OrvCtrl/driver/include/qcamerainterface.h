@@ -50,6 +50,8 @@ public:
     ~CameraDH() override;
 
     int get_device_count();
+    // Opens the camera listed at the address `ip` (a network camera's), or
+    // the first listed when none is there; `mode` is not used.
     void open(std::string ip, int mode);
     bool init();
     void start();

@@ -74,6 +74,12 @@ void ScriptedSdk::set_device_count(std::uint32_t count)
     m_device_count = count;
 }
 
+void ScriptedSdk::set_device_addresses(const QStringList &addresses)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_device_addresses = addresses;
+}
+
 void ScriptedSdk::set_int(FeatureId feature, std::int64_t value)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -234,6 +240,9 @@ Status ScriptedSdk::get_all_device_info(DeviceInfo *infos, std::size_t *buffer_s
         infos[i] = DeviceInfo{};
         std::snprintf(infos[i].model_name, sizeof infos[i].model_name, "scripted");
         std::snprintf(infos[i].serial_number, sizeof infos[i].serial_number, "S%zu", i + 1);
+        if (int(i) < m_device_addresses.size())
+            std::snprintf(infos[i].ip_address, sizeof infos[i].ip_address, "%s",
+                          m_device_addresses[int(i)].toLatin1().constData());
     }
     *buffer_size = fit * sizeof(DeviceInfo);
     return status;

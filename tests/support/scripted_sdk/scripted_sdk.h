@@ -88,6 +88,8 @@ public:
     // `status`; overrides the two above for that call only.
     void set_status_at(ScriptedOp op, int nth, Status status);
     void set_device_count(std::uint32_t count);
+    // The listed devices' network addresses, in list order (none: empty).
+    void set_device_addresses(const QStringList &addresses);
     void set_int(FeatureId feature, std::int64_t value);
     void set_enum_value(FeatureId feature, std::int64_t value);
     void set_implemented(FeatureId feature, bool implemented);
@@ -159,6 +161,7 @@ private:
     std::map<std::pair<ScriptedOp, FeatureId>, Status> m_feature_status;
     std::map<std::pair<ScriptedOp, int>, Status> m_status_at;
     std::uint32_t m_device_count = 1;
+    QStringList m_device_addresses;
     std::map<FeatureId, std::int64_t> m_ints;
     std::map<FeatureId, std::int64_t> m_enums;
     std::map<FeatureId, double> m_floats;
