@@ -2,6 +2,7 @@
 // point of each positioning mode, and the same answer through the panel's
 // interface.
 
+#include "engine_checks.h"
 #include "engine_fixture.h"
 
 #include <q_orvprocess.h>
@@ -226,9 +227,7 @@ void TstEnginePose::reported_pose_stays_in_range()
     // beside where it lies: the best pose the range holds.
     bool instance = false;
     for (const OrvMatch &m : out) {
-        const QString pose = QStringLiteral("(%1, %2) %3 deg x%4 score %5")
-                                 .arg(m.centre.x).arg(m.centre.y).arg(m.angle, 0, 'f', 3).arg(m.scale, 0, 'f', 4)
-                                 .arg(m.score, 0, 'f', 3);
+        const QString pose = pose_text(m);
         QVERIFY2(m.angle >= angle_lo && m.angle <= angle_hi, qPrintable(pose));
         QVERIFY2(m.scale >= scale_lo && m.scale <= scale_hi, qPrintable(pose));
         instance = instance || std::hypot(m.centre.x - s.centre.x, m.centre.y - s.centre.y) < 1.5;
