@@ -58,14 +58,12 @@ void fit_scores(UnitGradient &gradient, const ShapeModel &model, Candidate &cand
     const double s0 = score(p.angle, p.scale, cx, cy);
     cand.pose.x = cx + vertex(score(p.angle, p.scale, cx - 1, cy), s0, score(p.angle, p.scale, cx + 1, cy));
     cand.pose.y = cy + vertex(score(p.angle, p.scale, cx, cy - 1), s0, score(p.angle, p.scale, cx, cy + 1));
-    cand.pose.angle = std::clamp(p.angle + angle_step * vertex(score(p.angle - angle_step, p.scale, cx, cy), s0,
-                                                               score(p.angle + angle_step, p.scale, cx, cy)),
-                                 lowest_angle(limits), highest_angle(limits));
+    cand.pose.angle = p.angle + angle_step * vertex(score(p.angle - angle_step, p.scale, cx, cy), s0,
+                                                    score(p.angle + angle_step, p.scale, cx, cy));
     if (limits.scale_max > limits.scale_min) {
         const double r = 1 + scale_step;
-        cand.pose.scale = std::clamp(p.scale * std::pow(r, vertex(score(p.angle, p.scale / r, cx, cy), s0,
-                                                                   score(p.angle, p.scale * r, cx, cy))),
-                                     limits.scale_min, limits.scale_max);
+        cand.pose.scale = p.scale * std::pow(r, vertex(score(p.angle, p.scale / r, cx, cy), s0,
+                                                        score(p.angle, p.scale * r, cx, cy)));
     }
 }
 
@@ -221,10 +219,14 @@ void refine_pose(const cv::Mat &image, UnitGradient &gradient, const ShapeModel 
     // Where the edges' pose lies too far from the grey levels' best for the
     // fit to be kept (a faint, small template), the edges' last rounds bring
     // it closer and the grey levels are tried once more from there.
-    if (grey())
-        return;
-    fit_edges(image, model, cand, limits, {1.f, 1.f}, origin);
-    grey();
+    if (!grey()) {
+        fit_edges(image, model, cand, limits, {1.f, 1.f}, origin);
+        grey();
+    }
+    // The fits end within the range; a pose none of them kept is the score
+    // parabola's, up to half a step beyond it.
+    cand.pose.angle = std::clamp(cand.pose.angle, lowest_angle(limits), highest_angle(limits));
+    cand.pose.scale = std::clamp(cand.pose.scale, limits.scale_min, limits.scale_max);
 }
 
 } // namespace orv
