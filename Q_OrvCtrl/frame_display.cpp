@@ -11,6 +11,7 @@
 #include "q_orvctrl.h"
 #include "qcamerainterface.h"
 #include "template_learning.h"
+#include "template_list_editor.h"
 
 #include <orv_log.h>
 
@@ -185,7 +186,8 @@ void Q_OrvCtrl::on_tabWidget_ctrl_currentChanged(int index)
         const int row = ui->listView_temp->currentIndex().row();
         *m_learning_subject = orv::LearningPageSubject();
         if (row >= 0 && row < m_temp_list.size()) {
-            *m_learning_subject = orv::LearningPageSubject{row, m_temp_list[row]};
+            *m_learning_subject = orv::LearningPageSubject{row, m_temp_list[row],
+                                                           orv::template_files_fingerprint(m_app_path, row)};
             show_temp_property(m_temp_list[row]);
         }
     }

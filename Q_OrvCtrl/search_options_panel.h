@@ -8,6 +8,7 @@
 // rectangle, so the learning ROI stays as it was.
 
 #include "display_overlay.h"
+#include "template_list_editor.h"
 #include "template_search_settings.h"
 
 #include <orv_match.h>
@@ -29,6 +30,8 @@ enum class OptionDrag { none, search_region, mask_rectangle, mask_ellipse };
 struct SearchOptionsState
 {
     QList<TemplateSearchSettings> settings; // one per template, in list order
+    // The list file as a search last found it holding the panel's list.
+    ListFileStamp list_seen;
     OptionDrag armed = OptionDrag::none;    // what the next drag sets
     QRect drag_rc;     // the drag as the display shows it
     QRect drag_camera; // the drag, camera pixels

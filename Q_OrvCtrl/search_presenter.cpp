@@ -114,6 +114,15 @@ QVariantList Q_OrvCtrl::search(int row)
 
 QVariantList Q_OrvCtrl::search_row(int row, bool wait)
 {
+    // Bitmaps are kept by row: a list another panel changed would give
+    // this row another template's bitmap.
+    bool reloaded = false;
+    row = orv::follow_list_file(m_temp_list, m_options->settings, m_app_path, row, m_options->list_seen, reloaded);
+    if (reloaded) {
+        orv::show_read_template_list(template_list_view(), m_temp_list);
+        if (const QAbstractItemModel *model = ui->listView_temp->model())
+            ui->listView_temp->setCurrentIndex(row >= 0 ? model->index(row, 0) : QModelIndex());
+    }
     if (row < 0 || row >= m_temp_list.size()) {
         cv::Mat none;
         CTemplateProperty rec;

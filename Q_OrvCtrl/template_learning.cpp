@@ -121,11 +121,13 @@ LearningSave save_learning_page(Ui::Q_OrvCtrl &ui, QList<CTemplateProperty> &lis
     QString reason;
     const TemplateEdit result = save_learnt_template(list, settings, app_path, subject.row, subject.record, learnt,
                                                      has_picture ? grey_image(img) : cv::Mat(),
-                                                     has_picture ? mask(img.size()) : cv::Mat(), &reason);
+                                                     has_picture ? mask(img.size()) : cv::Mat(), &reason,
+                                                     &subject.files);
     const QString name = QString::fromStdString(learnt.name);
     switch (result) {
     case TemplateEdit::Done:
         subject.record = list[subject.row];
+        subject.files = template_files_fingerprint(app_path, subject.row);
         qCDebug(orv_log_panel).noquote() << QCoreApplication::translate("Q_OrvCtrl", "write_template_pro_list ok\n");
         say(ui.label_test_info, has_picture ? "模板已保存" : "模板参数已保存，无选区，图像未更新");
         return LearningSave::Saved;
@@ -252,7 +254,7 @@ void Q_OrvCtrl::on_pushButton_learn_save_clicked()
         return;
     // The list shows what the files hold at once, its row still selected.
     const int row = ui->listView_temp->currentIndex().row();
-    show_template_pro_list(m_temp_list);
+    orv::show_read_template_list(template_list_view(), m_temp_list);
     if (const QAbstractItemModel *model = ui->listView_temp->model())
         ui->listView_temp->setCurrentIndex(model->index(row, 0));
     if (saved == orv::LearningSave::Reloaded)

@@ -8,6 +8,7 @@
 #include "panel_ui.h"
 #include "template_search_settings.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <opencv2/core.hpp>
@@ -41,6 +42,9 @@ struct LearningPageSubject
 {
     int row = -1;
     CTemplateProperty record;
+    // Its bitmap and mask when shown: another panel on the same files may
+    // save the template meanwhile, and that save is not to be written over.
+    QByteArray files;
 };
 
 // How 保存 ended: refused with the files and the list as they were; saved;

@@ -37,6 +37,13 @@ void show_template_list(const TemplateListView &shown, const QList<CTemplateProp
     qCDebug(orv_log_panel).noquote() << Q_OrvCtrl::tr("show_template_pro_list \n");
 }
 
+void show_read_template_list(const TemplateListView &shown, const QList<CTemplateProperty> &list)
+{
+    if (list.isEmpty() && shown.model)
+        shown.model->clear();
+    show_template_list(shown, list);
+}
+
 QString finish_template_edit(const TemplateListView &shown, QList<CTemplateProperty> &list,
                              QList<TemplateSearchSettings> &settings, const QString &app_dir, const char *command,
                              TemplateEdit result, const QString &name, int select)
@@ -46,16 +53,11 @@ QString finish_template_edit(const TemplateListView &shown, QList<CTemplatePrope
         qCDebug(orv_log_panel).noquote() << QStringLiteral("%1 refused: %2").arg(QLatin1String(command), refusal);
         if (result == TemplateEdit::ListChanged) {
             read_template_pro_list(list, settings, template_list_path(app_dir));
-            if (list.isEmpty() && shown.model)
-                shown.model->clear();
-            show_template_list(shown, list);
+            show_read_template_list(shown, list);
         }
         return refusal;
     }
-    // An empty list would leave the view showing the last template.
-    if (list.isEmpty() && shown.model)
-        shown.model->clear();
-    show_template_list(shown, list);
+    show_read_template_list(shown, list);
     const QAbstractItemModel *model = shown.view.model();
     shown.view.setCurrentIndex(model && select >= 0 ? model->index(select, 0) : QModelIndex());
     qCDebug(orv_log_panel).noquote() << QStringLiteral("%1 ok").arg(QLatin1String(command));

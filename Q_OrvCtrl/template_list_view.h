@@ -35,6 +35,9 @@ struct TemplateListView
 
 // Shows the names of `list`; an empty list leaves the view as it is.
 void show_template_list(const TemplateListView &shown, const QList<CTemplateProperty> &list);
+// Shows the names of a list as the files hold it now: empty, it empties the
+// view, which must not go on showing templates another panel removed.
+void show_read_template_list(const TemplateListView &shown, const QList<CTemplateProperty> &list);
 
 // After an edit: logs and answers the refusal, or shows the list as the
 // files now hold it with row `select` selected (-1: none) and answers an

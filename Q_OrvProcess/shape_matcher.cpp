@@ -9,12 +9,14 @@
 #include "scan/between_level.h"
 #include "scan/coarse_rows.h"
 #include "scan/coarse_search.h"
+#include "scan/partial_support.h"
 #include "scan/response_maps.h"
 #include "select/instances.h"
 #include "track/tracking.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace orv {
 
@@ -23,6 +25,11 @@ namespace {
 // Top-level candidates kept, and how many survive each finer level, for one
 // instance; more instances widen each stage.
 constexpr size_t kCoarseCandidates = 48;
+// Beyond those, the next candidates of the coarse scan ranked again by
+// their partial support (scan/partial_support.h), and the best of them
+// followed too: a part with a band hidden ranks far down the coarse list.
+constexpr size_t kPartialPool = 200;
+constexpr size_t kPartialCandidates = 24;
 // A search region keeps kRegionMargin times its share of the coarse
 // candidates (at most all of them, at least as many as tracking keeps): the
 // clutter an instance competes with in the scan shrinks with the area
@@ -190,30 +197,44 @@ void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p
                              cvCeil(p.region.width / level + 2 * slack) + 1,
                              cvCeil(p.region.height / level + 2 * slack) + 1);
     }
-    const size_t coarse_count = std::max(
-        {std::min(kCoarseCandidates, size_t(std::ceil(double(kCoarseCandidates) * kRegionMargin * area_share))),
-         kTrackedCandidates, 4 * wanted});
+    // A region's share of the candidates, and of the partially supported
+    // ones (at most all of them).
+    const auto region_share = [&](size_t all) {
+        return std::min(all, size_t(std::ceil(double(all) * kRegionMargin * area_share)));
+    };
+    const size_t coarse_count = std::max({region_share(kCoarseCandidates), kTrackedCandidates, 4 * wanted});
+    std::vector<Candidate> pool;
     std::vector<Candidate> cands = coarse_search(maps, plan.scan, plan.grid, kCoarseShare * float(p.min_score),
-                                                 spacing, coarse_count, &deadline, positions);
-    if (plan.ratio > 1)
-        for (Candidate &c : cands) {
-            const cv::Point2d at = from_between(cv::Point2d(c.pose.x, c.pose.y), plan.ratio);
-            c.pose.x = at.x;
-            c.pose.y = at.y;
+                                                 spacing, coarse_count, &deadline, positions, &pool,
+                                                 region_share(kPartialPool));
+    std::vector<Candidate> partial =
+        partially_supported(maps, plan.scan, plan.grid, pool, region_share(kPartialCandidates));
+    for (std::vector<Candidate> *list : {&cands, &partial}) {
+        if (plan.ratio > 1)
+            for (Candidate &c : *list) {
+                const cv::Point2d at = from_between(cv::Point2d(c.pose.x, c.pose.y), plan.ratio);
+                c.pose.x = at.x;
+                c.pose.y = at.y;
+            }
+        // Candidates whose point cannot come to lie in the region are not
+        // followed: outside it they would only crowd out those inside.
+        if (!p.region.empty()) {
+            const double slack = 2 * level + 2 + point_reach;
+            const cv::Rect2d near(p.region.x - 0.5 - slack, p.region.y - 0.5 - slack, p.region.width + 2 * slack,
+                                  p.region.height + 2 * slack);
+            list->erase(std::remove_if(list->begin(), list->end(),
+                                       [&](const Candidate &c) {
+                                           const double top_level = double(1 << top);
+                                           return !near.contains(
+                                               cv::Point2d(c.pose.x * top_level, c.pose.y * top_level));
+                                       }),
+                        list->end());
         }
-    // Candidates whose point cannot come to lie in the region are not
-    // followed: outside it they would only crowd out those inside.
-    if (!p.region.empty()) {
-        const double slack = 2 * level + 2 + point_reach;
-        const cv::Rect2d near(p.region.x - 0.5 - slack, p.region.y - 0.5 - slack, p.region.width + 2 * slack,
-                              p.region.height + 2 * slack);
-        cands.erase(std::remove_if(cands.begin(), cands.end(),
-                                   [&](const Candidate &c) {
-                                       const double top_level = double(1 << top);
-                                       return !near.contains(cv::Point2d(c.pose.x * top_level, c.pose.y * top_level));
-                                   }),
-                    cands.end());
     }
+    // The partially supported ones, many and mostly clutter, start from
+    // the narrower window.
+    const size_t narrow_from = cands.size();
+    cands.insert(cands.end(), partial.begin(), partial.end());
 
     // The first level tracked is the scanned one itself when nothing lies
     // between them. Out of time, only the few best are followed on, to be
@@ -237,7 +258,7 @@ void ShapeMatcher::Impl::scan_piece(const PiecePlan &plan, const SearchParams &p
             cands.resize(std::max(kFinalCandidates, wanted));
         cands = track_level(gradients[size_t(l)], model.levels[size_t(l)], std::move(cands), same_level && l == first,
                             window, plan.angle_steps[size_t(l)], plan.scale_steps[size_t(l)], limits, floor,
-                            keep_count);
+                            keep_count, l == first ? narrow_from : SIZE_MAX);
         if (!cands.empty() && single) {
             const float keep = kBehindBest * cands.front().score;
             cands.erase(std::remove_if(cands.begin(), cands.end(),

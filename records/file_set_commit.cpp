@@ -1,5 +1,6 @@
 #include "file_set_commit.h"
 
+#include "file_sync.h"
 #include "storage_document.h"
 
 #include <picture_file.h>
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace orv {
 
@@ -88,8 +91,10 @@ void discard_staged(const QString &dir, const std::vector<FileChange> &changes)
         remove_if_present(Paths(dir, c.name).staged());
 }
 
-// The swap: every old file aside, every new one in, then the journal gone.
-// Returns the name of the file whose step failed, or an empty text.
+// The swap: every old file aside, every new one in, the directory synced
+// (so that no crash keeps the journal's removal without the renames), then
+// the journal gone. Returns the name of the file whose step failed (the
+// journal's for a sync), or an empty text.
 QString swap_in(const QString &dir, const QString &journal, const std::vector<Entry> &entries)
 {
     for (const Entry &e : entries) {
@@ -99,20 +104,32 @@ QString swap_in(const QString &dir, const QString &journal, const std::vector<En
         if (e.staged && (save_fault_strikes(SaveFault::AtCommit) || !QFile::rename(p.staged(), p.target())))
             return e.name;
     }
-    if (save_fault_strikes(SaveFault::AtCommit) || !QFile::remove(journal))
+    if (!sync_directory(dir) || save_fault_strikes(SaveFault::AtCommit) || !QFile::remove(journal))
         return QFileInfo(journal).fileName();
     return QString();
 }
 
+// Puts back with the journal kept until the old files are known to be on
+// disk, and removes it after: a crash in between finds the journal again.
+bool put_back_and_settle(const QString &dir, const QString &journal, const std::vector<Entry> &entries)
+{
+    return put_back(dir, entries) && sync_directory(dir) && QFile::remove(journal) && sync_directory(dir);
+}
+
 // The ".new" and ".old" copies of owned files that no journal accounts
-// for: a crash left them. Removing them never touches a current file.
+// for: a crash left them. Removing them never touches a current file. Only
+// once the journal's absence is on disk: until then a crash could bring
+// back a journal that needs them.
 void remove_leftovers(const QString &dir, const OwnedFile &owned)
 {
-    const QStringList copies = QDir(dir).entryList({QStringLiteral("*.new"), QStringLiteral("*.old")},
-                                                   QDir::Files | QDir::System | QDir::Hidden);
+    QStringList copies = QDir(dir).entryList({QStringLiteral("*.new"), QStringLiteral("*.old")},
+                                             QDir::Files | QDir::System | QDir::Hidden);
+    copies.erase(std::remove_if(copies.begin(), copies.end(),
+                                [&owned](const QString &copy) { return !owned(copy.left(copy.size() - 4)); }),
+                 copies.end());
+    if (copies.isEmpty() || !sync_directory(dir))
+        return;
     for (const QString &copy : copies) {
-        if (!owned(copy.left(copy.size() - 4)))
-            continue;
         if (QFile::remove(dir + QLatin1Char('/') + copy))
             qCDebug(orv_log_panel).noquote() << QStringLiteral("recover_file_set removed the leftover %1").arg(copy);
     }
@@ -145,7 +162,7 @@ bool recover_file_set(const QString &dir, const QString &journal_name, const Own
         return refuse_journal(journal, QStringLiteral("unreadable"), why);
     if (!parse_journal(bytes, owned, entries))
         return refuse_journal(journal, QStringLiteral("names a file no edit makes, or is damaged"), why);
-    if (!put_back(dir, entries) || !QFile::remove(journal))
+    if (!put_back_and_settle(dir, journal, entries))
         return refuse_journal(journal, QStringLiteral("cannot be put back (is the directory writable?)"), why);
     qCDebug(orv_log_panel).noquote() << QStringLiteral("recover_file_set put back an unfinished change of %1").arg(journal);
     remove_leftovers(dir, owned);
@@ -180,21 +197,31 @@ bool commit_file_set(const QString &dir, const QString &journal_name, const std:
         const Paths p(dir, c.name);
         const Entry e{c.name, QFileInfo::exists(p.target()), c.bytes.has_value()};
         // With no journal, an old copy is left over from a completed change.
-        if (!remove_if_present(p.backup()) || (e.staged && !save_file(p.staged(), *c.bytes))) {
+        if (!remove_if_present(p.backup()) || (e.staged && !save_file_content(p.staged(), *c.bytes))) {
             qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set cannot stage %1, nothing changed").arg(c.name);
             discard_staged(dir, changes);
             return fail(c.name);
         }
         entries.push_back(e);
     }
-    if (!save_file(journal, journal_bytes(entries))) {
+    // One sync puts the journal and every staged name on disk before any
+    // file is moved.
+    if (!save_file_content(journal, journal_bytes(entries)) || !sync_directory(dir)) {
         qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set cannot save %1, nothing changed").arg(journal_name);
+        remove_if_present(journal);
         discard_staged(dir, changes);
         return fail(journal_name);
     }
 
     const QString swap_failed = swap_in(dir, journal, entries);
     if (swap_failed.isEmpty()) {
+        // Until the journal's removal is on disk a crash would put the old
+        // files back: the change is not done, and their copies stay.
+        if (!sync_directory(dir)) {
+            qCDebug(orv_log_panel).noquote()
+                << QStringLiteral("commit_file_set cannot sync %1 after the change, not known to last").arg(dir);
+            return fail(journal_name);
+        }
         for (const Entry &e : entries) {
             // A copy left here is dropped by the next change.
             if (e.existed && !remove_if_present(Paths(dir, e.name).backup()))
@@ -204,7 +231,7 @@ bool commit_file_set(const QString &dir, const QString &journal_name, const std:
     }
     if (save_fault() == SaveFault::Abandon)
         return fail(swap_failed);
-    if (put_back(dir, entries) && QFile::remove(journal)) {
+    if (put_back_and_settle(dir, journal, entries)) {
         qCDebug(orv_log_panel).noquote() << QStringLiteral("commit_file_set cannot replace %1, every file put back").arg(swap_failed);
         return fail(swap_failed);
     }

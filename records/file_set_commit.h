@@ -17,8 +17,12 @@
 // kMaxJournalSize, is refused and kept, and nothing is changed. Once no
 // journal is left, ".new" and ".old" files of those names left by a crash
 // are removed.
-// Directories are not synced: after a crash of the operating system itself
-// this holds only as far as the file system keeps the order of renames.
+// The directory is synced after the journal is saved, after the renames
+// and after the journal's removal, so that this holds after a crash of the
+// system itself too: a change reported done is on disk. A sync that fails
+// before the renames leaves every file as it was; one after the journal's
+// removal reports the change failed with the new files in place and their
+// ".old" copies kept (a crash may yet bring the journal back).
 
 #include "q_orvrecords_export.h"
 

@@ -3,6 +3,7 @@
 #include "file_sync.h"
 #include "picture_file.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <opencv2/core.hpp>
@@ -116,6 +117,11 @@ bool load_file(const QString &path, QByteArray &bytes, qint64 limit)
 }
 
 bool save_file(const QString &path, const QByteArray &bytes)
+{
+    return save_file_content(path, bytes) && sync_directory(QFileInfo(path).absolutePath());
+}
+
+bool save_file_content(const QString &path, const QByteArray &bytes)
 {
     // No direct-write fallback (the default): without a temporary file
     // beside the target the save fails rather than truncating the old file.

@@ -32,8 +32,9 @@ constexpr int kMaxDocumentDepth = 32;
 // first `spare` steps of that kind still succeed, so that each step of a
 // change spanning several files can be failed in turn. Abandon fails like
 // AtCommit and stops such a change where it is, as a process dying there
-// would, leaving its recovery to the next start.
-enum class SaveFault { None, AtOpen, MidWrite, ShortWrite, AtCommit, Abandon };
+// would, leaving its recovery to the next start. AtSync fails a sync of a
+// file's content or of a directory's names, as a failing disk does.
+enum class SaveFault { None, AtOpen, MidWrite, ShortWrite, AtCommit, Abandon, AtSync };
 Q_ORVRECORDS_EXPORT void set_save_fault(SaveFault fault, int spare = 0);
 Q_ORVRECORDS_EXPORT SaveFault save_fault();
 // True when the fault set fails `step` now (Abandon fails AtCommit steps).
@@ -61,10 +62,16 @@ Q_ORVRECORDS_EXPORT bool load_file(const QString &path, QByteArray &bytes, qint6
 
 // Replaces the file with `bytes` through a temporary file beside it and one
 // rename, once every byte is on the disk (flushed, synced, and the file's
-// size equal to `bytes`). False, with the old file intact, when the
+// size equal to `bytes`), then syncs the directory so that the rename
+// survives a crash of the system. False, with the old file intact, when the
 // temporary file cannot be made (a missing directory is never created),
-// fully written or renamed.
+// fully written or renamed; false too when the directory cannot be synced
+// after the rename, the new file then in place but not known to last.
 Q_ORVRECORDS_EXPORT bool save_file(const QString &path, const QByteArray &bytes);
+
+// save_file without the directory's sync, for a caller that renames
+// several files and syncs their directory once.
+bool save_file_content(const QString &path, const QByteArray &bytes);
 
 // Parses the file as an OpenCV storage document and hands it to `read`.
 // False when the file cannot be loaded (at most `limit` bytes), is not a

@@ -7,6 +7,8 @@
 
 #include <orv_log.h>
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -264,7 +266,7 @@ TemplateEdit set_template_search_settings(QList<CTemplateProperty> &list, QList<
 TemplateEdit save_learnt_template(QList<CTemplateProperty> &list, QList<TemplateSearchSettings> &settings,
                                   const QString &app_dir, int row, const CTemplateProperty &shown,
                                   const CTemplateProperty &learnt, const cv::Mat &bitmap, const cv::Mat &mask,
-                                  QString *refusal)
+                                  QString *refusal, const QByteArray *shown_files)
 {
     const TemplateEdit files = check_files(list, settings, app_dir);
     if (files != TemplateEdit::Done)
@@ -273,6 +275,11 @@ TemplateEdit save_learnt_template(QList<CTemplateProperty> &list, QList<Template
         return TemplateEdit::NoSuchRow;
     if (!(list[row] == shown))
         return TemplateEdit::RecordChanged;
+    if (shown_files && *shown_files != template_files_fingerprint(app_dir, row)) {
+        qCDebug(orv_log_panel).noquote()
+            << QStringLiteral("save_learnt_template %1: its bitmap or mask was saved elsewhere since it was shown").arg(row);
+        return TemplateEdit::RecordChanged;
+    }
     std::string stored;
     const TemplateEdit checked = check_name(list, QString::fromStdString(learnt.name), row, stored);
     if (checked != TemplateEdit::Done)
@@ -309,6 +316,59 @@ TemplateEdit save_learnt_template(QList<CTemplateProperty> &list, QList<Template
     if (failed == bitmap_file)
         return TemplateEdit::BitmapSaveFailed;
     return failed == mask_file ? TemplateEdit::MaskSaveFailed : result;
+}
+
+namespace {
+
+ListFileStamp stamp_of(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return ListFileStamp();
+    return {info.size(), info.lastModified().toMSecsSinceEpoch(), info.metadataChangeTime().toMSecsSinceEpoch()};
+}
+
+} // namespace
+
+int follow_list_file(QList<CTemplateProperty> &list, QList<TemplateSearchSettings> &settings, const QString &app_dir,
+                     int row, ListFileStamp &seen, bool &reloaded)
+{
+    reloaded = false;
+    const QString path = template_list_path(app_dir);
+    const ListFileStamp now = stamp_of(path);
+    if (now == seen || now.size < 0)
+        return row;
+    // Read once per change, also when refused: a search may run every frame.
+    seen = now;
+    const TemplateListFile file = parse_template_list(path);
+    if (!file.read)
+        return row;
+    if (file.list == list && padded(file.settings, list.size()) == padded(settings, list.size()))
+        return row;
+    const std::string name = row >= 0 && row < list.size() ? list[row].name : std::string();
+    qCDebug(orv_log_panel).noquote() << QStringLiteral("%1 changed elsewhere, reloaded").arg(path);
+    list = file.list;
+    settings = file.settings;
+    reloaded = true;
+    for (int i = 0; i < list.size(); ++i)
+        if (!name.empty() && list[i].name == name)
+            return i;
+    return -1;
+}
+
+QByteArray template_files_fingerprint(const QString &app_dir, int row)
+{
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    for (SideFilePath path : kSideFiles) {
+        QByteArray bytes;
+        // A file no reader takes still differs from a missing one by its size.
+        const QFileInfo info(path(app_dir, row));
+        const bool loaded = load_file(info.filePath(), bytes);
+        digest.addData(loaded ? QByteArray("file ") + QByteArray::number(bytes.size()) + ' '
+                              : QByteArray("none ") + QByteArray::number(info.exists() ? info.size() : -1) + ' ');
+        digest.addData(bytes);
+    }
+    return digest.result();
 }
 
 bool is_template_file_name(const QString &name)

@@ -78,15 +78,23 @@ Q_ORVRECORDS_EXPORT TemplateEdit remove_template(QList<CTemplateProperty> &list,
 // stale mask removed when `mask` is empty), as one change; the search
 // settings stay. `shown` is the record as the caller showed it for
 // editing; when the list holds another record at `row` now (renamed, moved
-// by a removal), nothing is saved. The name follows the rules of
-// rename_template. `refusal` receives the picture reader's reason for a
-// BitmapRefused. A failure at the bitmap's or the mask's file is told
-// apart (BitmapSaveFailed, MaskSaveFailed); either way no file changed.
+// by a removal), nothing is saved; nor when `shown_files`, given, is not
+// the template_files_fingerprint of the row now (another panel saved the
+// template since the caller showed it): RecordChanged either way. The name
+// follows the rules of rename_template. `refusal` receives the picture
+// reader's reason for a BitmapRefused. A failure at the bitmap's or the
+// mask's file is told apart (BitmapSaveFailed, MaskSaveFailed); either way
+// no file changed.
 Q_ORVRECORDS_EXPORT TemplateEdit save_learnt_template(QList<CTemplateProperty> &list,
                                                       QList<TemplateSearchSettings> &settings,
                                                       const QString &app_dir, int row, const CTemplateProperty &shown,
                                                       const CTemplateProperty &learnt, const cv::Mat &bitmap,
-                                                      const cv::Mat &mask, QString *refusal = nullptr);
+                                                      const cv::Mat &mask, QString *refusal = nullptr,
+                                                      const QByteArray *shown_files = nullptr);
+
+// What the bitmap and mask of list position `row` hold now, as a short
+// digest: equal digests, equal files (a missing file has its own).
+Q_ORVRECORDS_EXPORT QByteArray template_files_fingerprint(const QString &app_dir, int row);
 
 // Whether an edit may name the file: the list file, a numbered bitmap
 // "N.bmp" or its don't-care mask "N_mask.png", N at most kMaxTemplateCount.
@@ -108,6 +116,28 @@ Q_ORVRECORDS_EXPORT TemplateEdit set_template_search_settings(QList<CTemplatePro
                                                               QList<TemplateSearchSettings> &settings,
                                                               const QString &app_dir, int row,
                                                               const TemplateSearchSettings &row_settings);
+
+// What the list file looked like when a panel last found it holding its
+// list: its size and times, which a save through a rename always changes.
+struct ListFileStamp {
+    qint64 size = -1;
+    qint64 modified_ms = -1;
+    qint64 changed_ms = -1;
+    bool operator==(const ListFileStamp &o) const
+    {
+        return size == o.size && modified_ms == o.modified_ms && changed_ms == o.changed_ms;
+    }
+};
+
+// Before a template is used by its row: the row of the template that was at
+// `row` in `list`, after taking in what the list file holds now. While the
+// file's stamp is `seen` nothing is read; otherwise the file is read, and
+// when it holds another list (another panel, or a hand, changed it) `list`
+// and `settings` become the file's and the answer is the row of the same
+// name there, -1 when it is gone. `reloaded` tells whether the list
+// changed. A file that is missing or refused leaves everything as it was.
+Q_ORVRECORDS_EXPORT int follow_list_file(QList<CTemplateProperty> &list, QList<TemplateSearchSettings> &settings,
+                                         const QString &app_dir, int row, ListFileStamp &seen, bool &reloaded);
 
 // Finishes, by putting the old files back, an edit that a dying process
 // left halfway. Call before reading the list. True when nothing is left;

@@ -47,6 +47,19 @@ std::vector<double> scale_grid(double lo, double hi, double step)
     return v;
 }
 
+void point_offsets(const ResponseMaps &maps, const LevelModel &model, double angle, double scale,
+                   std::int64_t *offsets)
+{
+    const double c = std::cos(angle), sn = std::sin(angle);
+    for (size_t i = 0; i < model.points.size(); ++i) {
+        const ModelPoint &p = model.points[i];
+        const long ox = std::lround(scale * (c * p.x - sn * p.y));
+        const long oy = std::lround(scale * (sn * p.x + c * p.y));
+        const int bin = direction_bin(std::atan2(p.dy, p.dx) + angle, maps.bins);
+        offsets[i] = std::int64_t(bin) * std::int64_t(maps.map_size) + std::int64_t(oy) * maps.stride + ox;
+    }
+}
+
 namespace {
 
 constexpr int kMaxScore = 255; // coarse sums are bytes
@@ -64,8 +77,10 @@ struct Hit
 
 std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel &model, const PoseGrid &grid,
                                      float min_score, int spacing, size_t max_count, const Deadline *deadline,
-                                     cv::Rect positions)
+                                     cv::Rect positions, std::vector<Candidate> *rest, size_t rest_count)
 {
+    if (rest)
+        rest->clear();
     const int n = int(model.points.size());
     const int poses = int(grid.angles.size() * grid.scales.size());
     if (n == 0 || poses == 0)
@@ -74,19 +89,9 @@ std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel 
     // Per pose, each point's byte offset from the position's own byte.
     std::vector<std::int64_t> offsets(size_t(poses) * size_t(n));
     orv::parallel_for(cv::Range(0, poses), [&](const cv::Range &range) {
-        for (int k = range.start; k < range.end; ++k) {
-            const double a = grid.angles[size_t(k) % grid.angles.size()];
-            const double s = grid.scales[size_t(k) / grid.angles.size()];
-            const double c = std::cos(a), sn = std::sin(a);
-            std::int64_t *off = &offsets[size_t(k) * size_t(n)];
-            for (int i = 0; i < n; ++i) {
-                const ModelPoint &p = model.points[size_t(i)];
-                const long ox = std::lround(s * (c * p.x - sn * p.y));
-                const long oy = std::lround(s * (sn * p.x + c * p.y));
-                const int bin = direction_bin(std::atan2(p.dy, p.dx) + a, maps.bins);
-                off[i] = std::int64_t(bin) * std::int64_t(maps.map_size) + std::int64_t(oy) * maps.stride + ox;
-            }
-        }
+        for (int k = range.start; k < range.end; ++k)
+            point_offsets(maps, model, grid.angles[size_t(k) % grid.angles.size()],
+                          grid.scales[size_t(k) / grid.angles.size()], &offsets[size_t(k) * size_t(n)]);
     });
 
     const int w = maps.width;
@@ -187,24 +192,45 @@ std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel 
 
     std::vector<Candidate> out;
     const int spacing2 = spacing * spacing;
-    const auto take = [&](const Hit &hit, int score) {
-        for (const Candidate &c : out) {
-            const double dx = c.pose.x - hit.x, dy = c.pose.y - hit.y;
-            if (dx * dx + dy * dy < spacing2)
-                return;
-        }
+    const auto candidate = [&](const Hit &hit, int score) {
         Candidate c;
         c.pose.x = hit.x;
         c.pose.y = hit.y;
         c.pose.angle = grid.angles[size_t(hit.pose) % grid.angles.size()];
         c.pose.scale = grid.scales[size_t(hit.pose) / grid.angles.size()];
         c.score = float(score) / float(kMaxResponse * n);
-        out.push_back(c);
+        return c;
     };
-    for (const Hit &hit : hits) {
-        if (out.size() >= max_count)
-            break;
-        take(hit, hit.score);
+    const auto take = [&](const Hit &hit, int score) {
+        for (const Candidate &c : out) {
+            const double dx = c.pose.x - hit.x, dy = c.pose.y - hit.y;
+            if (dx * dx + dy * dy < spacing2)
+                return;
+        }
+        out.push_back(candidate(hit, score));
+    };
+    size_t next = 0;
+    for (; next < hits.size() && out.size() < max_count; ++next)
+        take(hits[next], hits[next].score);
+    if (rest && out.size() >= max_count) {
+        // Hits are many and the list long: the positions within `spacing`
+        // of one taken are marked rather than compared with every one.
+        std::vector<std::uint8_t> taken(size_t(w) * size_t(h), 0);
+        const auto mark = [&](int cx, int cy) {
+            for (int y = std::max(0, cy - spacing + 1); y < std::min(h, cy + spacing); ++y)
+                for (int x = std::max(0, cx - spacing + 1); x < std::min(w, cx + spacing); ++x)
+                    if ((x - cx) * (x - cx) + (y - cy) * (y - cy) < spacing2)
+                        taken[size_t(y) * size_t(w) + size_t(x)] = 1;
+        };
+        for (const Candidate &c : out)
+            mark(int(c.pose.x), int(c.pose.y));
+        for (; next < hits.size() && rest->size() < rest_count; ++next) {
+            const Hit &hit = hits[next];
+            if (taken[size_t(hit.y) * size_t(w) + size_t(hit.x)])
+                continue;
+            rest->push_back(candidate(hit, hit.score));
+            mark(hit.x, hit.y);
+        }
     }
 
     // Every hit had its turn when fewer than max_count were kept.

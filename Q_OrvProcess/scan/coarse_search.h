@@ -8,6 +8,7 @@
 #include "pose.h"
 #include "scan/response_maps.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace orv {
@@ -27,6 +28,11 @@ std::vector<double> angle_grid(double lo, double hi, double step, bool periodic)
 // Geometric grid over [lo, hi] with a relative spacing of at most `step`.
 std::vector<double> scale_grid(double lo, double hi, double step);
 
+// Each model point's byte offset, from a position's own byte in the maps,
+// at `angle` and `scale`: where the coarse scan reads its response.
+void point_offsets(const ResponseMaps &maps, const LevelModel &model, double angle, double scale,
+                   std::int64_t *offsets);
+
 // Candidates whose coarse score (0..1) reaches `min_score`, strongest
 // first, at least `spacing` pixels apart, at most `max_count`; then a few
 // more near the border, whose score there counts only the points the
@@ -34,9 +40,12 @@ std::vector<double> scale_grid(double lo, double hi, double step);
 // at the largest scale. Once `deadline` (when given) has passed, the rows
 // not yet scanned are left out: the candidates come from the rows scanned
 // before. Only the positions in `positions` (the level's pixels; empty:
-// all) are scanned, rounded out to whole steps of the row kernel.
+// all) are scanned, rounded out to whole steps of the row kernel. `rest`,
+// when given, receives the candidates a larger `max_count` would have
+// kept next, at most `rest_count`, none within `spacing` of another.
 std::vector<Candidate> coarse_search(const ResponseMaps &maps, const LevelModel &model, const PoseGrid &grid,
                                      float min_score, int spacing, size_t max_count,
-                                     const Deadline *deadline = nullptr, cv::Rect positions = cv::Rect());
+                                     const Deadline *deadline = nullptr, cv::Rect positions = cv::Rect(),
+                                     std::vector<Candidate> *rest = nullptr, size_t rest_count = 0);
 
 } // namespace orv

@@ -82,7 +82,7 @@ Candidate best_around(const cv::Mat &field, const LevelModel &model, const Candi
 
 std::vector<Candidate> track_level(UnitGradient &gradient, const LevelModel &model, std::vector<Candidate> cands,
                                    bool same_level, int window, double angle_step, double scale_step,
-                                   const TrackLimits &limits, float floor, size_t max_count)
+                                   const TrackLimits &limits, float floor, size_t max_count, size_t narrow_from)
 {
     const int factor = same_level ? 1 : 2;
     std::vector<cv::Point> centres(cands.size());
@@ -96,7 +96,8 @@ std::vector<Candidate> track_level(UnitGradient &gradient, const LevelModel &mod
     orv::parallel_for(cv::Range(0, int(cands.size())), [&](const cv::Range &r) {
         for (int i = r.start; i < r.end; ++i)
             moved[size_t(i)] = best_around(field, model, cands[size_t(i)], centres[size_t(i)].x,
-                                           centres[size_t(i)].y, window, angle_step, scale_step, limits,
+                                           centres[size_t(i)].y, size_t(i) < narrow_from ? window : 1,
+                                           angle_step, scale_step, limits,
                                            kExploreShare * floor);
     });
 

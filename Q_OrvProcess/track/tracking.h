@@ -6,6 +6,7 @@
 #include "pose.h"
 #include "pyramid/image_pyramid.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace orv {
@@ -23,9 +24,11 @@ struct TrackLimits
 // centre, angles and scales one step either side, the neighbourhood moved
 // on while its best lies on its border. Candidates scoring below `floor`
 // are dropped; the rest come back strongest first, duplicates of a
-// stronger one removed, at most `max_count`.
+// stronger one removed, at most `max_count`. Candidates from index
+// `narrow_from` on start from a window of one pixel, a third of the work.
 std::vector<Candidate> track_level(UnitGradient &gradient, const LevelModel &model, std::vector<Candidate> cands,
                                    bool same_level, int window, double angle_step, double scale_step,
-                                   const TrackLimits &limits, float floor, size_t max_count);
+                                   const TrackLimits &limits, float floor, size_t max_count,
+                                   size_t narrow_from = SIZE_MAX);
 
 } // namespace orv

@@ -1,15 +1,19 @@
 // The coarse scan against plain loops written from its contract: the row
 // kernel of every build this CPU runs gives the sums and first poses of a
 // direct sum, and the whole scan gives the candidate list of a direct
-// raster search, on random maps full of ties.
+// raster search, on random maps full of ties; the candidates it keeps
+// beyond the list are those a longer list would hold, and the partial
+// support of a pose is the best of every straight cut at eight bearings.
 
 #include <scan/coarse_rows.h>
 #include <scan/coarse_search.h>
+#include <scan/partial_support.h>
 
 #include <QtTest>
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -199,6 +203,40 @@ std::vector<orv::Candidate> reference_search(const orv::ResponseMaps &maps, cons
     return out;
 }
 
+// Partial support as its contract states it: every straight cut of the
+// model at a bearing of k * 45 degrees, keeping the points on one side of
+// it and at least half of them, summing each kept point's response less 2.
+float reference_support(const orv::ResponseMaps &maps, const orv::LevelModel &model, double angle, double scale,
+                        int x, int y)
+{
+    const int n = int(model.points.size());
+    std::vector<int> weight;
+    for (const orv::ModelPoint &p : model.points) {
+        const long ox = std::lround(scale * (std::cos(angle) * p.x - std::sin(angle) * p.y));
+        const long oy = std::lround(scale * (std::sin(angle) * p.x + std::cos(angle) * p.y));
+        const int bin = orv::direction_bin(std::atan2(p.dy, p.dx) + angle, maps.bins);
+        weight.push_back(maps.origin(bin)[(y + oy) * maps.stride + x + ox] - 2);
+    }
+    int best = std::accumulate(weight.begin(), weight.end(), 0);
+    for (int bearing = 0; bearing < 8; ++bearing) {
+        const double t = CV_PI * bearing / 4;
+        for (const orv::ModelPoint &edge : model.points) {
+            const double cut = std::cos(t) * edge.x + std::sin(t) * edge.y;
+            int kept = 0, sum = 0;
+            for (int i = 0; i < n; ++i) {
+                const orv::ModelPoint &p = model.points[size_t(i)];
+                if (std::cos(t) * p.x + std::sin(t) * p.y <= cut) {
+                    ++kept;
+                    sum += weight[size_t(i)];
+                }
+            }
+            if (2 * kept >= n)
+                best = std::max(best, sum);
+        }
+    }
+    return float(best) / float(2 * n);
+}
+
 } // namespace
 
 class TstEngineCoarse : public QObject
@@ -210,6 +248,11 @@ private slots:
     void row_kernels_give_direct_sums();
     void scan_gives_direct_candidates_data();
     void scan_gives_direct_candidates();
+    void kept_beyond_are_a_longer_list_data();
+    void kept_beyond_are_a_longer_list();
+    void partial_support_is_the_best_cut_data();
+    void partial_support_is_the_best_cut();
+    void partial_support_ranks_a_part_hidden_on_one_side_first();
 };
 
 void TstEngineCoarse::row_kernels_give_direct_sums_data()
@@ -307,6 +350,132 @@ void TstEngineCoarse::scan_gives_direct_candidates()
         QCOMPARE(got[i].pose.scale, want[i].pose.scale);
         QCOMPARE(got[i].score, want[i].score);
     }
+}
+
+void TstEngineCoarse::kept_beyond_are_a_longer_list_data()
+{
+    QTest::addColumn<int>("max_count");
+    QTest::addColumn<int>("rest_count");
+    QTest::newRow("a few beyond") << 10 << 5;
+    QTest::newRow("many beyond") << 20 << 200;
+    QTest::newRow("more asked than there are") << 30 << 100000;
+    QTest::newRow("the list itself not full") << 100000 << 50;
+}
+
+void TstEngineCoarse::kept_beyond_are_a_longer_list()
+{
+    QFETCH(int, max_count);
+    QFETCH(int, rest_count);
+    std::mt19937 rng(7);
+    const Maps m = random_maps(150, 60, 16, true, rng);
+    orv::PoseGrid grid;
+    grid.angles = orv::angle_grid(-CV_PI, CV_PI, 0.4, true);
+    grid.scales = {1.0};
+    const int spacing = 4;
+    const float min_score = 0.3f;
+
+    std::vector<orv::Candidate> rest;
+    const std::vector<orv::Candidate> got = orv::coarse_search(m.maps, m.model, grid, min_score, spacing,
+                                                               size_t(max_count), nullptr, cv::Rect(), &rest,
+                                                               size_t(rest_count));
+    // The list itself is as without them.
+    const std::vector<orv::Candidate> alone =
+        orv::coarse_search(m.maps, m.model, grid, min_score, spacing, size_t(max_count));
+    QCOMPARE(got.size(), alone.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        QCOMPARE(got[i].pose.x, alone[i].pose.x);
+        QCOMPARE(got[i].pose.y, alone[i].pose.y);
+    }
+    const std::vector<orv::Candidate> longer =
+        reference_search(m.maps, m.model, grid, min_score, spacing, size_t(max_count) + size_t(rest_count));
+    // The longer list's own candidates come first, then its border ones.
+    const size_t own = std::min(longer.size(), size_t(max_count) + size_t(rest_count));
+    const size_t want = own > size_t(max_count) ? own - size_t(max_count) : 0;
+    QCOMPARE(rest.size(), want);
+    if (max_count < 1000)
+        QVERIFY(!rest.empty());
+    for (size_t i = 0; i < rest.size(); ++i) {
+        const orv::Candidate &w = longer[size_t(max_count) + i];
+        QCOMPARE(rest[i].pose.x, w.pose.x);
+        QCOMPARE(rest[i].pose.y, w.pose.y);
+        QCOMPARE(rest[i].pose.angle, w.pose.angle);
+        QCOMPARE(rest[i].score, w.score);
+    }
+}
+
+void TstEngineCoarse::partial_support_is_the_best_cut_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<bool>("polarity");
+    QTest::addColumn<double>("scale");
+    QTest::newRow("few points") << 5 << true << 1.0;
+    QTest::newRow("odd count") << 21 << true << 1.0;
+    QTest::newRow("most points, orientations") << 63 << false << 1.0;
+    QTest::newRow("larger") << 30 << true << 1.2;
+}
+
+void TstEngineCoarse::partial_support_is_the_best_cut()
+{
+    QFETCH(int, points);
+    QFETCH(bool, polarity);
+    QFETCH(double, scale);
+    std::mt19937 rng(static_cast<std::uint32_t>(points));
+    const Maps m = random_maps(40, 30, points, polarity, rng);
+    orv::PoseGrid grid;
+    grid.angles = orv::angle_grid(-CV_PI, CV_PI, 0.4, true);
+    grid.scales = {scale};
+    for (int k = 0; k < int(grid.angles.size()); k += 3) {
+        for (const cv::Point at : {cv::Point(0, 0), cv::Point(17, 11), cv::Point(39, 29)}) {
+            const float want = reference_support(m.maps, m.model, grid.angles[size_t(k)], scale, at.x, at.y);
+            QCOMPARE(orv::partial_support(m.maps, m.model, grid, k, at.x, at.y), want);
+        }
+    }
+}
+
+// Clutter that half matches every point ranks above a part matching well
+// on its left side only in the plain sum, below it in partial support.
+void TstEngineCoarse::partial_support_ranks_a_part_hidden_on_one_side_first()
+{
+    orv::LevelModel model;
+    for (int i = 0; i < 20; ++i) {
+        model.points.push_back({float(i % 10) - 4.5f, float(i / 10) * 3 - 1.5f, 1.f, 0.f});
+        model.radius = std::max(model.radius, std::hypot(model.points.back().x, model.points.back().y));
+    }
+    orv::ResponseMaps maps;
+    maps.bins = orv::kMaxBins;
+    maps.width = 40;
+    maps.height = 12;
+    maps.pad = 8;
+    maps.stride = maps.width + 2 * maps.pad + orv::kScanChunk;
+    maps.map_size = size_t(maps.height + 2 * maps.pad) * size_t(maps.stride);
+    maps.data.assign(maps.map_size * size_t(maps.bins), 0);
+    // Bin 0 is the model's direction at angle 0: the part at x = 10 shows
+    // the left half of its points exactly; the clutter at x = 30 shows
+    // every point a bin off, and one of them exactly.
+    std::uint8_t *bin0 = maps.data.data() + (maps.origin(0) - maps.data.data());
+    for (const orv::ModelPoint &p : model.points) {
+        const int dx = int(std::lround(p.x)), dy = int(std::lround(p.y));
+        if (p.x < 0)
+            bin0[(6 + dy) * maps.stride + 10 + dx] = 4;
+        bin0[(6 + dy) * maps.stride + 30 + dx] = &p == &model.points.back() ? 4 : 2;
+    }
+    orv::PoseGrid grid;
+    grid.angles = {0.0};
+    grid.scales = {1.0};
+    const std::vector<orv::Candidate> plain = orv::coarse_search(maps, model, grid, 0.1f, 1, 1000);
+    QVERIFY(!plain.empty());
+    QCOMPARE(plain[0].pose.x, 30.0);
+    const auto part = std::find_if(plain.begin(), plain.end(),
+                                   [](const orv::Candidate &c) { return c.pose.x == 10 && c.pose.y == 6; });
+    QVERIFY(part != plain.end() && part->score < plain[0].score);
+    std::vector<orv::Candidate> pool(2);
+    pool[0].pose = orv::Pose{30, 6, 0, 1};
+    pool[1].pose = orv::Pose{10, 6, 0, 1};
+    QVERIFY(orv::partial_support(maps, model, grid, 0, 10, 6) > orv::partial_support(maps, model, grid, 0, 30, 6));
+    const std::vector<orv::Candidate> ranked = orv::partially_supported(maps, model, grid, pool, 1);
+    QCOMPARE(ranked.size(), size_t(1));
+    QCOMPARE(ranked[0].pose.x, 10.0);
+    QVERIFY(orv::partially_supported(maps, model, grid, pool, 0).empty());
 }
 
 QTEST_APPLESS_MAIN(TstEngineCoarse)

@@ -75,6 +75,25 @@ void FullDiskTest::save_on_a_full_disk_is_refused_data()
         return orv::save_learnt_template(list, settings, app, 1, list[1], learnt, grey(30, 40, 99), cv::Mat())
             == orv::TemplateEdit::Done;
     });
+    QTest::newRow("learning 保存: record, bitmap and mask as one change") << Save([](const QString &app, QList<CTemplateProperty> &list) {
+        CTemplateProperty learnt = list[1];
+        learnt.grad_th = 55;
+        cv::Mat mask = grey(30, 40, 255);
+        mask(cv::Rect(5, 5, 10, 10)).setTo(0);
+        QList<orv::TemplateSearchSettings> settings;
+        return orv::save_learnt_template(list, settings, app, 1, list[1], learnt, grey(30, 40, 99), mask)
+            == orv::TemplateEdit::Done;
+    });
+    QTest::newRow("搜索参数…") << Save([](const QString &app, QList<CTemplateProperty> &list) {
+        QList<orv::TemplateSearchSettings> settings;
+        return orv::set_search_settings(list, settings, app, 0, 5, 70) == orv::TemplateEdit::Done;
+    });
+    QTest::newRow("设置搜索区域") << Save([](const QString &app, QList<CTemplateProperty> &list) {
+        QList<orv::TemplateSearchSettings> settings;
+        orv::TemplateSearchSettings region;
+        region.region = QRect(10, 20, 300, 200);
+        return orv::set_template_search_settings(list, settings, app, 2, region) == orv::TemplateEdit::Done;
+    });
     QTest::newRow("保存图像: a PNG") << Save([](const QString &app, QList<CTemplateProperty> &) {
         cv::Mat noise(60, 80, CV_8UC3);
         cv::randu(noise, 0, 255);

@@ -20,6 +20,9 @@
 
 #include <map>
 
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
 namespace {
 
 const QPoint kFrom(101, 61);
@@ -205,6 +208,129 @@ private slots:
             QVERIFY(setting_files() == before);
         // The list shows what the file holds at once, without a page change.
         QCOMPARE(names_shown(), names);
+    }
+
+    // Two panels on one setting directory: this one's learning page shows
+    // beta; meanwhile the other panel saves beta (a new bitmap, a mask, or
+    // the same record again). 保存 here would write over what the other
+    // saved: it is refused, until 学习 shows beta anew.
+    void learning_save_keeps_what_another_panel_saved_data()
+    {
+        QTest::addColumn<bool>("with_mask");
+        QTest::newRow("a new bitmap") << false;
+        QTest::newRow("a new bitmap and mask") << true;
+    }
+    void learning_save_keeps_what_another_panel_saved()
+    {
+        QFETCH(bool, with_mask);
+        panel::write_template_file(panel::three_templates());
+        QVERIFY(h->make());
+        open_page_with_selection(1);
+        std::unique_ptr<QWidget> other = h->make_another();
+        QVERIFY(other);
+        cv::Mat other_frame(964, 1292, CV_8UC1);
+        cv::randu(other_frame, 0, 255);
+        QVERIFY(panel::show_frame(other.get(), &other_frame));
+        QVERIFY(panel::learn(other.get(), 1, QPoint(201, 101), QPoint(251, 141), [&] {
+            if (!with_mask)
+                return;
+            panel::ModalSteps steps;
+            steps.choose(text("屏蔽区域 矩形"));
+            panel::right_click(other->findChild<QLabel *>(QStringLiteral("label_show_image")), QPoint(110, 50));
+            QTRY_VERIFY(steps.done());
+            panel::drag(other.get(), QPoint(211, 111), QPoint(221, 121));
+        }));
+        QCOMPARE(other->findChild<QLabel *>(QStringLiteral("label_test_info"))->text(), text("模板已保存"));
+        QCOMPARE(QFileInfo::exists(panel::setting_file(QStringLiteral("1_mask.png"))), with_mask);
+        const auto saved_by_other = setting_files();
+
+        h->click("pushButton_learn_save");
+        QCOMPARE(h->info(), text("模板“beta”已在别处修改或移动，未保存"));
+        QVERIFY(setting_files() == saved_by_other);
+
+        // Shown anew, the page saves.
+        h->child<QTabWidget>("tabWidget_ctrl")->setCurrentIndex(0);
+        open_page_with_selection(1);
+        h->click("pushButton_learn_save");
+        QCOMPARE(h->info(), text("模板已保存"));
+        QVERIFY(setting_files().at(QStringLiteral("1.bmp")) != saved_by_other.at(QStringLiteral("1.bmp")));
+    }
+
+    // The other panel removes the last template while this one's learning
+    // page shows it: 保存 is refused and the list shows none, as the file.
+    void learning_save_after_the_list_was_emptied_elsewhere()
+    {
+        std::vector<panel::TemplateEntry> list = panel::three_templates();
+        list.resize(1);
+        panel::write_template_file(list);
+        QVERIFY(h->make());
+        open_page_with_selection(0);
+        std::unique_ptr<QWidget> other = h->make_another();
+        QVERIFY(other);
+        QString refusal = QStringLiteral("not called");
+        QVERIFY(QMetaObject::invokeMethod(other.get(), "delete_template", Qt::DirectConnection,
+                                          Q_RETURN_ARG(QString, refusal), Q_ARG(int, 0)));
+        QCOMPARE(refusal, QString());
+        const auto before = setting_files();
+        h->click("pushButton_learn_save");
+        QCOMPARE(h->info(), text("模板列表文件 %1 已在别处修改，已重新载入，请再试一次")
+                                .arg(panel::setting_file(QStringLiteral("orv_template_setting.xml"))));
+        QVERIFY(setting_files() == before);
+        QCOMPARE(names_in_file(), QStringList());
+        QCOMPARE(names_shown(), QStringList());
+    }
+
+    // Two panels on one setting directory; the other removes a template,
+    // which moves the bitmaps after it. 搜索 here on beta, by its old row,
+    // still searches beta's bitmap (not the one now at that row), and the
+    // list shows the file's; a template gone is not searched at all.
+    void search_follows_a_list_another_panel_changed_data()
+    {
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("nothing removed") << -1 << QStringList{"alpha", "beta", "gamma"} << "beta";
+        QTest::newRow("a row above removed") << 0 << QStringList{"beta", "gamma"} << "beta";
+        QTest::newRow("the template itself removed") << 1 << QStringList{"alpha", "gamma"} << "";
+    }
+    void search_follows_a_list_another_panel_changed()
+    {
+        QFETCH(int, removed);
+        QFETCH(QStringList, names);
+        QFETCH(QString, found);
+        std::vector<panel::TemplateEntry> list = panel::three_templates();
+        for (panel::TemplateEntry &t : list)
+            t.cen_type = 0;
+        panel::write_template_file(list);
+        cv::Mat frame = panel::pattern(964, 1292);
+        // Each bitmap has a size of its own, which the search logs.
+        const cv::Rect cuts[] = {{400, 300, 50, 30}, {200, 100, 64, 40}, {700, 500, 80, 56}};
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(cv::imwrite(panel::setting_file(QStringLiteral("%1.bmp").arg(i)).toStdString(), frame(cuts[i])));
+        QVERIFY(h->make());
+        QVERIFY(h->show(frame));
+        std::unique_ptr<QWidget> other = h->make_another();
+        QVERIFY(other);
+        QString refusal;
+        if (removed >= 0)
+            QVERIFY(QMetaObject::invokeMethod(other.get(), "delete_template", Qt::DirectConnection,
+                                              Q_RETURN_ARG(QString, refusal), Q_ARG(int, removed)));
+        QCOMPARE(refusal, QString());
+
+        QSignalSpy done(w(), SIGNAL(sig_search_done(bool, QVariantList)));
+        LogCapture log;
+        h->select_template(1);
+        h->click("pushButton_temp_search");
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 20000);
+        QCOMPARE(names_shown(), names);
+        if (found.isEmpty()) {
+            QVERIFY(!done.at(0).at(0).toBool());
+            QVERIFY2(h->info().contains(QStringLiteral("no such template")), qPrintable(h->info()));
+            return;
+        }
+        QCOMPARE(log.count(QStringLiteral("m_mat_temp,x:64,y:40,c:1")), 1);
+        QVERIFY(done.at(0).at(0).toBool());
+        QVERIFY2(h->info().startsWith(found + QLatin1Char(':')), qPrintable(h->info()));
     }
 
     // The names' rules of 新建模板 and 重命名, with their texts; no file
@@ -418,6 +544,37 @@ private slots:
         QVERIFY(QFile::remove(panel::setting_file(QStringLiteral("orv_template_setting.xml"))));
         QCOMPARE(call("new_template", Q_ARG(QString, QStringLiteral("fresh"))), QString());
         QCOMPARE(names_in_file(), QStringList{"fresh"});
+    }
+
+    // The setting directory on a read-only medium: the panel shows what is
+    // there, and every save says it failed and changes nothing.
+    void read_only_directory_refuses_every_save()
+    {
+        orv_test::SmallFilesystem disk(1024 * 1024, panel::setting_dir());
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("no read-only directory to test on: %1").arg(disk.why_not())));
+        panel::write_template_file(panel::three_templates());
+        QVERIFY(orv::write_template_img(cv::Mat(8, 8, CV_8UC1, cv::Scalar(4)), panel::setting_file(QStringLiteral("0.bmp"))));
+        QVERIFY(disk.make_read_only());
+        const auto before = setting_files();
+        QVERIFY(h->make());
+        QCOMPARE(names_shown(), (QStringList{"alpha", "beta", "gamma"}));
+
+        QCOMPARE(call("new_template", Q_ARG(QString, QStringLiteral("fresh"))), text("模板文件保存失败，原有模板未改变"));
+        QCOMPARE(call("rename_template", Q_ARG(int, 1), Q_ARG(QString, QStringLiteral("x"))),
+                 text("模板文件保存失败，原有模板未改变"));
+        QCOMPARE(call("delete_template", Q_ARG(int, 0)), text("模板文件保存失败，原有模板未改变"));
+        const QString picture = panel::setting_file(QStringLiteral("kept.png"));
+        cv::Mat frame = panel::pattern(964, 1292);
+        QVERIFY(h->show(frame));
+        QCOMPARE(call("save_picture", Q_ARG(QString, picture)), text("图像保存失败：%1").arg(picture));
+        h->click("pushButton_cam_save");
+        QCOMPARE(h->info(), text("相机设置保存失败"));
+        open_page_with_selection(1);
+        h->click("pushButton_learn_save");
+        QCOMPARE(h->info(), text("模板图像保存失败，模板未更新"));
+        QVERIFY(setting_files() == before);
+        QCOMPARE(names_shown(), (QStringList{"alpha", "beta", "gamma"}));
     }
 
     // A delete killed halfway left its journal, which cannot be applied

@@ -60,6 +60,8 @@ private slots:
 
     void failed_save_keeps_old_file_data();
     void failed_save_keeps_old_file();
+    void failed_sync_fails_the_save_data();
+    void failed_sync_fails_the_save();
     void collection_like_texts_survive_a_save_data();
     void collection_like_texts_survive_a_save();
     void unreadable_text_is_not_saved();
@@ -192,6 +194,60 @@ void SaveFaultsTest::failed_save_keeps_old_file()
         QVERIFY(subject.reads_old(target));
 
     QVERIFY(subject.save_new(target));
+    QVERIFY(subject.reads_new(target));
+}
+
+void SaveFaultsTest::failed_sync_fails_the_save_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("old_file");
+    for (const char *kind : {"document", "settings", "template list", "bitmap"}) {
+        for (const bool old_file : {true, false})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(kind, old_file ? "over a file" : "no file before")))
+                << QString(kind) << old_file;
+    }
+}
+
+// A sync that fails, as a failing disk reports it, fails the save: first
+// that of the new content (the old file then stays), then that of the
+// directory after the rename (the new file is in place, but a crash could
+// still lose the rename, so the save is not reported done).
+void SaveFaultsTest::failed_sync_fails_the_save()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, old_file);
+    const SaveSubject subject = save_subject(kind);
+    const QString target = path(subject.file);
+    if (old_file)
+        QVERIFY(subject.save_old(target));
+    const QByteArray old_bytes = file_bytes(target);
+    const QStringList old_entries = entries();
+
+    int failures = 0;
+    for (int spare = 0;; ++spare) {
+        QVERIFY2(spare < 10, "the save never went through");
+        LogCapture log;
+        bool saved = false;
+        {
+            const orv::ScopedSaveFault failing(orv::SaveFault::AtSync, spare);
+            saved = subject.save_new(target);
+        }
+        if (saved)
+            break;
+        ++failures;
+        QCOMPARE(log.lines(), subject.failure_lines);
+        if (spare == 0) {
+            QCOMPARE(file_bytes(target), old_bytes);
+            QCOMPARE(entries(), old_entries);
+        } else {
+            QVERIFY(subject.reads_new(target));
+        }
+        if (old_file)
+            QVERIFY(subject.save_old(target));
+        else
+            QVERIFY(QFile::remove(target) || !QFile::exists(target));
+    }
+    QCOMPARE(failures, 2);
     QVERIFY(subject.reads_new(target));
 }
 

@@ -124,6 +124,7 @@ private slots:
     void failed_delete_keeps_everything_data();
     void failed_delete_keeps_everything();
     void abandoned_delete_is_put_back();
+    void failed_sync_of_a_delete_is_reported();
     void foreign_journal_is_refused_data();
     void foreign_journal_is_refused();
     void journal_of_own_files_is_applied_data();
@@ -321,6 +322,51 @@ void TemplateEditsTest::abandoned_delete_is_put_back()
     QCOMPARE(recovered, 6);
     QCOMPARE(on_disk(), (Slots{{"alpha", 10}, {"gamma", -1}, {"delta", 40}}));
     QCOMPARE(m_dir->entries(), (QStringList{"0.bmp", "2.bmp", "orv_template_setting.xml"}));
+}
+
+// Each sync of the delete fails in turn, as a failing disk reports it: the
+// three staged files' contents, then the directory after the journal is
+// saved, after the renames and after the journal's removal. Every one fails
+// the edit and keeps the list in memory; all but the last leave the old
+// files byte for byte. After the last the new files are in place, but the
+// journal's removal may not last, so the old copies stay for its recovery.
+void TemplateEditsTest::failed_sync_of_a_delete_is_reported()
+{
+    const auto before = snapshot();
+    const Slots after = {{"alpha", 10}, {"gamma", -1}, {"delta", 40}};
+    int failures = 0;
+    for (int spare = 0;; ++spare) {
+        QVERIFY2(spare < 40, "the delete never went through");
+        orv::TemplateEdit result;
+        {
+            const orv::ScopedSaveFault failing(orv::SaveFault::AtSync, spare);
+            result = orv::remove_template(m_list, m_dir->app(), 1);
+        }
+        if (result == orv::TemplateEdit::Done)
+            break;
+        ++failures;
+        QCOMPARE(result, orv::TemplateEdit::SaveFailed);
+        QVERIFY(list_in_memory_is(kStart));
+        if (spare < 5) {
+            // With the disk failing every sync from here on, putting back
+            // cannot settle the journal either: recovery finishes it.
+            if (QFile::exists(m_dir->file(QStringLiteral("orv_template_setting.journal"))))
+                QVERIFY(orv::recover_template_files(m_dir->app()));
+            QVERIFY2(snapshot() == before, qPrintable(QStringLiteral("spare %1: %2").arg(spare).arg(m_dir->entries().join(' '))));
+            continue;
+        }
+        QCOMPARE(on_disk(), after);
+        QCOMPARE(m_dir->entries(), (QStringList{"0.bmp", "1.bmp.old", "2.bmp", "3.bmp.old",
+                                                "orv_template_setting.xml", "orv_template_setting.xml.old"}));
+        // Back to the start for the next step.
+        QVERIFY(orv::recover_template_files(m_dir->app()));
+        for (const auto &file : before)
+            QVERIFY(orv::save_file(m_dir->file(file.first), file.second));
+        QVERIFY(QFile::remove(m_dir->file(QStringLiteral("2.bmp"))));
+        QVERIFY2(snapshot() == before, qPrintable(m_dir->entries().join(' ')));
+    }
+    QCOMPARE(failures, 6);
+    QCOMPARE(on_disk(), after);
 }
 
 void TemplateEditsTest::foreign_journal_is_refused_data()

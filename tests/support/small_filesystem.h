@@ -78,6 +78,16 @@ public:
         return true;
     }
     bool make_room() { return QFile::remove(filler_path()); }
+    // Mounts it again read-only, as a write-protected medium or share.
+    bool make_read_only()
+    {
+#ifdef Q_OS_LINUX
+        return m_mounted
+            && ::mount(nullptr, QFile::encodeName(m_path).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+#else
+        return false;
+#endif
+    }
 
 private:
     QString filler_path() const { return m_path + QLatin1Char('/') + filler_name(); }
