@@ -1,5 +1,6 @@
 #include "fit/intensity_fit.h"
 
+#include "fit/bounded_step.h"
 #include "model/grey_smoothing.h"
 
 #include <opencv2/core/hal/intrin.hpp>
@@ -93,7 +94,7 @@ bool cubic(const cv::Mat &img, float x, float y, float &out)
 } // namespace
 
 bool fit_grey(const cv::Mat &image, const GreySamples &grey, int sign, bool free_scale, double scale_min,
-              double scale_max, Pose &pose)
+              double scale_max, Pose &pose, double angle_min, double angle_max)
 {
     const std::vector<GreySamples::Sample> &samples = grey.samples;
     const size_t n = samples.size();
@@ -289,7 +290,7 @@ bool fit_grey(const cv::Mat &image, const GreySamples &grey, int sign, bool free
         if (!free_scale)
             h(3, 3) = 1; // keeps the system regular; its step is 0
         cv::Vec<double, kParams> step;
-        if (!cv::solve(h, b, step, cv::DECOMP_CHOLESKY))
+        if (!solve_within(h, b, 2, pose.angle, angle_min, angle_max, step))
             return false;
         const double c = std::cos(pose.angle), s = std::sin(pose.angle);
         pose.x += pose.scale * (c * step[0] - s * step[1]);

@@ -18,6 +18,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <limits>
 #include <vector>
 
 namespace orv {
@@ -29,10 +30,12 @@ constexpr double kSmoothedBelow = 0.75;
 
 // Fits `samples` to `image` (8-bit, one channel) from `pose` (image pixels,
 // radians). `sign` is the candidate's contrast (-1 inverted). The scale is
-// held when `free_scale` is false, and kept within scale_min..scale_max.
+// held when `free_scale` is false, and kept within scale_min..scale_max;
+// the angle within angle_min..angle_max (radians, in pose.angle's frame).
 // False, and `pose` unchanged, when the fit does not converge within a
 // pixel of where it started.
 bool fit_grey(const cv::Mat &image, const GreySamples &samples, int sign, bool free_scale, double scale_min,
-              double scale_max, Pose &pose);
+              double scale_max, Pose &pose, double angle_min = -std::numeric_limits<double>::infinity(),
+              double angle_max = std::numeric_limits<double>::infinity());
 
 } // namespace orv

@@ -1,5 +1,6 @@
 #include "fit/refinement.h"
 
+#include "fit/bounded_step.h"
 #include "fit/intensity_fit.h"
 #include "model/edge_memo.h"
 #include "model/edge_points.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 
 namespace orv {
@@ -26,6 +28,17 @@ double vertex(double minus, double centre, double plus)
     if (denom >= 0)
         return 0;
     return std::clamp(0.5 * (minus - plus) / denom, -0.5, 0.5);
+}
+
+// The angles a fit may end at: the range asked, or any on a full turn.
+double lowest_angle(const TrackLimits &limits)
+{
+    return limits.full_circle ? -std::numeric_limits<double>::infinity() : limits.angle_min;
+}
+
+double highest_angle(const TrackLimits &limits)
+{
+    return limits.full_circle ? std::numeric_limits<double>::infinity() : limits.angle_max;
 }
 
 void fit_scores(UnitGradient &gradient, const ShapeModel &model, Candidate &cand, double angle_step,
@@ -131,7 +144,7 @@ bool fit_edges(const cv::Mat &image, const ShapeModel &model, Candidate &cand, c
         if (!free_scale)
             jtj(1, 1) = 1; // keeps the system regular; its step is 0
         cv::Vec4d step;
-        if (!cv::solve(jtj, jtr, step, cv::DECOMP_CHOLESKY))
+        if (!solve_within(jtj, jtr, 0, pose.angle, lowest_angle(limits), highest_angle(limits), step))
             return false;
         pose.angle += step[0];
         pose.scale = std::clamp(pose.scale + step[1], limits.scale_min, limits.scale_max);
@@ -151,13 +164,6 @@ bool fit_edges(const cv::Mat &image, const ShapeModel &model, Candidate &cand, c
 
 // Moves to a far pose the edge fit found, each one a gain in score.
 constexpr int kMaxHops = 4;
-
-bool within(const TrackLimits &limits, const Pose &pose)
-{
-    if (pose.scale < limits.scale_min || pose.scale > limits.scale_max)
-        return false;
-    return limits.full_circle || (pose.angle >= limits.angle_min - 1e-9 && pose.angle <= limits.angle_max + 1e-9);
-}
 
 } // namespace
 
@@ -193,8 +199,7 @@ void refine_pose(const cv::Mat &image, UnitGradient &gradient, const ShapeModel 
     // wins, and is fitted again from there.
     for (int hop = 0; hop <= kMaxHops; ++hop) {
         std::optional<Pose> wandered;
-        if (fit_edges(image, model, cand, limits, {2.f, 1.5f}, origin, &wandered) || hop == kMaxHops || !wandered
-            || !within(limits, *wandered))
+        if (fit_edges(image, model, cand, limits, {2.f, 1.5f}, origin, &wandered) || hop == kMaxHops || !wandered)
             break;
         Candidate there = cand;
         there.pose = *wandered;
@@ -205,17 +210,23 @@ void refine_pose(const cv::Mat &image, UnitGradient &gradient, const ShapeModel 
     const bool free_scale = limits.scale_max > limits.scale_min;
     auto grey = [&]() {
         if (cand.pose.scale >= kSmoothedBelow)
-            return fit_grey(image, model.grey, cand.sign, free_scale, limits.scale_min, limits.scale_max, cand.pose);
+            return fit_grey(image, model.grey, cand.sign, free_scale, limits.scale_min, limits.scale_max, cand.pose,
+                            lowest_angle(limits), highest_angle(limits));
         const GreySamples smaller = grey_samples(model.pixels, cand.pose.scale, kGreySampleCap, model.care_distance);
-        return fit_grey(image, smaller, cand.sign, free_scale, limits.scale_min, limits.scale_max, cand.pose);
+        return fit_grey(image, smaller, cand.sign, free_scale, limits.scale_min, limits.scale_max, cand.pose,
+                        lowest_angle(limits), highest_angle(limits));
     };
     // Where the edges' pose lies too far from the grey levels' best for the
     // fit to be kept (a faint, small template), the edges' last rounds bring
     // it closer and the grey levels are tried once more from there.
-    if (grey())
-        return;
-    fit_edges(image, model, cand, limits, {1.f, 1.f}, origin);
-    grey();
+    if (!grey()) {
+        fit_edges(image, model, cand, limits, {1.f, 1.f}, origin);
+        grey();
+    }
+    // The fits end within the range; a pose none of them kept is the score
+    // parabola's, up to half a step beyond it.
+    cand.pose.angle = std::clamp(cand.pose.angle, lowest_angle(limits), highest_angle(limits));
+    cand.pose.scale = std::clamp(cand.pose.scale, limits.scale_min, limits.scale_max);
 }
 
 } // namespace orv

@@ -12,7 +12,10 @@
 namespace orv {
 
 // Refines `cand` (a level-0 candidate at whole pixels) in place. `gradient`
-// is the level-0 unit gradient field; `image` the level-0 picture.
+// is the level-0 unit gradient field; `image` the level-0 picture. The pose
+// ends within `limits`' angles (unless a full turn) and scales: where the
+// fits would leave them, the angle or scale is held at the bound and the
+// rest fitted with it there.
 void refine_pose(const cv::Mat &image, UnitGradient &gradient, const ShapeModel &model, Candidate &cand,
                  double angle_step, double scale_step, const TrackLimits &limits);
 

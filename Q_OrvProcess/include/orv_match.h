@@ -35,8 +35,15 @@
 //   centre    the template's centre ((w - 1) / 2, (h - 1) / 2) under the
 //             found pose, same coordinates.
 //   angle     degrees in (-180, 180]; positive turns the x axis towards the
-//             y axis (clockwise on screen).
-//   scale     factor, 1 = as learnt.
+//             y axis (clockwise on screen). Within the record's angle
+//             range (degree_start..degree_end) unless it is the full turn:
+//             an instance whose best pose lies beyond the range (turned
+//             12 degrees, searched at +-10) is answered at the range's end
+//             nearest it, its position and scale fitted again with the
+//             angle held there, and scored there, so the minimum score
+//             decides whether it is reported.
+//   scale     factor, 1 = as learnt; within the record's scale range, held
+//             at its end in the same way.
 //   score     0..1, as q_orvprocess.h defines it.
 //   inverted  true when the instance shows the template's contrast
 //             inverted (possible only with positive 0).

@@ -16,7 +16,7 @@ bool overlaps_any(const MatchResult &m, const std::vector<MatchResult> &kept, do
 }
 
 // Sorts [first, last) by `key` and then by `then` each run of elements
-// whose key is `in_run` with the run's first. Runs are cut from the first
+// whose key is `in_run(first's key, its key)`. Runs are cut from the first
 // element on, so the comparison stays a strict order however close the
 // values chain.
 template <typename It, typename Key, typename InRun, typename Then>
@@ -25,7 +25,7 @@ void sort_in_runs(It first, It last, Key key, InRun in_run, Then then)
     std::stable_sort(first, last, [&](const MatchResult &a, const MatchResult &b) { return key(a) < key(b); });
     while (first != last) {
         const double start = key(*first);
-        It end = std::find_if(first, last, [&](const MatchResult &m) { return !in_run(key(m) - start); });
+        It end = std::find_if(first, last, [&](const MatchResult &m) { return !in_run(start, key(m)); });
         then(first, end);
         first = end;
     }
@@ -36,7 +36,7 @@ void reading_order(std::vector<MatchResult>::iterator first, std::vector<MatchRe
                    double row_height)
 {
     sort_in_runs(first, last, [](const MatchResult &m) { return m.centre.y; },
-                 [row_height](double below) { return below < row_height; },
+                 [row_height](double top, double y) { return y - top < row_height; },
                  [](auto a, auto b) {
                      std::stable_sort(a, b, [](const MatchResult &l, const MatchResult &r) {
                          return l.centre.x < r.centre.x;
@@ -64,7 +64,7 @@ std::vector<MatchResult> distinct_instances(std::vector<MatchResult> found, cv::
     }
     const double row_height = templ.height * 0.5;
     sort_in_runs(kept.begin(), kept.end(), [](const MatchResult &m) { return -m.score; },
-                 [](double below) { return below <= kEqualScore; },
+                 [](double first, double key) { return key - first <= equal_below(-first); },
                  [&](auto a, auto b) { reading_order(a, b, row_height); });
     if (kept.size() > max_count)
         kept.resize(max_count);

@@ -8,6 +8,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <vector>
 
 namespace orv {
@@ -20,9 +21,19 @@ constexpr double kOverlapShare = 0.5;
 // frames of a still scene.
 constexpr double kEqualScore = 0.005;
 
+// How far below `best` a score is still its equal: kEqualScore, and never
+// more than `best` lost (1 - best). A score is a mean of agreements, which
+// the noise lowers by more than it moves it; near 1 what lies below is
+// another pattern (a look-alike beside an exact copy), and the score
+// decides.
+inline double equal_below(double best)
+{
+    return std::clamp(1.0 - best, 0.0, kEqualScore);
+}
+
 // `found` with each one dropped that overlaps a stronger one kept before
 // it, at most `max_count`, in this order: by falling score, and within a
-// run of scores no more than kEqualScore below the run's first, top to
+// run of scores no more than equal_below(the run's first) below it, top to
 // bottom, then left to right. Centres less than half the template's height
 // (at scale 1) apart in y count as one row. Exact ties of all keys keep
 // their order in `found`.

@@ -9,7 +9,9 @@
 
 #include <vector>
 
-inline QString pose_text(const orv::MatchResult &r)
+// The core's orv::MatchResult or the panel's OrvMatch.
+template <typename Match>
+QString pose_text(const Match &r)
 {
     return QStringLiteral("(%1, %2) %3 deg x%4 score %5")
         .arg(r.centre.x, 0, 'f', 3)

@@ -294,6 +294,14 @@ void TstEngineMatch::equal_scores_keep_their_place_data()
     QTest::newRow("a weaker one beyond the places stays out")
         << QVector<QVector3D>{{100, 300, .900f}, {300, 10, .890f}} << 1 << QVector<int>{0};
     QTest::newRow("no place asked: none") << QVector<QVector3D>{{100, 300, .900f}} << 0 << QVector<int>{};
+    // Near 1 the noise can have moved a score only as far as it lowered it:
+    // what lies further below is another pattern.
+    QTest::newRow("an exact copy above a look-alike 0.003 below")
+        << QVector<QVector3D>{{300, 10, .997f}, {100, 300, 1.f}} << 1 << QVector<int>{1};
+    QTest::newRow("at 0.999 an equal lies within 0.001")
+        << QVector<QVector3D>{{300, 10, .9975f}, {100, 200, .999f}} << 5 << QVector<int>{1, 0};
+    QTest::newRow("at 0.997 0.002 below is an equal")
+        << QVector<QVector3D>{{300, 10, .995f}, {100, 200, .997f}} << 5 << QVector<int>{0, 1};
 }
 
 void TstEngineMatch::equal_scores_keep_their_place()

@@ -2,6 +2,7 @@
 // point of each positioning mode, and the same answer through the panel's
 // interface.
 
+#include "engine_checks.h"
 #include "engine_fixture.h"
 
 #include <q_orvprocess.h>
@@ -22,6 +23,8 @@ private slots:
     void finds_object_on_image_border_side();
     void finds_part_over_the_border_data();
     void finds_part_over_the_border();
+    void reported_pose_stays_in_range_data();
+    void reported_pose_stays_in_range();
 };
 
 void TstEnginePose::finds_known_pose_data()
@@ -174,6 +177,62 @@ void TstEnginePose::finds_part_over_the_border()
                             .arg(r.centre.y)
                             .arg(r.angle)
                             .arg(r.score)));
+}
+
+void TstEnginePose::reported_pose_stays_in_range_data()
+{
+    // An instance just beyond the range asked: its best pose lies outside,
+    // where the fit would follow it.
+    QTest::addColumn<QSize>("templ");
+    QTest::addColumn<double>("angle");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("angle_lo");
+    QTest::addColumn<int>("angle_hi");
+    QTest::addColumn<double>("scale_lo");
+    QTest::addColumn<double>("scale_hi");
+
+    QTest::newRow("64x40 turned 12, +-10") << QSize(64, 40) << 12.0 << 1.0 << -10 << 10 << 1.0 << 1.0;
+    QTest::newRow("64x40 turned -11, +-10") << QSize(64, 40) << -11.0 << 1.0 << -10 << 10 << 1.0 << 1.0;
+    QTest::newRow("64x40 turned 10.6, +-10") << QSize(64, 40) << 10.6 << 1.0 << -10 << 10 << 1.0 << 1.0;
+    QTest::newRow("64x40 turned 52, 30..50") << QSize(64, 40) << 52.0 << 1.0 << 30 << 50 << 1.0 << 1.0;
+    QTest::newRow("200x200 turned 11, +-10") << QSize(200, 200) << 11.0 << 1.0 << -10 << 10 << 1.0 << 1.0;
+    QTest::newRow("64x40 at 112 %, 90-110 %") << QSize(64, 40) << 3.0 << 1.12 << -10 << 10 << 0.9 << 1.1;
+    QTest::newRow("64x40 at 88 %, 90-110 %") << QSize(64, 40) << -4.0 << 0.88 << -10 << 10 << 0.9 << 1.1;
+    QTest::newRow("64x40 turned 12 at 112 %") << QSize(64, 40) << 12.0 << 1.12 << -10 << 10 << 0.9 << 1.1;
+}
+
+void TstEnginePose::reported_pose_stays_in_range()
+{
+    QFETCH(QSize, templ);
+    QFETCH(double, angle);
+    QFETCH(double, scale);
+    QFETCH(int, angle_lo);
+    QFETCH(int, angle_hi);
+    QFETCH(double, scale_lo);
+    QFETCH(double, scale_hi);
+
+    const EngineScene s = engine_scene(cv::Size(templ.width(), templ.height()), cv::Point2d(158.37, 121.81), angle,
+                                       scale, 5 + quint64(templ.width()), false, cv::Size(320, 240));
+    orv::SearchParams params = engine_params(0, scale_lo, scale_hi);
+    params.angle_min = angle_lo;
+    params.angle_max = angle_hi;
+    params.min_score = 0.3;
+    params.max_count = 5;
+    Q_OrvProcess process;
+    cv::Mat temp = s.temp, image = s.image;
+    CTemplateProperty pro = engine_record(params);
+    std::vector<OrvMatch> out;
+    process.q_image_match(temp, image, pro, out);
+    // The instance itself is answered at the range's end nearest its pose,
+    // beside where it lies: the best pose the range holds.
+    bool instance = false;
+    for (const OrvMatch &m : out) {
+        const QString pose = pose_text(m);
+        QVERIFY2(m.angle >= angle_lo && m.angle <= angle_hi, qPrintable(pose));
+        QVERIFY2(m.scale >= scale_lo && m.scale <= scale_hi, qPrintable(pose));
+        instance = instance || std::hypot(m.centre.x - s.centre.x, m.centre.y - s.centre.y) < 1.5;
+    }
+    QVERIFY2(instance, qPrintable(QStringLiteral("%1 instances, none at the part").arg(out.size())));
 }
 
 QTEST_APPLESS_MAIN(TstEnginePose)
