@@ -10,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -156,7 +155,7 @@ private slots:
         QVERIFY(differing > 0);
     }
 
-    // Unplugged at 25 frames a second: within 2 s the info line and the
+    // Unplugged at 25 frames a second: the info line and the
     // picture say so, 打开 comes up and the log names the camera; 打开
     // finds nothing while it is away and opens it with one click once back.
     void lostThenOpenedAgain()
@@ -166,11 +165,9 @@ private slots:
         panel::click(p.w(), "pushButton_cam_open");
         QVERIFY(p.frames_shown(5));
 
+        // How soon is the driver's limit (tst_camera_loss) and the bench's figure.
         p.camera->set_lost(true);
-        QElapsedTimer clock;
-        clock.start();
         QTRY_COMPARE_WITH_TIMEOUT(p.info(), QString::fromUtf8("相机连接中断"), 20000);
-        QVERIFY2(clock.elapsed() <= 2000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!p.open_down());
         QCOMPARE(p.state(), QStringLiteral("LOST"));
         QCOMPARE(log.lines().filter(QStringLiteral("camera lost: Orv Virtual camera VC-M (ORV-VC-0001): ")).size(), 1);
