@@ -50,6 +50,16 @@ void show_exposure_readout(QLabel *info, CameraDH &cam, const CCameraSet &set)
         show_info_line(info, QString::fromUtf8("保存曝光值%1us").arg(saved));
 }
 
+// The saved trigger settings, then the start: in the order the camera
+// expects them after an open.
+void start_with(CameraDH &cam, const CCameraSet &set)
+{
+    cam.set_camera_para(Type_QC_Freerun, 0.0);
+    cam.set_trigger_mode_on(set.triger_mode_on != 0);
+    cam.set_trigger_mode(static_cast<eCamTriggerMode>(set.cam_mode));
+    cam.start();
+}
+
 } // namespace
 
 void show_camera_settings(Ui::Q_OrvCtrl &ui, const CCameraSet &set)
@@ -82,12 +92,15 @@ QString open_camera(Ui::Q_OrvCtrl &ui, CameraDH &cam, const CCameraSet &set, boo
     }
     if (!checked)
         return QString();
-    if (cam.get_device_count() < 1) {
+    // The open's own list says whether there is a camera: a second refresh
+    // before it would cost a discovery's time (a second on a network).
+    cam.open(set.ip_str, 0);
+    if (!cam.listed_at_open()) {
         qCDebug(orv_log_panel).noquote() << QStringLiteral("no camera found");
         ui.pushButton_cam_open->setChecked(false);
         return say(ui.label_test_info, "未找到相机");
     }
-    open_and_start(cam, set);
+    start_with(cam, set);
     // The driver has logged why the open failed.
     if (!cam.is_open()) {
         ui.pushButton_cam_open->setChecked(false);
@@ -95,24 +108,6 @@ QString open_camera(Ui::Q_OrvCtrl &ui, CameraDH &cam, const CCameraSet &set, boo
     }
     show_exposure_readout(ui.label_test_info, cam, set);
     return QString();
-}
-
-namespace {
-
-void start_with(CameraDH &cam, const CCameraSet &set)
-{
-    cam.set_camera_para(Type_QC_Freerun, 0.0);
-    cam.set_trigger_mode_on(set.triger_mode_on != 0);
-    cam.set_trigger_mode(static_cast<eCamTriggerMode>(set.cam_mode));
-    cam.start();
-}
-
-} // namespace
-
-void open_and_start(CameraDH &cam, const CCameraSet &set)
-{
-    cam.open(set.ip_str, 0);
-    start_with(cam, set);
 }
 
 bool reconnect_camera(CameraDH &cam, const CCameraSet &set, const std::function<bool()> &wanted)

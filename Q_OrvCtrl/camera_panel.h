@@ -25,9 +25,6 @@ void read_camera_settings(const Ui::Q_OrvCtrl &ui, CCameraSet &set);
 // the saved trigger settings. The open button stays down exactly while the
 // driver holds the camera: only 关闭 lets it go.
 QString open_camera(Ui::Q_OrvCtrl &ui, CameraDH &cam, const CCameraSet &set, bool checked);
-// Opens the camera and sends it `set`'s trigger settings, then starts it:
-// the open's calls, in the order the camera expects them.
-void open_and_start(CameraDH &cam, const CCameraSet &set);
 // One attempt of the automatic reconnection: finds and opens the camera
 // with `set`'s trigger settings; true when it streams again. Says nothing:
 // the picture's status line counts the attempts. `wanted` is asked after

@@ -26,6 +26,9 @@ constexpr qint64 kSilenceFloorMs = 500;
 constexpr qint64 kSilenceBeforeRateMs = 1500;
 constexpr qint64 kTriggerSilenceMs = 1000;
 
+// How far the open's job got, in its reply.
+enum OpenOutcome : std::int64_t { kNoneListed = 0, kOpening = 1, kHeldAlready = 2, kListUnread = 3 };
+
 } // namespace
 
 CameraDH::CameraDH()
@@ -163,6 +166,7 @@ int CameraDH::get_device_count()
 void CameraDH::open(std::string ip, int mode)
 {
     Q_UNUSED(mode);
+    m_listed_at_open = false;
     if (!m_lib_ok)
         return;
     auto first = std::make_shared<orv_sdk::DeviceInfo>();
@@ -182,7 +186,7 @@ void CameraDH::open(std::string ip, int mode)
             r.status = sdk.get_all_device_info(infos.data(), &size);
         }
         if (r.status != orv_sdk::Ok || count == 0) {
-            r.integer = 0;
+            r.integer = count == 0 || infos.empty() ? kNoneListed : kListUnread;
             return r;
         }
         // The camera at the saved address, else the record "1": the first listed.
@@ -190,10 +194,10 @@ void CameraDH::open(std::string ip, int mode)
         *first = infos[at_address < 0 ? 0 : static_cast<std::size_t>(at_address)];
         // An open asked for while this one waited has the device already.
         if (device.handle) {
-            r.integer = 2;
+            r.integer = kHeldAlready;
             return r;
         }
-        r.integer = 1;
+        r.integer = kOpening;
         static const char kFirst[] = "1";
         const orv_sdk::OpenParam param = at_address < 0
             ? orv_sdk::OpenParam{kFirst, orv_sdk::OpenByIndex, orv_sdk::AccessExclusive}
@@ -205,7 +209,9 @@ void CameraDH::open(std::string ip, int mode)
             device.handle = handle;
         return r;
     });
-    if (listed.integer != 1 || closes != m_closes)
+    // A wait that a loss ended answers kNoneListed, as a failed refresh does.
+    m_listed_at_open = listed.integer != kNoneListed;
+    if (listed.integer != kOpening || closes != m_closes)
         return;
     ++m_generation;
     m_camera_name = QStringLiteral("%1 %2 (%3)")
@@ -616,6 +622,7 @@ void CameraDH::note_trigger(std::uint64_t records_before)
     if (!m_trigger_unanswered && m_trigger_mode_on) {
         m_trigger_unanswered = true;
         m_records_at_trigger = records_before;
+        m_unanswered_since.start();
     }
 }
 
@@ -776,7 +783,7 @@ void CameraDH::watch_link()
         // from the switch, not from the last frame triggered.
         m_silence.restart();
         const qint64 limit = trigger_silence_limit_ms();
-        if (m_trigger_unanswered && m_since_trigger.elapsed() > limit)
+        if (m_trigger_unanswered && m_unanswered_since.elapsed() > limit)
             drop_lost_camera(QStringLiteral("a software trigger went unanswered for %1 ms").arg(limit));
         return;
     }

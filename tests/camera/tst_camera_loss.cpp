@@ -199,6 +199,65 @@ private slots:
         QVERIFY(!rig.driver->is_open());
     }
 
+    // A host or PLC triggering faster than the limit: the loss is timed from
+    // the oldest trigger still unanswered, so repeated triggers do not keep a
+    // dead camera alive; triggers that are answered keep it open.
+    void repeatedTriggers_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<int>("per_limit"); // triggers per silence limit
+        QTest::newRow("never answered, every half limit") << false << 2;
+        QTest::newRow("never answered, every quarter limit") << false << 4;
+        QTest::newRow("each answered, every half limit") << true << 2;
+    }
+    void repeatedTriggers()
+    {
+        QFETCH(bool, answered);
+        QFETCH(int, per_limit);
+        QElapsedTimer clock;
+        qint64 lost_at = -1;
+        QString reason;
+        Rig rig(25.0);
+        QVERIFY(rig.open(true));
+        if (!answered)
+            rig.camera->set_frame_faults(0, 1); // every frame number is lost on the way
+        const qint64 limit = rig.driver->trigger_silence_limit_ms();
+        connect(rig.driver->loss_notice(), &CameraLossNotice::sig_camera_lost, this,
+                [&](const QString &, const QString &why) {
+                    lost_at = clock.elapsed();
+                    reason = why;
+                });
+        clock.start();
+        int triggers = 0;
+        std::uint64_t delivered = 0;
+        // Answered: three limits' worth of triggers, each one's frame waited for.
+        const auto more = [&] { return answered ? triggers < 3 * per_limit : clock.elapsed() < 20000; };
+        while (lost_at < 0 && more()) {
+            rig.driver->send_software_trigger_once();
+            ++triggers;
+            if (answered) {
+                QTRY_COMPARE_WITH_TIMEOUT(rig.driver->frame_counts().delivered, delivered + 1, 20000);
+                ++delivered;
+            }
+            if (QTest::qWaitFor([&] { return lost_at >= 0; }, static_cast<int>(limit / per_limit)))
+                break;
+        }
+        QCOMPARE(rig.driver->trigger_silence_limit_ms(), limit);
+        if (answered) {
+            QVERIFY2(lost_at < 0, qPrintable(reason));
+            QVERIFY(rig.driver->is_open());
+            QCOMPARE(rig.driver->frame_counts().delivered, std::uint64_t(3 * per_limit));
+            return;
+        }
+        QVERIFY2(lost_at >= 0, qPrintable(QStringLiteral("%1 triggers, not lost").arg(triggers)));
+        // Not before the limit from the first trigger; how soon after it is
+        // the camera benchmark's to measure.
+        QVERIFY2(lost_at >= limit, qPrintable(QString::number(lost_at)));
+        QVERIFY(triggers >= per_limit);
+        QVERIFY(reason.contains(QStringLiteral("software trigger went unanswered")));
+        QVERIFY(!rig.driver->is_open());
+    }
+
     // Incomplete frames are counted but not shown; skipped numbers are
     // missing; neither makes the camera lost.
     void faultyFramesCounted()

@@ -78,7 +78,6 @@ private slots:
         const QStringList calls = rig->sdk->calls();
         QCOMPARE(calls.value(0), QStringLiteral("update_device_list(1000)"));
         QVERIFY2(index_in_order(calls, {QStringLiteral("update_device_list(1000)"),
-                                        QStringLiteral("update_device_list(1000)"),
                                         QStringLiteral("open_device(1,3,4)"), kFreerunOff, kTriggerOn,
                                         kSourceSoftware, kStart})
                      >= 0,
@@ -188,6 +187,53 @@ private slots:
         cv::FileStorage fs(panel::SettingDir::file(QStringLiteral("sys_setting.xml")).toStdString(),
                            cv::FileStorage::READ);
         QCOMPARE(static_cast<std::string>(fs["ip_str"]), std::string("10.0.0.7"));
+    }
+
+    // Each 打开 refreshes the device list once, a second on a network:
+    // that one refresh finds the camera at the saved address, or finds none.
+    void one_list_refresh_per_open_data()
+    {
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("saved_ip");
+        QTest::addColumn<int>("refresh_status");
+        QTest::addColumn<QString>("open_call"); // empty: no camera found
+
+        const QStringList two{QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2")};
+        QTest::newRow("one camera") << QStringList{QString()} << "192.168.0.50" << int(orv_sdk::Ok)
+                                    << "open_device(1,3,4)";
+        QTest::newRow("the second at the saved address") << two << "10.0.0.2" << int(orv_sdk::Ok)
+                                                         << "open_device(10.0.0.2,1,4)";
+        QTest::newRow("none at the saved address") << two << "10.0.0.9" << int(orv_sdk::Ok)
+                                                   << "open_device(1,3,4)";
+        QTest::newRow("no camera") << QStringList() << "10.0.0.2" << int(orv_sdk::Ok) << QString();
+        QTest::newRow("the refresh fails") << two << "10.0.0.2" << int(orv_sdk::ErrorTimeout) << QString();
+    }
+    void one_list_refresh_per_open()
+    {
+        QFETCH(QStringList, listed);
+        QFETCH(QString, saved_ip);
+        QFETCH(int, refresh_status);
+        QFETCH(QString, open_call);
+        rig->sdk->set_device_count(static_cast<std::uint32_t>(listed.size()));
+        rig->sdk->set_device_addresses(listed);
+        rig->sdk->set_status(ScriptedOp::UpdateDeviceList, static_cast<orv_sdk::Status>(refresh_status));
+        panel::CameraFile file;
+        file.ip_str = saved_ip.toStdString();
+        start_panel(file);
+
+        for (int open = 1; open <= 2; ++open) {
+            click("pushButton_cam_open");
+            QCOMPARE(rig->sdk->call_count(ScriptedOp::UpdateDeviceList), open);
+            QCOMPARE(open_button()->isChecked(), !open_call.isEmpty());
+            if (open_call.isEmpty()) {
+                QCOMPARE(child<QLabel>(w, "label_test_info")->text(), QString::fromUtf8("未找到相机"));
+                QCOMPARE(rig->sdk->call_count(ScriptedOp::OpenDevice), 0);
+            } else {
+                QCOMPARE(rig->sdk->calls_of(ScriptedOp::OpenDevice).value(open - 1), open_call);
+                QVERIFY(rig->sdk->has_callback());
+            }
+            click("pushButton_cam_close");
+        }
     }
 
     void no_camera_found()

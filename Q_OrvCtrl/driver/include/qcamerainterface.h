@@ -23,11 +23,13 @@
 // lost when the provider says the device no longer answers, when a device
 // call answers ErrorDeviceLost, when no frame has come for
 // frame_silence_limit_ms() in free run, or when a software trigger has gone
-// unanswered for trigger_silence_limit_ms() (counted from the moment it was
-// asked for, not from when a slow link let it out). It then logs the camera's
-// name and why, lets go of the device without sending it anything more
-// (abandon_device), and emits loss_notice()->sig_camera_lost. The next
-// open starts afresh.
+// unanswered for trigger_silence_limit_ms(). That is counted from the oldest
+// trigger still unanswered (a frame answers every trigger asked before it),
+// from the moment it was asked for, not from when a slow link let it out:
+// triggers faster than the limit do not keep a dead camera alive. It then
+// logs the camera's name and why, lets go of the device without sending it
+// anything more (abandon_device), and emits loss_notice()->sig_camera_lost.
+// The next open starts afresh.
 
 #include "camera_loss_notice.h"
 #include "device_call_queue.h"
@@ -71,8 +73,12 @@ public:
 
     int get_device_count();
     // Opens the camera listed at the address `ip` (a network camera's), or
-    // the first listed when none is there; `mode` is not used.
+    // the first listed when none is there; `mode` is not used. Its own
+    // refresh of the device list is the only one an open needs.
     void open(std::string ip, int mode);
+    // The last open's list held a camera (false when the list could not be
+    // refreshed, or the open did not get to it).
+    bool listed_at_open() const { return m_listed_at_open; }
     bool init();
     void start();
     void stop();
@@ -219,6 +225,7 @@ private:
     bool m_trigger_mode_on = false;
     eCamTriggerMode m_trigger_source = trig_software;
     QString m_camera_name;
+    bool m_listed_at_open = false;
     bool m_lost = false;
     CameraLossNotice m_loss_notice;
     QTimer m_watch;
@@ -227,6 +234,8 @@ private:
     std::uint64_t m_records_seen = 0;
     QElapsedTimer m_since_trigger;
     bool m_trigger_unanswered = false;
+    // Since the oldest trigger not answered yet; what the loss is timed by.
+    QElapsedTimer m_unanswered_since;
     std::uint64_t m_records_at_trigger = 0;
     // The unanswered wait began when the trigger was asked for.
     bool m_trigger_asked_early = false;
