@@ -27,4 +27,8 @@ MSG
   exit 2
 fi
 
+# Without arguments the panel starts live; with them the caller decides.
+if [ $# -eq 0 ]; then
+  set -- --auto-open
+fi
 exec "$demo" "$@"
